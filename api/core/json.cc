@@ -1,0 +1,96 @@
+#include "json.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace quor::json {
+
+namespace {
+
+rapidjson::SizeType size_of(std::string_view s) { return static_cast<rapidjson::SizeType>(s.size()); }
+
+template <typename V>
+V* find_first(V& obj, std::string_view name) {
+  if (!obj.IsObject()) return nullptr;
+  for (auto it = obj.MemberBegin(); it != obj.MemberEnd(); ++it) {
+    const Value& key = it->name;
+    if (std::string_view(key.GetString(), key.GetStringLength()) == name) return &it->value;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<Doc> Doc::parse(std::string_view text) {
+  Doc d;
+  // Iterative parsing: deeply nested input from outside cannot exhaust the stack.
+  constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
+  d.doc_.Parse<kFlags>(text.data(), text.size());
+  if (d.doc_.HasParseError()) return std::nullopt;
+  return d;
+}
+
+Value& Doc::set_object() {
+  doc_.SetObject();
+  return doc_;
+}
+
+Value& Doc::set_array() {
+  doc_.SetArray();
+  return doc_;
+}
+
+const Value* get(const Value& obj, std::string_view name) { return find_first(obj, name); }
+Value* get(Value& obj, std::string_view name) { return find_first(obj, name); }
+
+const Value* get_present(const Value& obj, std::string_view name) {
+  const Value* v = find_first(obj, name);
+  return v && !v->IsNull() ? v : nullptr;
+}
+
+std::optional<std::string_view> get_str(const Value& obj, std::string_view name) {
+  const Value* v = find_first(obj, name);
+  if (!v || !v->IsString()) return std::nullopt;
+  return as_view(*v);
+}
+
+std::string_view as_view(const Value& v) { return std::string_view(v.GetString(), v.GetStringLength()); }
+
+void add(Value& obj, std::string_view name, Value&& v, Allocator& a) {
+  obj.AddMember(Value(name.data(), size_of(name), a), v, a);
+}
+
+void add(Value& obj, std::string_view name, std::string_view s, Allocator& a) {
+  add(obj, name, Value(s.data(), size_of(s), a), a);
+}
+
+bool erase(Value& obj, std::string_view name) {
+  if (!obj.IsObject()) return false;
+  for (auto it = obj.MemberBegin(); it != obj.MemberEnd(); ++it) {
+    if (as_view(it->name) == name) {
+      obj.EraseMember(it);  // keeps the order, unlike RemoveMember
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<std::string> write(const Value& v) {
+  rapidjson::StringBuffer out;
+  rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator,
+                    rapidjson::kWriteValidateEncodingFlag>
+      writer(out);
+  if (!v.Accept(writer)) return std::nullopt;  // invalid UTF-8 or a non-finite number
+  // In compact output a "/" can only stand inside a string, so escaping every one is exact.
+  std::string_view text(out.GetString(), out.GetSize());
+  std::string escaped;
+  escaped.reserve(text.size() + 16);
+  for (char c : text) {
+    if (c == '/') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+}  // namespace quor::json

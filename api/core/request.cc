@@ -1,0 +1,121 @@
+#include "request.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "config.h"
+#include "files.h"
+
+namespace {
+
+std::string env_text(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+struct QueryText {
+  std::string text;
+  bool decode = false;
+};
+
+QueryText choose_query() {
+  const std::string uri = env_text("REQUEST_URI");
+  const std::string qs = env_text("QUERY_STRING");
+  const bool raw_flag = env_text("DVQ_QS_IS_RAW").starts_with('1');
+  if (!uri.empty()) {
+    const auto q = uri.find('?');
+    std::string part = q == std::string::npos ? "" : uri.substr(q + 1);
+    // The server may hand over the query already decoded; the raw text from the request
+    // target is then decoded here, so an encoded "&" or "=" inside a value stays in it.
+    if (part == qs || dvq_dup(part) == qs) return {std::move(part), true};
+  }
+  return {qs, raw_flag};
+}
+
+}  // namespace
+
+std::string dvq_dup(std::string_view piece) {
+  std::string out;
+  out.reserve(piece.size());
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    const char c = piece[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%' && i + 2 < piece.size() && hex_value(piece[i + 1]) >= 0 && hex_value(piece[i + 2]) >= 0 &&
+               !(piece[i + 1] == '0' && piece[i + 2] == '0')) {
+      out += static_cast<char>(hex_value(piece[i + 1]) * 16 + hex_value(piece[i + 2]));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> dvq_get(std::string_view name) {
+  const QueryText q = choose_query();
+  std::string_view rest = q.text;
+  if (q.decode) rest = rest.substr(0, rest.find('#'));  // "#" ends the whole query
+  while (true) {
+    const auto amp = rest.find('&');
+    const std::string_view pair = rest.substr(0, amp);
+    const auto eq = pair.find('=');
+    const std::string_view raw_name = pair.substr(0, eq);
+    const bool match = q.decode ? dvq_dup(raw_name) == name : raw_name == name;
+    if (match) {
+      if (eq == std::string_view::npos) return std::string();
+      const std::string_view value = pair.substr(eq + 1);
+      return q.decode ? dvq_dup(value) : std::string(value);
+    }
+    if (amp == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(amp + 1);
+  }
+}
+
+std::string quor_query(std::string_view name, std::size_t size) {
+  if (size == 0) return {};
+  std::string v = dvq_get(name).value_or("");
+  if (v.size() > size - 1) v.resize(size - 1);
+  return v;
+}
+
+int quor_query_int(std::string_view name, int fallback) {
+  const auto v = dvq_get(name);
+  if (!v || v->empty()) return fallback;
+  const auto n = quor_parse_ll(std::string_view(*v).substr(0, 31));
+  if (!n) return fallback;
+  long long r = *n;
+  if (r < INT_MIN || r > INT_MAX || r > 1000000000) r = 1000000000;
+  return r <= 0 ? fallback : static_cast<int>(r);
+}
+
+std::optional<std::string> quor_request_body() {
+  if (const std::string file = env_text("POST_BODY_FILE"); !file.empty()) {
+    if (auto data = quor_read_file(file)) return data;
+  }
+  const std::string cl = env_text("CONTENT_LENGTH");
+  if (cl.empty()) return std::nullopt;
+  const auto n = quor_parse_ll(cl);
+  if (!n || *n <= 0) return std::nullopt;
+  const std::size_t want = std::min<unsigned long long>(static_cast<unsigned long long>(*n), QUOR_BODY_MAX);
+  std::string body(want, '\0');
+  std::size_t got = 0;
+  while (got < want) {
+    const ssize_t r = ::read(STDIN_FILENO, body.data() + got, want - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  body.resize(got);
+  return body;
+}

@@ -1,0 +1,58 @@
+#include "response.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace json = quor::json;
+
+std::string out_begin(int status) {
+  std::string head;
+  if (status != 0 && status != 200) head += "Status: " + std::to_string(status) + "\r\n";
+  head += "Content-Type: application/json; charset=utf-8\r\n";
+  head += "Cache-Control: no-store\r\n\r\n";
+  return head;
+}
+
+std::string quor_json_response(int status, const json::Value* value) {
+  std::optional<std::string> body;
+  if (value) body = json::write(*value);
+  return out_begin(status) + (body ? *body : std::string(QUOR_SERIALISE_FAILED));
+}
+
+std::string quor_json_err_response(int status, std::optional<std::string_view> code,
+                                   std::optional<std::string_view> message) {
+  json::Doc doc;
+  json::Value& root = doc.set_object();
+  root.AddMember("ok", false, doc.alloc());
+  json::add(root, "error", code.value_or("error"), doc.alloc());
+  json::add(root, "message", message.value_or(""), doc.alloc());
+  return quor_json_response(status, &root);
+}
+
+void quor_send_and_exit(std::string_view response) {
+  std::fflush(stdout);
+  while (!response.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, response.data(), response.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    response.remove_prefix(static_cast<std::size_t>(n));
+  }
+  std::exit(0);
+}
+
+void quor_out_json(int status, const json::Doc* doc) {
+  quor_send_and_exit(quor_json_response(status, doc ? &doc->root() : nullptr));
+}
+
+void quor_out_json_val(int status, const json::Value* value) {
+  quor_send_and_exit(quor_json_response(status, value));
+}
+
+void quor_json_ok(const json::Doc& doc) { quor_out_json(200, &doc); }
+
+void quor_json_err(int status, std::optional<std::string_view> code, std::optional<std::string_view> message) {
+  quor_send_and_exit(quor_json_err_response(status, code, message));
+}

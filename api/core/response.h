@@ -1,0 +1,30 @@
+// JSON responses of an API route. Each writer sends the whole answer on standard output
+// and ends the process with exit code 0; the HTTP status carries the outcome.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json.h"
+
+// Sent whenever a document is missing or cannot be serialised.
+inline constexpr std::string_view QUOR_SERIALISE_FAILED =
+    "{\"ok\":false,\"error\":\"internal\",\"message\":\"serialise failed\"}";
+
+// The response head: "Status:" (left out for 0 and 200), content type, no-store.
+std::string out_begin(int status);
+// Head and body for a JSON value (null: the fallback text), as the writers send them.
+std::string quor_json_response(int status, const quor::json::Value* value);
+// The error envelope {"ok":false,"error":code,"message":message} as a full response.
+std::string quor_json_err_response(int status, std::optional<std::string_view> code,
+                                   std::optional<std::string_view> message);
+
+[[noreturn]] void quor_out_json(int status, const quor::json::Doc* doc);
+[[noreturn]] void quor_out_json_val(int status, const quor::json::Value* value);
+[[noreturn]] void quor_json_ok(const quor::json::Doc& doc);
+[[noreturn]] void quor_json_err(int status, std::optional<std::string_view> code,
+                                std::optional<std::string_view> message = std::nullopt);
+
+// Writes a complete response and exits with code 0.
+[[noreturn]] void quor_send_and_exit(std::string_view response);

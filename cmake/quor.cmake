@@ -1,0 +1,43 @@
+# Helpers shared by every part of the tree: route executables and test programs.
+
+# Route executables start once per request, so they load as little as possible:
+# libstdc++ and libgcc are linked in statically and unused shared libraries are dropped.
+function(quor_route_link_options target)
+  target_link_options(${target} PRIVATE -Wl,--as-needed)
+  if(NOT QUOR_SANITIZE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
+# quor_add_route(KIND api|web ROUTE path/inside/route/dir SOURCE file LIBS libs...)
+# builds bin/<KIND>/<ROUTE> and installs it under share/dravel-quor/dravel-quor-<KIND>/<ROUTE>.
+function(quor_add_route)
+  cmake_parse_arguments(R "" "KIND;ROUTE;SOURCE" "LIBS" ${ARGN})
+  string(REGEX REPLACE "[/.]" "_" tname "${R_KIND}_route_${R_ROUTE}")
+  get_filename_component(rdir "${R_ROUTE}" DIRECTORY)
+  get_filename_component(rname "${R_ROUTE}" NAME)
+  add_executable(${tname} ${R_SOURCE})
+  target_link_libraries(${tname} PRIVATE ${R_LIBS})
+  set_target_properties(${tname} PROPERTIES
+    OUTPUT_NAME ${rname}
+    RUNTIME_OUTPUT_DIRECTORY ${QUOR_BIN_DIR}/${R_KIND}/${rdir})
+  quor_route_link_options(${tname})
+  install(TARGETS ${tname} RUNTIME DESTINATION ${QUOR_SHARE_DIR}/dravel-quor-${R_KIND}/${rdir})
+  set_property(GLOBAL APPEND PROPERTY QUOR_${R_KIND}_ROUTES ${tname})
+endfunction()
+
+# quor_add_tests(NAME name SOURCES files... LIBS libs...): one GoogleTest program whose
+# cases run as separate CTest tests. Tests find the built programs through QUOR_BIN_DIR.
+function(quor_add_tests)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT QUOR_TESTS OR NOT T_SOURCES)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${T_NAME} PRIVATE
+    QUOR_BIN_DIR="${QUOR_BIN_DIR}"
+    QUOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+endfunction()
