@@ -35,6 +35,7 @@ function(quor_add_tests)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${T_NAME} PRIVATE
     QUOR_BIN_DIR="${QUOR_BIN_DIR}"
     QUOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -1,0 +1,32 @@
+#include "response.h"
+
+#include <gtest/gtest.h>
+
+namespace json = quor::json;
+
+TEST(Response, HeadLeavesOutStatusFor200) {
+  EXPECT_EQ(out_begin(200), "Content-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\n\r\n");
+  EXPECT_EQ(out_begin(0), out_begin(200));
+  EXPECT_EQ(out_begin(404), "Status: 404\r\n" + out_begin(200));
+}
+
+TEST(Response, ErrorEnvelope) {
+  EXPECT_EQ(quor_json_err_response(404, "not_found", std::nullopt),
+            "Status: 404\r\n" + out_begin(200) + R"({"ok":false,"error":"not_found","message":""})");
+  EXPECT_EQ(quor_json_err_response(502, std::nullopt, "up/stream \"down\""),
+            "Status: 502\r\n" + out_begin(200) + R"({"ok":false,"error":"error","message":"up\/stream \"down\""})");
+}
+
+TEST(Response, UnserialisableDocumentGetsTheFallbackWithTheAskedStatus) {
+  json::Doc doc;
+  json::add(doc.set_object(), "t", std::string_view("bad\xC0"), doc.alloc());
+  EXPECT_EQ(quor_json_response(201, &doc.root()), "Status: 201\r\n" + out_begin(200) + std::string(QUOR_SERIALISE_FAILED));
+  EXPECT_EQ(quor_json_response(200, nullptr), out_begin(200) + std::string(QUOR_SERIALISE_FAILED));
+}
+
+TEST(Response, WritersEndTheProcessWithExitZero) {
+  json::Doc doc;
+  doc.set_object().AddMember("ok", true, doc.alloc());
+  EXPECT_EXIT(quor_json_ok(doc), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(quor_json_err(401, "unauthorized", "no"), ::testing::ExitedWithCode(0), "");
+}
