@@ -1,0 +1,208 @@
+#include "identity.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "files.h"
+#include "json.h"
+#include "locate.h"
+#include "unique_fd.h"
+
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Four hex digits at text[pos]; none when they are not there.
+std::optional<unsigned> hex4(std::string_view text, std::size_t pos) {
+  if (pos + 4 > text.size()) return std::nullopt;
+  unsigned v = 0;
+  for (std::size_t i = pos; i < pos + 4; ++i) {
+    const int h = hex_value(text[i]);
+    if (h < 0) return std::nullopt;
+    v = v * 16 + static_cast<unsigned>(h);
+  }
+  return v;
+}
+
+void append_utf8(std::string& out, unsigned cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+constexpr unsigned kReplacement = 0xFFFD;
+
+// Decodes the escape whose backslash is at text[pos - 1]; returns the position after it.
+std::size_t decode_escape(std::string_view text, std::size_t pos, std::string& out) {
+  const char c = text[pos];
+  switch (c) {
+    case 'b': out += '\b'; return pos + 1;
+    case 'f': out += '\f'; return pos + 1;
+    case 'n': out += '\n'; return pos + 1;
+    case 'r': out += '\r'; return pos + 1;
+    case 't': out += '\t'; return pos + 1;
+    case 'u': break;
+    default: out += c; return pos + 1;
+  }
+  const auto unit = hex4(text, pos + 1);
+  if (!unit) {  // not a \u escape after all: keep the letter
+    out += 'u';
+    return pos + 1;
+  }
+  std::size_t next = pos + 5;
+  unsigned cp = *unit;
+  if (cp >= 0xD800 && cp <= 0xDBFF) {
+    const auto low = next + 1 < text.size() && text[next] == '\\' && text[next + 1] == 'u' ? hex4(text, next + 2)
+                                                                                             : std::nullopt;
+    if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
+      next += 6;
+    } else {
+      cp = kReplacement;
+    }
+  } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+    cp = kReplacement;
+  }
+  append_utf8(out, cp);
+  return next;
+}
+
+// Length of the valid UTF-8 sequence at text[pos], 0 when the byte there starts none.
+std::size_t utf8_sequence(std::string_view text, std::size_t pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char b = byte(pos);
+  if (b < 0x80) return 1;
+  std::size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (pos + len > text.size()) return 0;
+  if (byte(pos + 1) < lo || byte(pos + 1) > hi) return 0;
+  for (std::size_t i = pos + 2; i < pos + len; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return len;
+}
+
+}  // namespace
+
+std::optional<std::string> json_string_field(std::string_view text, std::string_view name, std::size_t max_len) {
+  const std::string quoted = "\"" + std::string(name) + "\"";
+  const auto at = text.find(quoted);
+  if (at == std::string_view::npos) return std::nullopt;
+  auto pos = text.find(':', at + quoted.size());
+  if (pos == std::string_view::npos) return std::nullopt;
+  ++pos;
+  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+  if (pos >= text.size() || text[pos] != '"') return std::nullopt;
+  ++pos;
+  std::string out;
+  while (pos < text.size() && text[pos] != '"' && out.size() < max_len) {
+    if (text[pos] == '\\') {
+      if (pos + 1 >= text.size()) break;
+      pos = decode_escape(text, pos + 1, out);
+    } else {
+      out += text[pos++];
+    }
+  }
+  if (out.size() > max_len) out.resize(max_len);
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+std::string utf8_repaired(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (const std::size_t len = utf8_sequence(text, pos)) {
+      out.append(text.substr(pos, len));
+      pos += len;
+    } else {
+      append_utf8(out, kReplacement);
+      ++pos;
+    }
+  }
+  return out;
+}
+
+std::string identity_path() {
+  const std::string dir = launcher_data_dir();
+  quor_mkdir_p(dir);
+  return dir + "/identity.json";
+}
+
+identity identity_load() {
+  identity rec;
+  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(identity_path().c_str(), "rb"), &std::fclose);
+  if (!f) return rec;
+  std::string text(IDENTITY_READ_MAX, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), f.get()));
+  for (const char* name : {"userId", "UserId", "userID", "id", "sub"}) {
+    if (auto id = json_string_field(text, name, IDENTITY_USER_MAX)) {
+      rec.user_id = std::move(*id);
+      break;
+    }
+  }
+  rec.email = json_string_field(text, "email", IDENTITY_EMAIL_MAX).value_or("");
+  return rec;
+}
+
+bool identity_save(const std::string& path, std::string_view user_id, std::string_view email, long long saved_at) {
+  quor::json::Doc doc;
+  auto& root = doc.set_object();
+  quor::json::add(root, "userId", utf8_repaired(user_id), doc.alloc());
+  quor::json::add(root, "email", utf8_repaired(email), doc.alloc());
+  root.AddMember("savedAt", static_cast<int64_t>(saved_at), doc.alloc());
+  auto text = quor::json::write(root);
+  if (!text) return false;
+  text->push_back('\n');
+
+  std::string temp = path + ".XXXXXX";
+  unique_fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (!fd) return false;
+  bool ok = ::fchmod(fd.get(), 0600) == 0;
+  for (std::size_t done = 0; ok && done < text->size();) {
+    const ssize_t n = ::write(fd.get(), text->data() + done, text->size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = ok && ::fsync(fd.get()) == 0;
+  fd.reset();
+  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}

@@ -1,0 +1,99 @@
+#include "options.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "sbuf.h"
+
+long long parse_port(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > 65536) value = 65536;  // out of range either way; stop it growing
+  }
+  return negative ? -value : value;
+}
+
+bool port_valid(long long port) { return port >= 1 && port <= 65535; }
+
+parse_result parse_run_args(const std::vector<std::string_view>& args) {
+  parse_result r;
+  run_options& o = r.options;
+  long long api_port = DEFAULT_API_PORT, web_port = DEFAULT_WEB_PORT;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    const bool has_value = i + 1 < args.size();
+    auto value = [&] { return std::string(args[++i]); };
+    if (a == "status") {
+      o.status = true;
+    } else if (a == "-h" || a == "--help") {
+      r.outcome = parse_outcome::help;
+      return r;
+    } else if (a == "-v" || a == "--version") {
+      r.outcome = parse_outcome::version;
+      return r;
+    } else if (a == "--api-only") {
+      o.api_only = true;
+    } else if (a == "--web-only") {
+      o.web_only = true;
+    } else if (has_value && (a == "-P" || a == "--password")) {
+      o.password = value();
+    } else if (has_value && a == "--api-port") {
+      api_port = parse_port(args[++i]);
+    } else if (has_value && (a == "-p" || a == "--port")) {
+      web_port = parse_port(args[++i]);
+    } else if (has_value && a == "--api-dir") {
+      o.api_dir = value();
+    } else if (has_value && a == "--web-dir") {
+      o.web_dir = value();
+    } else if (has_value && a == "--server-bin") {
+      o.server_bin = value();
+    } else if (has_value && a == "--data-dir") {
+      o.data_dir = value();
+    } else if (has_value && a == "--cache-dir") {
+      o.cache_dir = value();
+    } else {
+      r.outcome = parse_outcome::bad_argument;
+      r.bad_argument = std::string(a);
+      return r;
+    }
+  }
+  if (!port_valid(api_port) || !port_valid(web_port)) {
+    r.outcome = parse_outcome::bad_port;
+    return r;
+  }
+  o.api_port = static_cast<int>(api_port);
+  o.web_port = static_cast<int>(web_port);
+  return r;
+}
+
+std::string usage_text(std::string_view program) {
+  const std::string p(program);
+  const char* n = p.c_str();
+  sbuf text;
+  sb_printf(text,
+            "dravel-quor v%s - self-hosted DRAVE+ (API + web)\n\n"
+            "Usage:\n"
+            "  %s -P <password> [options]   run API and web (Ctrl+C stops both)\n"
+            "  %s status                    are both daemons responding?\n"
+            "  %s login                     sign in to DRAVE+ (stores the userId)\n"
+            "  %s whoami                    show the stored identity\n"
+            "  %s logout                    forget the stored identity\n\n"
+            "Options:\n"
+            "  -P, --password <pw>   web login password (or QUOR_PASSWORD)\n"
+            "  --api-port <n>        API port (default %d, loopback only)\n"
+            "  -p, --port <n>        web port (default %d, all interfaces)\n"
+            "  --api-dir <dir>       dravel-quor-api checkout (routes live here)\n"
+            "  --web-dir <dir>       dravel-quor-web checkout (routes live here)\n"
+            "  --server-bin <path>   dravel-server executable\n"
+            "  --data-dir <dir>      identity.json lives here (QUOR_DATA_DIR)\n"
+            "  --cache-dir <dir>     API cache (QUOR_CACHE_DIR)\n"
+            "  --api-only | --web-only\n"
+            "  -v, --version | -h, --help\n",
+            QUOR_VERSION, n, n, n, n, n, DEFAULT_API_PORT, DEFAULT_WEB_PORT);
+  return text.str();
+}

@@ -1,0 +1,39 @@
+// The launcher's command line for running and probing the daemons: the options, their
+// parsing and the usage text. (login, whoami and logout read their own arguments.)
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr int DEFAULT_API_PORT = 8153;
+inline constexpr int DEFAULT_WEB_PORT = 8154;
+
+struct run_options {
+  std::string password;  // -P; empty when not given
+  int api_port = DEFAULT_API_PORT;
+  int web_port = DEFAULT_WEB_PORT;
+  std::optional<std::string> api_dir, web_dir, server_bin, data_dir, cache_dir;
+  bool api_only = false;
+  bool web_only = false;
+  bool status = false;
+};
+
+enum class parse_outcome { ok, help, version, bad_argument, bad_port };
+
+struct parse_result {
+  parse_outcome outcome = parse_outcome::ok;
+  run_options options;
+  std::string bad_argument;  // for bad_argument
+};
+
+// Reads the arguments after the program name. Help and version end the parse where they
+// stand; a later option overrides an earlier one.
+parse_result parse_run_args(const std::vector<std::string_view>& args);
+
+// A port as atoi reads it: leading blanks and sign, then digits; no digits give 0.
+long long parse_port(std::string_view text);
+bool port_valid(long long port);
+
+std::string usage_text(std::string_view program);

@@ -1,0 +1,68 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+parse_result parse(std::vector<std::string_view> args) { return parse_run_args(args); }
+
+TEST(RunArgs, PortsReadLikeAtoiAndMustBeInRange) {
+  struct row {
+    const char* text;
+    long long value;
+  };
+  const row rows[] = {{"8080", 8080}, {" 42x", 42}, {"abc", 0}, {"", 0}, {"-5", -5}, {"99999999999999999999", 65536}};
+  for (const auto& r : rows) EXPECT_EQ(parse_port(r.text), r.value) << r.text;
+  EXPECT_EQ(parse({"--port", "0"}).outcome, parse_outcome::bad_port);
+  EXPECT_EQ(parse({"--api-port", "65536"}).outcome, parse_outcome::bad_port);
+  EXPECT_EQ(parse({"-p", "web"}).outcome, parse_outcome::bad_port);
+  EXPECT_EQ(parse({"status", "-p", "0"}).outcome, parse_outcome::bad_port);
+  EXPECT_EQ(parse({"--api-port", "65535", "-p", "1"}).outcome, parse_outcome::ok);
+}
+
+TEST(RunArgs, OptionsInAnyOrderLaterOnesWin) {
+  const auto r = parse({"--api-port", "9000", "status", "-P", "a", "--password", "b", "--api-only", "--data-dir",
+                        "/d", "--cache-dir", "/c", "--server-bin", "/s", "--api-dir", "/a", "--web-dir", "/w"});
+  ASSERT_EQ(r.outcome, parse_outcome::ok);
+  EXPECT_TRUE(r.options.status);
+  EXPECT_EQ(r.options.api_port, 9000);
+  EXPECT_EQ(r.options.web_port, DEFAULT_WEB_PORT);
+  EXPECT_EQ(r.options.password, "b");
+  EXPECT_TRUE(r.options.api_only);
+  EXPECT_FALSE(r.options.web_only);
+  EXPECT_EQ(r.options.data_dir, "/d");
+  EXPECT_EQ(r.options.cache_dir, "/c");
+  EXPECT_EQ(r.options.server_bin, "/s");
+  EXPECT_EQ(r.options.api_dir, "/a");
+  EXPECT_EQ(r.options.web_dir, "/w");
+}
+
+TEST(RunArgs, UnknownArgumentsAndMissingValuesAreNamed) {
+  struct row {
+    std::vector<std::string_view> args;
+    const char* bad;
+  };
+  const row rows[] = {{{"-P"}, "-P"}, {{"--port"}, "--port"}, {{"-x"}, "-x"}, {{"STATUS"}, "STATUS"},
+                      {{"--api-only", "login"}, "login"}, {{"--data-dir", "/d", "--cache-dir"}, "--cache-dir"}};
+  for (const auto& r : rows) {
+    const auto result = parse(r.args);
+    EXPECT_EQ(result.outcome, parse_outcome::bad_argument) << r.bad;
+    EXPECT_EQ(result.bad_argument, r.bad);
+  }
+}
+
+TEST(RunArgs, HelpAndVersionEndTheParseWhereTheyStand) {
+  EXPECT_EQ(parse({"-h", "--bogus"}).outcome, parse_outcome::help);
+  EXPECT_EQ(parse({"--bogus", "-h"}).outcome, parse_outcome::bad_argument);
+  EXPECT_EQ(parse({"-p", "0", "--version"}).outcome, parse_outcome::version);
+}
+
+TEST(Usage, ShowsTheDefaultPortsAndTheProgramName) {
+  const std::string text = usage_text("./dq");
+  EXPECT_EQ(text.rfind("dravel-quor v1.0.0 - self-hosted DRAVE+ (API + web)\n\nUsage:\n  ./dq -P <password>", 0), 0u);
+  EXPECT_NE(text.find("  ./dq logout                    forget the stored identity\n"), std::string::npos);
+  EXPECT_NE(text.find("(default 8153, loopback only)"), std::string::npos);
+  EXPECT_NE(text.find("(default 8154, all interfaces)"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+#include "platform.h"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// Daemons the stop handler signals. Lock-free atomics are safe to read in a handler.
+constexpr int kMaxDaemons = 4;
+std::atomic<pid_t> g_daemon_pids[kMaxDaemons];
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+volatile sig_atomic_t g_stop = 0;
+const char* g_stop_message = "";
+std::size_t g_stop_message_len = 0;
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void register_daemon(pid_t pid) {
+  for (auto& slot : g_daemon_pids) {
+    pid_t expected = 0;
+    if (slot.compare_exchange_strong(expected, pid)) return;
+  }
+}
+
+// Called before a daemon is reaped, so the handler never signals a recycled pid.
+void unregister_daemon(pid_t pid) {
+  for (auto& slot : g_daemon_pids) {
+    pid_t expected = pid;
+    slot.compare_exchange_strong(expected, 0);
+  }
+}
+
+void on_stop_signal(int) {
+  const int saved = errno;
+  g_stop = 1;
+  [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, g_stop_message, g_stop_message_len);
+  for (auto& slot : g_daemon_pids) {
+    if (pid_t pid = slot.load(); pid > 0) ::kill(pid, SIGTERM);
+  }
+  errno = saved;
+}
+
+// Runs in the forked child: only async-signal-safe calls until exec.
+[[noreturn]] void exec_child(char* const argv[], int output_fd, int error_fd, pid_t parent) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);  // the launcher died before the line above
+  ::setpgid(0, 0);
+  for (int sig : kStopSignals) ::signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (::dup2(output_fd, STDOUT_FILENO) >= 0 && ::dup2(output_fd, STDERR_FILENO) >= 0) {
+    // Descriptors the launcher inherited from whoever started it stay out of the daemon.
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    ::execvp(argv[0], argv);
+  }
+  const int e = errno;
+  [[maybe_unused]] ssize_t n = ::write(error_fd, &e, sizeof e);
+  ::_exit(127);
+}
+
+void reap(pid_t pid) {
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+std::optional<daemon_process> daemon_process::spawn(const std::vector<std::string>& argv, int& error) {
+  error = 0;
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  unique_fd out_read(out[0]), out_write(out[1]);
+  if (::pipe2(err, O_CLOEXEC) != 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  unique_fd err_read(err[0]), err_write(err[1]);
+
+  // Signals stay blocked across fork so the child never runs the launcher's handler.
+  sigset_t all, previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) exec_child(args.data(), out_write.get(), err_write.get(), parent);
+  const int fork_errno = errno;
+  if (pid > 0) register_daemon(pid);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (pid < 0) {
+    error = fork_errno;
+    return std::nullopt;
+  }
+
+  out_write.reset();
+  err_write.reset();
+  int exec_errno = 0;
+  ssize_t n;
+  while ((n = ::read(err_read.get(), &exec_errno, sizeof exec_errno)) < 0 && errno == EINTR) {
+  }
+  if (n == static_cast<ssize_t>(sizeof exec_errno)) {  // exec failed; the child has exited
+    unregister_daemon(pid);
+    reap(pid);
+    error = exec_errno;
+    return std::nullopt;
+  }
+  return daemon_process(pid, std::move(out_read));
+}
+
+daemon_process::daemon_process(daemon_process&& o) noexcept
+    : pid_(std::exchange(o.pid_, -1)), output_(std::move(o.output_)) {}
+
+daemon_process::~daemon_process() { stop(); }
+
+bool daemon_process::exited() {
+  if (pid_ < 0) return true;
+  siginfo_t info{};
+  int rc;
+  while ((rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT)) < 0 &&
+         errno == EINTR) {
+  }
+  if (rc == 0 && info.si_pid == 0) return false;  // still running
+  // Anything the daemon left behind in its process group goes with it; the group id
+  // cannot be reused while the daemon is not yet reaped.
+  ::kill(-pid_, SIGKILL);
+  unregister_daemon(pid_);
+  reap(pid_);
+  pid_ = -1;
+  return true;
+}
+
+void daemon_process::stop(std::chrono::milliseconds grace) {
+  if (pid_ < 0) return;
+  ::kill(pid_, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  while (!exited()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      unregister_daemon(pid_);
+      ::kill(-pid_, SIGKILL);  // its own process group: the daemon and what it started
+      ::kill(pid_, SIGKILL);
+      reap(pid_);
+      pid_ = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void install_stop_handlers(const char* message) {
+  g_stop_message = message;
+  g_stop_message_len = std::strlen(message);
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigfillset(&sa.sa_mask);
+  for (int sig : kStopSignals) ::sigaction(sig, &sa, nullptr);
+}
+
+bool stop_requested() { return g_stop != 0; }

@@ -1,0 +1,50 @@
+// The launcher's one window onto the operating system: daemon processes whose output and
+// errors arrive on one pipe, and the stop signals (SIGINT, SIGTERM, SIGHUP).
+//
+// A daemon is tied to the launcher's life: it is killed when the launcher dies, also by
+// SIGKILL, and a daemon_process stops its daemon when it goes away. Spawn from the main
+// thread only (the kernel ties the daemon to the thread that forked it).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "unique_fd.h"
+
+class daemon_process {
+ public:
+  // Starts argv[0] (looked up in PATH when it holds no "/") with `argv`, the launcher's
+  // environment, working directory and standard input, in a process group of its own so
+  // that a Ctrl+C on the terminal reaches only the launcher. `error` receives errno when
+  // the program cannot be started.
+  static std::optional<daemon_process> spawn(const std::vector<std::string>& argv, int& error);
+
+  daemon_process(daemon_process&& o) noexcept;
+  daemon_process& operator=(daemon_process&&) = delete;
+  ~daemon_process();
+
+  pid_t pid() const { return pid_; }
+  // The read end of the daemon's output pipe; the caller takes it over.
+  unique_fd take_output() { return std::move(output_); }
+  // True once the daemon has ended (and it is reaped, and whatever it left running in its
+  // process group is killed); never waits.
+  bool exited();
+  // SIGTERM, up to `grace` for the daemon to end, then SIGKILL; reaps it.
+  void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
+
+ private:
+  daemon_process(pid_t pid, unique_fd output) : pid_(pid), output_(std::move(output)) {}
+  pid_t pid_ = -1;  // -1 once reaped
+  unique_fd output_;
+};
+
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP. Each signal sets the stop flag,
+// writes `message` (a string literal) to standard output and sends SIGTERM to every
+// running daemon; the launcher itself keeps running and finishes its own shutdown.
+void install_stop_handlers(const char* message);
+bool stop_requested();

@@ -1,0 +1,77 @@
+#include "pump.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+void line_splitter::feed(std::string_view bytes) {
+  for (char c : bytes) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      flush_line();
+      continue;
+    }
+    line_.push_back(c);
+    if (line_.size() >= PUMP_LINE_MAX) flush_line();
+  }
+}
+
+void line_splitter::finish() { flush_line(); }
+
+void line_splitter::flush_line() {
+  if (!line_.empty()) emit_(line_);
+  line_.clear();
+}
+
+output_pump::output_pump(std::string name, unique_fd fd, std::FILE* out)
+    : fd_(std::move(fd)), wake_(::eventfd(0, EFD_CLOEXEC)), done_future_(done_.get_future()) {
+  thread_ = std::thread(&output_pump::run, this, std::move(name), out);
+}
+
+output_pump::~output_pump() {
+  if (wake_) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_.get(), &one, sizeof one);
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+bool output_pump::wait_done(std::chrono::milliseconds limit) {
+  return done_future_.wait_for(limit) == std::future_status::ready;
+}
+
+void output_pump::run(std::string name, std::FILE* out) {
+  // Stop signals belong to the main thread.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop_signals, sig);
+  ::pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  const std::string prefix = "[" + name + "] ";
+  std::string text;
+  line_splitter lines([&](std::string_view line) {
+    text.assign(prefix).append(line).push_back('\n');
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fflush(out);
+  });
+
+  pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+  char block[PUMP_BLOCK];
+  for (;;) {
+    if (::poll(fds, wake_ ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents != 0) break;  // abandoned
+    const ssize_t n = ::read(fd_.get(), block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    lines.feed(std::string_view(block, static_cast<std::size_t>(n)));
+  }
+  lines.finish();
+  done_.set_value();
+}

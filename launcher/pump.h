@@ -1,0 +1,54 @@
+// Carries a daemon's output to the launcher's standard output, one "[name] line" at a time.
+//
+// line_splitter holds the line rules and nothing else; output_pump runs one on a thread
+// that reads the daemon's pipe until the daemon (and everything holding the pipe) is gone.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <future>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform.h"
+
+inline constexpr std::size_t PUMP_LINE_MAX = 4095;
+inline constexpr std::size_t PUMP_BLOCK = 4096;
+
+// Carriage returns are dropped; a line ends at a line feed or when it reaches
+// PUMP_LINE_MAX bytes; empty lines are not passed on.
+class line_splitter {
+ public:
+  explicit line_splitter(std::function<void(std::string_view)> emit) : emit_(std::move(emit)) {}
+  void feed(std::string_view bytes);
+  // Passes on a pending partial line.
+  void finish();
+
+ private:
+  void flush_line();
+  std::function<void(std::string_view)> emit_;
+  std::string line_;
+};
+
+class output_pump {
+ public:
+  // Prints each line of `fd` as "[name] line\n" on `out`, one write per line.
+  output_pump(std::string name, unique_fd fd, std::FILE* out = stdout);
+  output_pump(const output_pump&) = delete;
+  output_pump& operator=(const output_pump&) = delete;
+  // Abandons a pump that has not finished (something still holds the pipe) and joins it.
+  ~output_pump();
+
+  // True once the pipe reached its end and every line is printed; waits up to `limit`.
+  bool wait_done(std::chrono::milliseconds limit);
+
+ private:
+  void run(std::string name, std::FILE* out);
+  unique_fd fd_;
+  unique_fd wake_;  // eventfd: written to abandon the pump
+  std::promise<void> done_;
+  std::future<void> done_future_;
+  std::thread thread_;
+};

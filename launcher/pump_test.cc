@@ -1,0 +1,65 @@
+#include "pump.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+std::vector<std::string> split(const std::vector<std::string>& chunks) {
+  std::vector<std::string> lines;
+  line_splitter s([&](std::string_view l) { lines.emplace_back(l); });
+  for (const auto& c : chunks) s.feed(c);
+  s.finish();
+  return lines;
+}
+
+TEST(LineSplitter, FollowsTheDaemonOutputRules) {
+  struct row {
+    const char* what;
+    std::vector<std::string> chunks;
+    std::vector<std::string> lines;
+  };
+  const std::string full(PUMP_LINE_MAX, 'x');
+  const row rows[] = {
+      {"plain lines", {"one\ntwo\n"}, {"one", "two"}},
+      {"carriage returns dropped", {"crlf\r\nmid\rdle\n"}, {"crlf", "middle"}},
+      {"empty lines skipped", {"\n\r\n\na\n\n"}, {"a"}},
+      {"line split across reads", {"hal", "f\nrest"}, {"half", "rest"}},
+      {"partial line at the end", {"tail"}, {"tail"}},
+      {"long line cut at 4095 bytes", {full + "yz\n"}, {full, "yz"}},
+      {"exactly 4095 bytes then newline", {full + "\n"}, {full}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(split(r.chunks), r.lines) << r.what;
+}
+
+TEST(OutputPump, PrefixesEveryLineAndEndsWithThePipe) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::unique_ptr<FILE, int (*)(FILE*)> out(std::tmpfile(), &std::fclose);
+  {
+    output_pump pump("api", unique_fd(fds[0]), out.get());
+    const std::string text = "hello\r\n\nworld";
+    ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fds[1]);
+    EXPECT_TRUE(pump.wait_done(std::chrono::seconds(5)));
+  }
+  std::rewind(out.get());
+  char buf[256] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, out.get());
+  EXPECT_EQ(std::string(buf, n), "[api] hello\n[api] world\n");
+}
+
+TEST(OutputPump, CanBeAbandonedWhileThePipeIsStillOpen) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  unique_fd writer(fds[1]);
+  std::unique_ptr<FILE, int (*)(FILE*)> out(std::tmpfile(), &std::fclose);
+  auto pump = std::make_unique<output_pump>("web", unique_fd(fds[0]), out.get());
+  EXPECT_FALSE(pump->wait_done(std::chrono::milliseconds(50)));
+  pump.reset();  // must return although the writer is still open
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// dravel-quor without a sub-command: find the parts, start the API and web daemons, keep
+// them running, and stop both on a stop signal.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "commands.h"
+#include "files.h"
+#include "identity.h"
+#include "locate.h"
+#include "platform.h"
+#include "pump.h"
+#include "supervisor.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kCycle{200};
+constexpr milliseconds kPumpGrace{500};
+
+long long now_seconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::vector<std::string> server_command(const std::string& server, int port, const std::string& route_dir,
+                                        bool loopback_only) {
+  std::vector<std::string> argv = {server,
+                                   "-p",
+                                   std::to_string(port),
+                                   "-e",
+                                   "SERVER_SCRIPT_DIR=" + route_dir,
+                                   "-e",
+                                   "SERVER_ROUTE_PREFIX=/",
+                                   "-e",
+                                   "SERVER_SCRIPT_TIMEOUT=300",
+                                   "-e",
+                                   "SERVER_QUERY_STRING=raw"};
+  if (loopback_only) argv.insert(argv.end(), {"-e", "SERVER_IP_WHITELIST=127.0.0.1"});
+  return argv;
+}
+
+// The running daemons behind the supervision records: process, output pump, command.
+class live_daemons : public daemon_control {
+ public:
+  void add(std::vector<std::string> argv, std::string name) { slots_.push_back({std::move(argv), std::move(name), std::nullopt, nullptr}); }
+  std::size_t size() const { return slots_.size(); }
+
+  bool start(std::size_t i) override {
+    int error;
+    return launch(i, error);
+  }
+
+  bool launch(std::size_t i, int& error) {
+    slot& s = slots_[i];
+    auto process = daemon_process::spawn(s.argv, error);
+    if (!process) return false;
+    try {
+      s.pump = std::make_unique<output_pump>(s.name, process->take_output());
+    } catch (const std::system_error&) {
+      // No thread for the output: the pipe closes and the daemon runs on without it.
+    }
+    s.process.emplace(std::move(*process));
+    return true;
+  }
+
+  bool exited(std::size_t i) override {
+    slot& s = slots_[i];
+    if (s.process && !s.process->exited()) return false;
+    release(s);
+    return true;
+  }
+
+  void stop(std::size_t i) {
+    slot& s = slots_[i];
+    if (!s.process) return;
+    s.process->stop();
+    release(s);
+  }
+
+  pid_t pid(std::size_t i) const { return slots_[i].process ? slots_[i].process->pid() : -1; }
+
+ private:
+  struct slot {
+    std::vector<std::string> argv;
+    std::string name;
+    std::optional<daemon_process> process;
+    std::unique_ptr<output_pump> pump;
+  };
+
+  static void release(slot& s) {
+    if (s.pump) s.pump->wait_done(kPumpGrace);
+    s.pump.reset();
+    s.process.reset();
+  }
+
+  std::vector<slot> slots_;
+};
+
+std::string web_password(const run_options& o) {
+  if (!o.password.empty()) return o.password;
+  const char* env = std::getenv("QUOR_PASSWORD");
+  return env ? env : "";
+}
+
+// The route directory of one kind, given or searched; false (after saying where it looked)
+// when there is none.
+bool route_dir_or_report(const std::optional<std::string>& given, const std::string& here, const char* kind,
+                         std::string& dir) {
+  auto found = given ? given : find_route_dir(here, kind);
+  if (!found) {
+    std::fprintf(stderr,
+                 "dravel-quor: dravel-quor-%s routes not found.\n"
+                 "  Looked in %s/%s, %s/dravel-quor-%s, /codebases/dravel-quor-%s.\n"
+                 "  Pass --%s-dir <dir>.\n",
+                 kind, here.c_str(), kind, here.c_str(), kind, kind, kind);
+    return false;
+  }
+  dir = std::move(*found);
+  return true;
+}
+
+void print_banner(const run_options& o, const std::string& server, const std::string& api_dir,
+                  const std::string& web_dir, const std::string& data_dir, const std::string& cache_dir,
+                  const identity& who) {
+  std::printf("\n  DRAVE+ (self-hosted) v%s\n", QUOR_VERSION);
+  std::printf("  %-12s %s\n", "server:", server.c_str());
+  if (!o.web_only) std::printf("  %-12s %s  (%d routes)\n", "api:", api_dir.c_str(), count_routes(api_dir));
+  if (o.api_only) {
+    std::printf("  %-12s http://127.0.0.1:%d  (loopback only)\n", "api url:", o.api_port);
+  } else {
+    std::printf("  %-12s %s  (%d routes)\n", "web:", web_dir.c_str(), count_routes(web_dir));
+    std::printf("  %-12s http://127.0.0.1:%d  (loopback only)\n", "api url:", o.api_port);
+    std::printf("  %-12s http://0.0.0.0:%d\n", "web url:", o.web_port);
+  }
+  std::printf("  %-12s %s\n", "data:", data_dir.c_str());
+  std::printf("  %-12s %s\n", "cache:", cache_dir.c_str());
+  const std::string who_text = !who.signed_in()        ? "(none - run 'dravel-quor login' for watchlist/profiles)"
+                               : who.email.empty() ? who.user_id
+                                                   : who.email;
+  std::printf("  %-12s %s\n\n", "identity:", who_text.c_str());
+}
+
+void export_environment(const run_options& o, const std::string& password, const std::string& data_dir,
+                        const std::string& cache_dir, const identity& who) {
+  ::setenv("QUOR_AUTH", "password", 1);
+  ::setenv("QUOR_PASSWORD", password.c_str(), 1);
+  ::setenv("QUOR_API_URL", ("http://127.0.0.1:" + std::to_string(o.api_port)).c_str(), 1);
+  ::setenv("QUOR_DATA_DIR", data_dir.c_str(), 1);
+  ::setenv("QUOR_CACHE_DIR", cache_dir.c_str(), 1);
+  // A value already set, even an empty one, is the owner's choice.
+  if (who.signed_in()) ::setenv("QUOR_USER_ID", who.user_id.c_str(), 0);
+}
+
+}  // namespace
+
+int cmd_run(const run_options& o) {
+  const std::string password = web_password(o);
+  if (password.empty()) {
+    std::fprintf(stderr,
+                 "dravel-quor: a password is required.\n"
+                 "  dravel-quor -P <password>      (or set QUOR_PASSWORD)\n"
+                 "This password is what the web front asks visitors for; it is not\n"
+                 "your DRAVE+ account password ('dravel-quor login' handles that).\n");
+    return 2;
+  }
+
+  const std::string here = exe_dir();
+  const auto server = find_server(o.server_bin, here);
+  if (!server) {
+    std::fprintf(stderr,
+                 "dravel-quor: dravel-server not found.\n  Looked next to %s and in PATH.\n"
+                 "  Install it (%s) or pass --server-bin <path>.\n",
+                 here.c_str(), SERVER_DOWNLOAD_URL);
+    return 1;
+  }
+  std::string api_dir, web_dir;
+  if (!o.web_only && !route_dir_or_report(o.api_dir, here, "api", api_dir)) return 1;
+  if (!o.api_only && !route_dir_or_report(o.web_dir, here, "web", web_dir)) return 1;
+
+  const std::string data_dir = launcher_data_dir(o.data_dir);
+  const std::string cache_dir = launcher_cache_dir(o.cache_dir);
+  quor_mkdir_p(data_dir);
+  quor_mkdir_p(cache_dir);
+  // Read before QUOR_DATA_DIR is exported: the stored identity lives in the default place.
+  const identity who = identity_load();
+  print_banner(o, *server, api_dir, web_dir, data_dir, cache_dir, who);
+  export_environment(o, password, data_dir, cache_dir, who);
+
+  live_daemons daemons;
+  std::vector<daemon_record> records;
+  if (!o.web_only) {
+    daemons.add(server_command(*server, o.api_port, api_dir, true), "api");
+    records.push_back({.name = "api"});
+  }
+  if (!o.api_only) {
+    daemons.add(server_command(*server, o.web_port, web_dir, false), "web");
+    records.push_back({.name = "web"});
+  }
+
+  install_stop_handlers("\n[quor] Shutting down...\n");
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    int error = 0;
+    if (!daemons.launch(i, error)) {
+      std::fprintf(stderr, "[quor] failed to start %s daemon (error %d)\n", records[i].name.c_str(), error);
+      for (std::size_t j = 0; j < i; ++j) daemons.stop(j);
+      return 1;
+    }
+    record_started(records[i], now_seconds());
+    std::printf("[quor] %s daemon running (PID %d)\n", records[i].name.c_str(), static_cast<int>(daemons.pid(i)));
+    std::fflush(stdout);
+  }
+  if (!o.api_only) std::printf("[quor] Open in browser: http://localhost:%d\n", o.web_port);
+  std::printf("[quor] Press Ctrl+C to stop.\n\n");
+  std::fflush(stdout);
+
+  while (!stop_requested()) {
+    const cycle_result cycle = supervise_cycle(records, now_seconds(), daemons);
+    for (std::size_t i : cycle.restarted) {
+      std::printf("[quor] %s daemon restarted\n", records[i].name.c_str());
+      std::fflush(stdout);
+    }
+    std::this_thread::sleep_for(kCycle);
+  }
+
+  for (std::size_t i = 0; i < records.size(); ++i) daemons.stop(i);
+  std::printf("[quor] Stopped.\n");
+  std::fflush(stdout);
+  return 0;
+}

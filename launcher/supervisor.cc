@@ -1,0 +1,50 @@
+#include "supervisor.h"
+
+#include <algorithm>
+
+namespace {
+
+int doubled(int backoff) { return std::min(backoff * 2, BACKOFF_MAX); }
+
+}  // namespace
+
+void record_started(daemon_record& record, long long now) {
+  record.running = true;
+  record.started_at = now;
+}
+
+cycle_result supervise_cycle(std::vector<daemon_record>& records, long long now, daemon_control& control) {
+  cycle_result result;
+  bool acted = false;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    daemon_record& r = records[i];
+    if (r.running || now < r.next_restart) continue;
+    acted = true;
+    if (control.start(i)) {
+      record_started(r, now);
+      result.restarted.push_back(i);
+    } else {
+      r.next_restart = now + r.backoff;
+      r.backoff = doubled(r.backoff);
+    }
+  }
+
+  const bool any_running = std::any_of(records.begin(), records.end(), [](const auto& r) { return r.running; });
+  if (!any_running && !acted) return result;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (records[i].running && control.exited(i)) {
+      records[i].running = false;
+      result.exited.push_back(i);
+    }
+  }
+
+  // Runs for every daemon that is waiting, also one that was waiting before this cycle.
+  if (!result.exited.empty()) {
+    for (daemon_record& r : records) {
+      if (r.running) continue;
+      r.next_restart = now + r.backoff;
+      r.backoff = now - r.started_at < RUN_RESET_SECONDS ? doubled(r.backoff) : BACKOFF_FIRST;
+    }
+  }
+  return result;
+}
