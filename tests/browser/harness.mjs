@@ -1,0 +1,102 @@
+// Starts what a browser test needs: the API stand-in, dravel-server over the web routes
+// (password mode), and Debian's Chromium through playwright-core. Never downloads a browser.
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
+import { existsSync } from 'node:fs';
+import { chromium } from 'playwright-core';
+
+export const PASSWORD = 'open sesame';
+export const CHROMIUM = process.env.QUOR_CHROMIUM || '/usr/bin/chromium';
+export const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--no-first-run'];
+
+export function buildDir() {
+  const dir = process.env.QUOR_BUILD_DIR;
+  if (!dir) throw new Error('QUOR_BUILD_DIR is not set');
+  return dir;
+}
+
+export function prerequisitesMissing() {
+  const dir = process.env.QUOR_BUILD_DIR;
+  if (!dir) return 'QUOR_BUILD_DIR is not set';
+  for (const f of [CHROMIUM, `${dir}/bin/dravel-server`, `${dir}/tests/web-api-standin`, `${dir}/bin/web/index`]) {
+    if (!existsSync(f)) return `${f} is missing`;
+  }
+  return null;
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = createServer();
+    srv.unref();
+    srv.on('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+function firstLine(child) {
+  return new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error('stand-in did not start')), 10000);
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      const m = /^port (\d+)/m.exec(text);
+      if (m) {
+        clearTimeout(timer);
+        resolve(Number(m[1]));
+      }
+    });
+    child.on('exit', (code) => reject(new Error(`stand-in exited with ${code}`)));
+  });
+}
+
+async function waitForHttp(url) {
+  const until = Date.now() + 10000;
+  while (Date.now() < until) {
+    try {
+      await fetch(url, { redirect: 'manual' });
+      return;
+    } catch {
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+  throw new Error(`${url} did not answer`);
+}
+
+// Starts the stand-in and the web daemon; `stop()` ends both.
+export async function startSite({ shelves = 8, cards = 16 } = {}) {
+  const dir = buildDir();
+  const standin = spawn(`${dir}/tests/web-api-standin`,
+    ['--port', '0', '--password', PASSWORD, '--shelves', String(shelves), '--cards', String(cards)],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  const apiPort = await firstLine(standin);
+  const port = await freePort();
+  const web = spawn(`${dir}/bin/dravel-server`, ['-p', String(port),
+    '-e', `SERVER_SCRIPT_DIR=${dir}/bin/web`, '-e', 'SERVER_ROUTE_PREFIX=/', '-e', 'SERVER_QUERY_STRING=raw',
+    '-e', 'QUOR_AUTH=password', '-e', `QUOR_PASSWORD=${PASSWORD}`, '-e', `QUOR_API_URL=http://127.0.0.1:${apiPort}`],
+  { stdio: ['ignore', 'ignore', 'inherit'] });
+  const base = `http://127.0.0.1:${port}`;
+  await waitForHttp(`${base}/login`);
+  return {
+    base,
+    apiBase: `http://127.0.0.1:${apiPort}`,
+    stop() {
+      web.kill('SIGTERM');
+      standin.kill('SIGTERM');
+    },
+  };
+}
+
+export function launchBrowser() {
+  return chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_ARGS, headless: true });
+}
+
+// Signs in through the form and lands on `next`.
+export async function signIn(page, base, next = '/') {
+  await page.goto(`${base}${next}`);
+  await page.fill('input[name=password]', PASSWORD);
+  await Promise.all([page.waitForNavigation(), page.click('button[type=submit]')]);
+}

@@ -1,0 +1,121 @@
+#include "config.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+extern char** environ;
+
+std::vector<std::pair<std::string, std::string>> g_cfg;
+bool g_cfg_loaded = false;
+
+namespace {
+
+bool env_name_ok(std::string_view name) {
+  if (name.empty() || name.size() > QUOR_WEB_CFG_NAME_MAX) return false;
+  for (char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+const std::string* find(std::string_view name) {
+  for (const auto& [n, v] : g_cfg)
+    if (n == name) return &v;
+  return nullptr;
+}
+
+void add(std::string_view name, std::string_view value) {
+  if (g_cfg.size() >= QUOR_WEB_CFG_MAX) return;
+  if (name.empty() || name.size() > QUOR_WEB_CFG_NAME_MAX || find(name)) return;
+  g_cfg.emplace_back(std::string(name), std::string(value));
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+void parse_line(std::string_view line) {
+  while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
+  if (line.empty() || line.front() == '#') return;
+  const auto eq = line.find('=');
+  if (eq == std::string_view::npos || eq == 0) return;
+  std::string_view name = line.substr(0, eq);
+  while (!name.empty() && is_blank(name.back())) name.remove_suffix(1);
+  std::string_view value = line.substr(eq + 1);
+  while (!value.empty() && is_blank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && (is_blank(value.back()) || value.back() == '"')) value.remove_suffix(1);
+  if (!value.empty() && value.front() == '"') value.remove_prefix(1);
+  add(name, value);
+}
+
+void parse_file(std::string_view text) {
+  while (!text.empty()) {
+    const auto end = text.find_first_of("\r\n");
+    parse_line(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+}
+
+// quor.conf beside the running executable; none when the path is unknown or unreadable.
+std::optional<std::string> read_conf_beside_exe() {
+  char path[260];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return std::nullopt;
+  std::string p(path, static_cast<std::size_t>(n));
+  const auto slash = p.rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  p.resize(slash + 1);
+  p += "quor.conf";
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+void cfg_load_from(char* const* env, std::optional<std::string_view> file_text) {
+  g_cfg.clear();
+  g_cfg_loaded = true;
+  for (char* const* e = env; e && *e; ++e) {
+    const std::string_view entry(*e);
+    const auto eq = entry.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view name = entry.substr(0, eq);
+    if (env_name_ok(name)) add(name, entry.substr(eq + 1));
+  }
+  if (file_text) parse_file(*file_text);
+}
+
+void cfg_load() {
+  if (g_cfg_loaded) return;
+  const auto file = read_conf_beside_exe();
+  cfg_load_from(environ, file ? std::optional<std::string_view>(*file) : std::nullopt);
+}
+
+std::optional<std::string> quor_config_opt(std::string_view name) {
+  cfg_load();
+  if (const std::string* v = find(name)) return *v;
+  return std::nullopt;
+}
+
+std::string quor_config(std::string_view name, std::string_view fallback) {
+  return quor_config_opt(name).value_or(std::string(fallback));
+}
+
+int quor_config_int(std::string_view name, int fallback) {
+  const auto v = quor_config_opt(name);
+  if (!v || v->empty()) return fallback;
+  errno = 0;
+  char* end = nullptr;
+  const long n = std::strtol(v->c_str(), &end, 10);
+  if (end == v->c_str()) return fallback;
+  if (n > INT_MAX) return INT_MAX;  // out of int range: clamp rather than wrap
+  if (n < INT_MIN) return INT_MIN;
+  return static_cast<int>(n);
+}
+
+void quor_win_binary_stdio() {}

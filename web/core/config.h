@@ -1,0 +1,35 @@
+// Settings of a web route: one table filled once per process, from the environment first
+// (names of upper-case letters, digits and "_") and then from quor.conf next to the
+// executable. The first definition of a name wins; a name set to "" counts as present.
+// A web route is single-threaded, so the table takes no lock.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+inline constexpr std::size_t QUOR_WEB_CFG_MAX = 64;
+inline constexpr std::size_t QUOR_WEB_CFG_NAME_MAX = 96;
+
+// The table: (name, value) pairs in reading order.
+extern std::vector<std::pair<std::string, std::string>> g_cfg;
+extern bool g_cfg_loaded;
+
+// Fills the table once per process; later calls do nothing.
+void cfg_load();
+// Empties the table and fills it from `env` (a null-terminated "NAME=value" list) and the
+// text of a quor.conf (none: no file). Used by cfg_load and by tests.
+void cfg_load_from(char* const* env, std::optional<std::string_view> file_text);
+
+// The value of `name` ("" when present but empty), else `fallback`.
+std::string quor_config(std::string_view name, std::string_view fallback);
+// The value when present (even ""), else none.
+std::optional<std::string> quor_config_opt(std::string_view name);
+// The value as a base-10 integer; `fallback` when absent, empty or without leading digits.
+int quor_config_int(std::string_view name, int fallback);
+
+// Standard input and output are byte-exact here; kept so every route starts the same way.
+void quor_win_binary_stdio();

@@ -1,0 +1,41 @@
+// The web's access gate. QUOR_AUTH chooses the mode: "password" (a shared password whose
+// token the sign-in page puts in the quor_pw cookie), "none", or "jwt" (the default: the
+// route server's own sign-in gate has decided before the route runs).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sbuf.h"
+
+enum { QUOR_AUTH_JWT = 0, QUOR_AUTH_PASSWORD = 1, QUOR_AUTH_NONE = 2 };
+
+int quor_auth_mode();
+const char* quor_auth_mode_name();
+
+// The value of cookie `name` in HTTP_COOKIE (first match, exact name), cut to
+// `max_len` - 1 bytes; none when absent.
+std::optional<std::string> quor_cookie(std::string_view name, std::size_t max_len);
+
+// True when both texts are equal; the time taken does not depend on where they differ.
+bool quor_ct_eq(std::string_view a, std::string_view b);
+
+// Whether the visitor may pass the gate.
+bool quor_authenticated();
+// Appends "quor_pw=<token>; Path=<prefix or />; Max-Age=<n>; HttpOnly; SameSite=Lax\n".
+void quor_set_password_cookie(sbuf& sb, int max_age);
+// The Set-Cookie value that removes the password cookie.
+std::string quor_clear_password_cookie();
+
+// The whole refusal answer for a visitor who does not pass, or none when they pass:
+// a JSON 401 when the query asks for JSON, else a redirect to the sign-in page with the
+// request path percent-encoded in "next".
+std::optional<std::string> quor_gate_refusal();
+// Returns when the visitor may pass; otherwise answers the refusal and ends the process.
+void password_gate();
+// password_gate for pages that need a signed-in visitor; returns the mode (1 in password mode).
+int quor_require_login();
+
+std::string quor_user_id();
+std::string quor_user_email();

@@ -1,0 +1,35 @@
+// The web's HTTP/1.0 client for the API on the loopback interface: plain POSIX sockets,
+// one connection per call, the answer read until the server closes it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct quor_http_resp {
+  int status = 0;
+  std::string body;  // may hold NUL bytes
+};
+
+// Where a base address such as "http://127.0.0.1:8153" points.
+struct quor_http_target {
+  std::string host;
+  int port = 80;
+};
+
+// "http://host[:port][/...]"; none for other schemes, a bad port or a host of 0 or >255 bytes.
+std::optional<quor_http_target> quor_http_parse_base(std::string_view base);
+// The request bytes quor_http_do sends.
+std::string quor_http_request_text(std::string_view method, std::string_view path, const quor_http_target& target,
+                                   const std::vector<std::string>& headers, std::optional<std::string_view> body);
+// Status and body of a raw HTTP answer; none when it is malformed.
+std::optional<quor_http_resp> quor_http_parse(std::string_view raw);
+
+// One exchange. `base` "" means QUOR_API_URL (present but empty: failure), else
+// "http://127.0.0.1:8153"; `timeout` <= 0 means QUOR_TIMEOUT, else 15 seconds.
+// True when a well-formed answer arrived (any status); `resp` is cleared first.
+bool quor_http_do(std::string_view base, std::string_view method, std::string_view path,
+                  const std::vector<std::string>& headers, std::optional<std::string_view> body, int timeout,
+                  quor_http_resp& resp);
+void quor_http_free(quor_http_resp& resp);

@@ -1,0 +1,90 @@
+#include "links.h"
+
+#include <cstdlib>
+
+#include "config.h"
+
+namespace {
+
+std::string env_text(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+bool only_bytes_of(std::string_view text, std::string_view extra) {
+  for (char c : text) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum && extra.find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string quor_prefix() {
+  std::string p = env_text("HTTP_X_FORWARDED_PREFIX");
+  if (p.empty() || p[0] != '/' || p.starts_with("//") || p.find("..") != std::string::npos ||
+      !only_bytes_of(p, "-/_") || p.size() >= 127)
+    return {};
+  while (!p.empty() && p.back() == '/') p.pop_back();
+  return p;
+}
+
+std::string quor_link(std::string_view path) {
+  if (path.empty()) path = "/";
+  std::string out;
+  if (path[0] != '/' || path.starts_with("//"))
+    out = std::string(path);
+  else
+    out = quor_prefix() + std::string(path);
+  if (out.size() > 511) out.resize(511);
+  return out;
+}
+
+std::string quor_site_url() { return quor_config("QUOR_SITE_URL", ""); }
+
+std::string quor_origin() {
+  const std::string host = env_text("HTTP_X_FORWARDED_HOST");
+  if (!quor_prefix().empty() && !host.empty() && host.size() <= 199 && only_bytes_of(host, ":-."))
+    return "https://" + host;
+  if (std::string site = quor_site_url(); !site.empty()) return site;
+  const std::string h = env_text("HTTP_HOST");
+  if (!h.empty() && h.size() <= 189 && h.find_first_of("\"'<>/ ") == std::string::npos) {
+    const bool https = env_text("HTTP_X_FORWARDED_PROTO") == "https";
+    return std::string(https ? "https" : "http") + "://" + h;
+  }
+  return {};
+}
+
+std::string quor_img(std::string_view url, std::string_view size) {
+  if (url.empty()) return {};
+  constexpr std::string_view kOriginal = "/t/p/original/";
+  const auto at = url.find(kOriginal);
+  if (at == std::string_view::npos || size.empty() || size[0] != 'w') return std::string(url);
+  if (at + 32 > 1024) return std::string(url);
+  std::string out(url.substr(0, at));
+  out += "/t/p/";
+  out += size;
+  out += '/';
+  out += url.substr(at + kOriginal.size());
+  if (out.size() > 1023) out.resize(1023);
+  return out;
+}
+
+std::string quor_url_encode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '.' || c == '_' || c == '~';
+    if (keep) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}

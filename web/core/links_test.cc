@@ -1,0 +1,68 @@
+#include "links.h"
+
+#include <gtest/gtest.h>
+
+#include "web_env.h"
+
+TEST(WebLinks, ForwardedPrefixIsValidated) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/site///", "/site"}, {"/media/", "/media"}, {"/a/../b", ""}, {"//x", ""},     {"/a b", ""},
+      {"media", ""},         {"///", ""},           {"/a.b", ""},    {"/ok-1_2", "/ok-1_2"},
+  };
+  for (const auto& [header, prefix] : cases) {
+    WebEnv env;
+    env.set("HTTP_X_FORWARDED_PREFIX", header);
+    EXPECT_EQ(quor_prefix(), prefix) << header;
+  }
+  WebEnv env;
+  env.set("HTTP_X_FORWARDED_PREFIX", "/" + std::string(126, 'a'));
+  EXPECT_EQ(quor_prefix(), "") << "127 bytes is too long";
+}
+
+TEST(WebLinks, LinksGoUnderThePrefix) {
+  WebEnv env;
+  env.set("HTTP_X_FORWARDED_PREFIX", "/site///");
+  EXPECT_EQ(quor_link("/watch?id=tt1375666"), "/site/watch?id=tt1375666");
+  EXPECT_EQ(quor_link(""), "/site/");
+  EXPECT_EQ(quor_link("https://example.org/x"), "https://example.org/x");
+  EXPECT_EQ(quor_link("//cdn.example.org/x"), "//cdn.example.org/x");
+  EXPECT_EQ(quor_link("/" + std::string(700, 'p')).size(), 511u);
+}
+
+TEST(WebLinks, OriginSources) {
+  {
+    WebEnv env;
+    env.set("HTTP_X_FORWARDED_PREFIX", "/media").set("HTTP_X_FORWARDED_HOST", "tv.example.org:8443");
+    env.set("QUOR_SITE_URL", "https://configured.example");
+    EXPECT_EQ(quor_origin(), "https://tv.example.org:8443");
+  }
+  {
+    WebEnv env;
+    env.set("HTTP_X_FORWARDED_HOST", "tv.example.org").set("QUOR_SITE_URL", "https://configured.example");
+    EXPECT_EQ(quor_origin(), "https://configured.example") << "no prefix: the forwarded host is not trusted";
+  }
+  {
+    WebEnv env;
+    env.set("HTTP_HOST", "192.168.1.5:8154").set("HTTP_X_FORWARDED_PROTO", "https");
+    EXPECT_EQ(quor_origin(), "https://192.168.1.5:8154");
+    env.set("HTTP_X_FORWARDED_PROTO", "HTTPS");
+    EXPECT_EQ(quor_origin(), "http://192.168.1.5:8154");
+    env.set("HTTP_HOST", "evil\"host");
+    EXPECT_EQ(quor_origin(), "");
+  }
+}
+
+TEST(WebLinks, ImageSizes) {
+  const std::string url = "https://image.tmdb.org/t/p/original/abc.jpg";
+  EXPECT_EQ(quor_img(url, "w300"), "https://image.tmdb.org/t/p/w300/abc.jpg");
+  EXPECT_EQ(quor_img(url, "original"), url);
+  EXPECT_EQ(quor_img(url, ""), url);
+  EXPECT_EQ(quor_img("https://example.org/poster.jpg", "w342"), "https://example.org/poster.jpg");
+  EXPECT_EQ(quor_img("", "w342"), "");
+  const std::string long_url = "https://x/" + std::string(1000, 'a') + "/t/p/original/b.jpg";
+  EXPECT_EQ(quor_img(long_url, "w342"), long_url);
+}
+
+TEST(WebLinks, UrlEncodeKeepsOnlyUnreservedBytes) {
+  EXPECT_EQ(quor_url_encode("/title?id=tt1&x=a b~"), "%2Ftitle%3Fid%3Dtt1%26x%3Da%20b~");
+}

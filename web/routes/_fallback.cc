@@ -1,0 +1,8 @@
+// Every path without a route of its own: the 404 page (JSON with "format=json").
+#include "quor.h"
+#include "ui.h"
+
+int main() {
+  quor_win_binary_stdio();
+  quor_error_page(404, "There is no page at this address.");
+}

@@ -1,0 +1,46 @@
+// /login: GET draws the password form; POST checks the password, sets the token cookie
+// and sends the visitor on to "next" (a local path only).
+#include <cstdlib>
+
+#include "form.h"
+#include "login_page.h"
+#include "quor.h"
+
+namespace {
+
+[[noreturn]] void go_next(std::string_view next, std::string_view extra_headers = {}) {
+  out_redirect(quor_link(quor_login_next(next)), extra_headers);
+}
+
+[[noreturn]] void form_page(std::string_view next, std::string_view error, int status) {
+  sbuf sb;
+  quor_login_page(sb, next, error);
+  out_status(status);
+  out_header("Cache-Control: no-store");
+  out_body("text/html; charset=utf-8", sb.view());
+}
+
+}  // namespace
+
+int main() {
+  quor_win_binary_stdio();
+  const char* method = std::getenv("REQUEST_METHOD");
+  const bool post = method && std::string_view(method) == "POST";
+  if (quor_auth_mode() != QUOR_AUTH_PASSWORD) go_next(quor_query("next").value_or("/"));
+  if (!post) {
+    const std::string next = quor_query("next").value_or("/");
+    if (quor_authenticated()) go_next(next);
+    form_page(next, "", 200);
+  }
+  const std::string body = quor_form_body();
+  const std::string next = quor_form_field(body, "next").value_or("/");
+  const std::string typed = quor_form_field(body, "password").value_or("");
+  const std::string password = quor_config("QUOR_PASSWORD", "");
+  if (password.empty()) form_page(next, "This server has no password set, so nobody can sign in.", 401);
+  if (!quor_ct_eq(typed, password)) form_page(next, "That password is not right. Try again.", 401);
+  sbuf cookie;
+  quor_set_password_cookie(cookie, QUOR_LOGIN_MAX_AGE);
+  std::string line(cookie.view());
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  go_next(next, "Set-Cookie: " + line + "\r\n");
+}

@@ -1,0 +1,7 @@
+// GET /logout: removes the password cookie and sends the visitor to the sign-in page.
+#include "quor.h"
+
+int main() {
+  quor_win_binary_stdio();
+  out_redirect(quor_link("/login"), "Set-Cookie: " + quor_clear_password_cookie() + "\r\n");
+}

@@ -1,0 +1,35 @@
+#include "assets.h"
+
+// Generated at build time from shared/ (see web/embed.cmake).
+#define QUOR_ASSET(name)                          \
+  extern const unsigned char name[];              \
+  extern const std::size_t name##_len;            \
+  static std::string_view name##_view() {         \
+    return {reinterpret_cast<const char*>(name), name##_len}; \
+  }
+QUOR_ASSET(quor_theme_css_blob)
+QUOR_ASSET(quor_usermenu_css_blob)
+QUOR_ASSET(quor_css_text)
+QUOR_ASSET(card_css_blob)
+QUOR_ASSET(quor_theme_js_blob)
+QUOR_ASSET(quor_js_text)
+QUOR_ASSET(brand_logo_png)
+QUOR_ASSET(brand_logo_lg_png)
+QUOR_ASSET(brand_favicon_png)
+QUOR_ASSET(brand_imdb_png)
+QUOR_ASSET(brand_rotten_png)
+#undef QUOR_ASSET
+
+std::string_view quor_theme_css() { return quor_theme_css_blob_view(); }
+std::string_view quor_usermenu_css() { return quor_usermenu_css_blob_view(); }
+std::string_view quor_theme_js() { return quor_theme_js_blob_view(); }
+const char* quor_css() { return quor_css_text_view().data(); }
+std::size_t quor_css_len() { return quor_css_text_view().size(); }
+const char* quor_js() { return quor_js_text_view().data(); }
+std::size_t quor_js_len() { return quor_js_text_view().size(); }
+std::string_view card_css_text() { return card_css_blob_view(); }
+std::string_view brand_png_logo() { return brand_logo_png_view(); }
+std::string_view brand_png_logo_lg() { return brand_logo_lg_png_view(); }
+std::string_view brand_png_favicon() { return brand_favicon_png_view(); }
+std::string_view brand_png_imdb() { return brand_imdb_png_view(); }
+std::string_view brand_png_rotten() { return brand_rotten_png_view(); }

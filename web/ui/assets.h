@@ -1,0 +1,23 @@
+// The style and script texts compiled into the web library from the project's shared/
+// folder, and the brand images. Long texts are (pointer, length) pairs: always copy them
+// by length.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+std::string_view quor_theme_css();     // theme variables, dark and light
+std::string_view quor_usermenu_css();  // user chip and drop-down
+std::string_view quor_theme_js();      // the theme toggle script at the end of a page
+const char* quor_css();                // page style
+std::size_t quor_css_len();
+const char* quor_js();                 // media-layer script
+std::size_t quor_js_len();
+std::string_view card_css_text();      // card style with its @@IMDB@@ / @@RT@@ placeholders
+
+// The brand images as raw PNG bytes.
+std::string_view brand_png_logo();
+std::string_view brand_png_logo_lg();
+std::string_view brand_png_favicon();
+std::string_view brand_png_imdb();
+std::string_view brand_png_rotten();

@@ -1,0 +1,274 @@
+#include "card.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "assets.h"
+#include "jread.h"
+
+using quor::json::Value;
+
+namespace {
+
+const Value* two_key(const Value& obj, std::string_view first, std::string_view second) {
+  if (const Value* v = quor::json::get_present(obj, first)) return v;
+  return quor::json::get_present(obj, second);
+}
+
+std::string text_of(const Value& obj, std::string_view first, std::string_view second) {
+  const Value* v = two_key(obj, first, second);
+  return v && v->IsString() ? std::string(quor::json::as_view(*v)) : std::string();
+}
+
+int int_of(const Value& obj, std::string_view first, std::string_view second) {
+  return jread_int(two_key(obj, first, second));
+}
+
+bool flag_of(const Value& obj, std::string_view first, std::string_view second) {
+  return jread_flag(two_key(obj, first, second));
+}
+
+double rating_of(const Value* ratings, std::string_view source) {
+  if (!ratings || !ratings->IsObject()) return -1;
+  const Value* v = quor::json::get_present(*ratings, source);
+  if (!v) return -1;
+  double d = -1;
+  if (v->IsNumber()) {
+    d = v->GetDouble();
+  } else if (v->IsString() && v->GetStringLength() > 0) {
+    const std::string s(quor::json::as_view(*v));
+    char* end = nullptr;
+    d = std::strtod(s.c_str(), &end);
+    if (*end != '\0') return -1;
+  }
+  if (!std::isfinite(d) || d <= 0) return -1;
+  return d > 1 ? 1 : d;
+}
+
+std::string data_uri(std::string_view png) { return "data:image/png;base64," + card_b64_encode(png); }
+
+long long scaled(double rating, double factor) { return static_cast<long long>(rating * factor + 0.5); }
+
+std::string sized_poster(const std::string& poster, bool large) {
+  constexpr std::string_view kOriginal = "/t/p/original/";
+  const auto at = poster.find(kOriginal);
+  if (at == std::string::npos) return poster;
+  return poster.substr(0, at) + (large ? "/t/p/w500/" : "/t/p/w342/") + poster.substr(at + kOriginal.size());
+}
+
+}  // namespace
+
+bool card_info_load(card_view& view, const Value& card) {
+  view = card_view{};
+  if (!card.IsObject()) return false;
+  view.id = text_of(card, "imDbId", "IMDbId");
+  view.title = text_of(card, "title", "Title");
+  view.poster = text_of(card, "posterUrl", "PosterUrl");
+  view.picture = text_of(card, "pictureUrl", "PictureUrl");
+  view.year = int_of(card, "year", "Year");
+  view.duration = int_of(card, "duration", "Duration");
+  view.is_series = flag_of(card, "isTVShow", "IsTVShow");
+  view.on_service = flag_of(card, "inDraveQuor", "InDraveQuor");
+  view.high_speed = flag_of(card, "inHighSpeed", "InHighSpeed");
+  if (const Value* g = two_key(card, "genres", "Genres"); g && g->IsArray()) {
+    for (const Value& item : g->GetArray()) {
+      if (view.genres.size() >= 8) break;
+      if (item.IsString() && item.GetStringLength() > 0) view.genres.emplace_back(quor::json::as_view(item));
+    }
+  }
+  const Value* ratings = two_key(card, "ratings", "Ratings");
+  view.imdb = rating_of(ratings, "Internet Movie Database");
+  view.rotten = rating_of(ratings, "Rotten Tomatoes");
+  view.metacritic = rating_of(ratings, "Metacritic");
+  return !view.title.empty() || !view.id.empty();
+}
+
+void card_info_bar(sbuf& sb, const card_view& view) {
+  bool before = false;
+  if (view.year > 0) {
+    sb_printf(sb, "%d", view.year);
+    before = true;
+  }
+  if (view.duration > 0) {
+    sb_printf(sb, "%s%dmin", before ? " &middot; " : "", view.duration);
+    before = true;
+  }
+  for (std::size_t i = 0; i < view.genres.size(); ++i) {
+    if (i == 0 && before) sb_puts(sb, " &middot; ");
+    if (i > 0) sb_puts(sb, ", ");
+    sb_html(sb, view.genres[i]);
+  }
+}
+
+void card_render(sbuf& sb, const Value& card, const card_options* options) {
+  card_view v;
+  if (!card_info_load(v, card)) return;
+  if (v.title.empty()) v.title = v.id;
+  const card_options defaults;
+  const card_options& o = options ? *options : defaults;
+  const bool yellow = o.force_yellow || o.force_both || v.on_service;
+  const bool green = o.force_green || o.force_both || v.high_speed;
+  const bool status = o.force_both || yellow || green;
+  const bool link = !o.href.empty();
+
+  if (link) {
+    sb_puts(sb, o.large ? "<a class=\"dvc-card dvc-lg\" href=\"" : "<a class=\"dvc-card\" href=\"");
+    sb_html(sb, o.href);
+    sb_puts(sb, "\" title=\"");
+    sb_html(sb, v.title);
+    sb_puts(sb, "\">");
+  } else {
+    sb_puts(sb, o.large ? "<div class=\"dvc-card dvc-lg\">" : "<div class=\"dvc-card\">");
+  }
+  sb_puts(sb, "<div class=\"dvc-pw\">");
+  if (!v.poster.empty()) {
+    sb_puts(sb, "<img loading=\"lazy\" decoding=\"async\" src=\"");
+    sb_html(sb, sized_poster(v.poster, o.large));
+    sb_puts(sb, "\" alt=\"");
+    sb_html(sb, v.title);
+    sb_puts(sb, " poster\">");
+  } else {
+    sb_puts(sb, "<div class=\"dvc-ph\"><img alt=\"\" src=\"");
+    sb_puts(sb, card_brand_logo_lg());
+    sb_puts(sb, "\"><span class=\"dvc-ph-id\">");
+    sb_html(sb, v.id.empty() ? std::string_view("no poster") : std::string_view(v.id));
+    sb_puts(sb, "</span></div>");
+  }
+  sbuf bar;
+  card_info_bar(bar, v);
+  if (bar.len) {
+    sb_puts(sb, "<div class=\"dvc-ib\">");
+    sb_puts(sb, bar.view());
+    sb_puts(sb, "</div>");
+  }
+  sb_puts(sb, "</div>");
+  sb_puts(sb, status ? "<div class=\"dvc-meta dvc-has-st\"><p class=\"dvc-t\">" : "<div class=\"dvc-meta\"><p class=\"dvc-t\">");
+  sb_html(sb, v.title);
+  sb_puts(sb, "</p>");
+  if (o.show_ratings && (v.imdb > 0 || v.rotten > 0 || v.metacritic > 0)) {
+    sb_puts(sb, "<div class=\"dvc-r\">");
+    if (v.imdb > 0) {
+      const long long n = scaled(v.imdb, 1000);
+      sb_printf(sb, "<span><i class=\"dvc-ic dvc-imdb\" role=\"img\" aria-label=\"IMDb\"></i>%lld.%lld/10</span>", n / 100,
+                (n % 100) / 10);
+    }
+    if (v.rotten > 0)
+      sb_printf(sb, "<span><i class=\"dvc-ic dvc-rt\" role=\"img\" aria-label=\"Rotten Tomatoes\"></i>%lld%%</span>",
+                scaled(v.rotten, 100));
+    if (v.metacritic > 0) {
+      const long long m = scaled(v.metacritic, 100);
+      sb_printf(sb,
+                "<span><i class=\"dvc-ms\" title=\"Metascore %lld\">%lld</i><em class=\"dvc-ms-l\" "
+                "style=\"font-style:normal\">Metascore</em></span>",
+                m, m);
+    }
+    sb_puts(sb, "</div>");
+  }
+  if (status) {
+    sb_puts(sb, "<span class=\"dvc-st\">");
+    if (yellow) sb_puts(sb, "<i class=\"dvc-dot dvc-dot-y\" title=\"on DRAVE+\"></i>");
+    if (green) sb_puts(sb, "<i class=\"dvc-dot dvc-dot-g\" title=\"high speed\"></i>");
+    sb_puts(sb, "</span>");
+  }
+  sb_puts(sb, "</div>");
+  sb_puts(sb, link ? "</a>" : "</div>");
+}
+
+namespace {
+
+const std::string& built_css() {
+  static const std::string css = [] {
+    const std::string_view blob = card_css_text();
+    std::string out;
+    out.reserve(blob.size() + 4096);
+    for (std::size_t i = 0; i < blob.size();) {
+      if (blob.compare(i, 8, "@@IMDB@@") == 0) {
+        out += card_brand_imdb();
+        i += 8;
+      } else if (blob.compare(i, 6, "@@RT@@") == 0) {
+        out += card_brand_rotten();
+        i += 6;
+      } else {
+        out += blob[i++];
+      }
+    }
+    return out;
+  }();
+  return css;
+}
+
+}  // namespace
+
+const char* card_css() { return built_css().c_str(); }
+std::size_t card_css_len() { return built_css().size(); }
+
+const std::string& card_brand_logo() {
+  static const std::string uri = data_uri(brand_png_logo());
+  return uri;
+}
+const std::string& card_brand_logo_lg() {
+  static const std::string uri = data_uri(brand_png_logo_lg());
+  return uri;
+}
+const std::string& card_brand_favicon() {
+  static const std::string uri = data_uri(brand_png_favicon());
+  return uri;
+}
+const std::string& card_brand_imdb() {
+  static const std::string uri = data_uri(brand_png_imdb());
+  return uri;
+}
+const std::string& card_brand_rotten() {
+  static const std::string uri = data_uri(brand_png_rotten());
+  return uri;
+}
+
+std::string card_b64_encode(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned n = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    out += kAlphabet[n >> 18];
+    out += kAlphabet[(n >> 12) & 63];
+    out += kAlphabet[(n >> 6) & 63];
+    out += kAlphabet[n & 63];
+  }
+  if (const std::size_t rest = bytes.size() - i; rest > 0) {
+    unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
+    if (rest == 2) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kAlphabet[n >> 18];
+    out += kAlphabet[(n >> 12) & 63];
+    out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::optional<std::string> card_b64_decode(std::string_view data_uri) {
+  const auto comma = data_uri.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  std::string out;
+  unsigned acc = 0;
+  int bits = 0;
+  for (char c : data_uri.substr(comma + 1)) {
+    int v;
+    if (c >= 'A' && c <= 'Z') v = c - 'A';
+    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') v = c - '0' + 52;
+    else if (c == '+' || c == '-') v = 62;
+    else if (c == '/' || c == '_') v = 63;
+    else if (c == '=') break;
+    else continue;
+    acc = (acc << 6) | static_cast<unsigned>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xFF);
+    }
+  }
+  return out;
+}

@@ -1,0 +1,141 @@
+#include "cards.h"
+
+#include <cmath>
+
+#include "card.h"
+#include "card_style.h"
+#include "links.h"
+#include "ui.h"
+
+using quor::json::Value;
+
+namespace {
+
+enum Shape { kPoster, kLandscape, kPerson };
+constexpr const char* kShapeClass[] = {"poster", "landscape", "person"};
+
+void head(sbuf& sb, Shape shape, std::string_view href, std::string_view title, std::string_view id) {
+  sb_printf(sb, "<a class='quor-card %s' href='", kShapeClass[shape]);
+  sb_html(sb, href.empty() ? quor_link("/") : std::string(href));
+  sb_puts(sb, "' title='");
+  sb_html(sb, title.empty() ? id : title);
+  sb_puts(sb, "'><span class='pc-art'>");
+}
+
+void art(sbuf& sb, std::string_view image, std::string_view size, std::string_view id) {
+  if (!image.empty()) {
+    sb_puts(sb, "<img src='");
+    sb_html(sb, quor_img(image, size));
+    sb_puts(sb, "' alt='' loading='lazy' decoding='async'>");
+  } else {
+    sb_puts(sb, "<span class='pc-ph'>");
+    sb_html(sb, id.empty() ? std::string_view("no poster") : id);
+    sb_puts(sb, "</span>");
+  }
+}
+
+void dots(sbuf& sb, const card_view& v) {
+  if (!v.on_service && !v.high_speed) return;
+  sb_puts(sb, "<span class='pc-dots' aria-hidden='true'>");
+  if (v.on_service) sb_puts(sb, "<i class='pc-dot y'></i>");
+  if (v.high_speed) sb_puts(sb, "<i class='pc-dot'></i>");
+  sb_puts(sb, "</span>");
+}
+
+void badge(sbuf& sb, const card_extras* extras) {
+  if (!extras || extras->badge.empty()) return;
+  sb_puts(sb, "<span class='pc-badge'>");
+  sb_html(sb, extras->badge);
+  sb_puts(sb, "</span>");
+}
+
+// `view` is null for persons, which never get an info bar.
+void tail(sbuf& sb, std::string_view title, std::string_view id, const card_view* view, const card_extras* extras) {
+  sb_puts(sb, "</span><span class='pc-body'><span class='pc-title'>");
+  sb_html(sb, title.empty() ? id : title);
+  sb_puts(sb, "</span>");
+  if (extras && !extras->sub.empty()) {
+    sb_puts(sb, "<span class='pc-sub'>");
+    sb_html(sb, extras->sub);
+    sb_puts(sb, "</span>");
+  } else if (view && (view->year > 0 || view->duration > 0 || !view->genres.empty())) {
+    sbuf bar;
+    card_info_bar(bar, *view);
+    if (bar.len) {
+      sb_puts(sb, "<span class='pc-sub'>");
+      sb_puts(sb, bar.view());
+      sb_puts(sb, "</span>");
+    }
+  }
+  sb_puts(sb, "</span></a>");
+}
+
+std::string_view text_or(const Value& obj, std::string_view first, std::string_view second) {
+  if (auto v = jget_str(obj, first)) return *v;
+  return jget_str(obj, second).value_or("");
+}
+
+}  // namespace
+
+int card_progress_percent(double progress) {
+  if (progress > 1) return 100;
+  const int pct = static_cast<int>(std::floor(progress * 100 + 0.5));
+  return pct < 2 ? 2 : pct;
+}
+
+void quor_card_poster_as(sbuf& sb, const Value& card, std::string_view href, const card_extras* extras, int style) {
+  if (style == 1) {
+    card_options o;
+    o.href = href.empty() ? quor_link("/") : std::string(href);
+    o.show_ratings = true;
+    card_render(sb, card, &o);
+    return;
+  }
+  card_view v;
+  if (!card_info_load(v, card)) return;
+  head(sb, kPoster, href, v.title, v.id);
+  art(sb, v.poster, "w342", v.id);
+  dots(sb, v);
+  badge(sb, extras);
+  tail(sb, v.title, v.id, &v, extras);
+}
+
+void quor_card_poster(sbuf& sb, const Value& card, std::string_view href, const card_extras* extras) {
+  quor_card_poster_as(sb, card, href, extras, quor_card_style());
+}
+
+void quor_card_landscape(sbuf& sb, const Value& card, std::string_view href, const card_extras* extras) {
+  card_view v;
+  if (!card_info_load(v, card)) return;
+  head(sb, kLandscape, href, v.title, v.id);
+  art(sb, v.picture.empty() ? v.poster : v.picture, "w780", v.id);
+  dots(sb, v);
+  badge(sb, extras);
+  if (extras && extras->progress >= 0)
+    sb_printf(sb, "<span class='pc-progress'><i style='width:%d%%'></i></span>", card_progress_percent(extras->progress));
+  tail(sb, v.title, v.id, &v, extras);
+}
+
+void quor_card_person(sbuf& sb, const Value& person, std::string_view href, const card_extras* extras) {
+  if (!person.IsObject()) return;
+  const std::string_view name = text_or(person, "name", "title");
+  const std::string_view id = text_or(person, "imdb", "id");
+  if (name.empty() && id.empty()) return;
+  head(sb, kPerson, href, name, id);
+  art(sb, text_or(person, "profile", "posterUrl"), "w342", id);
+  tail(sb, name, id, nullptr, extras);
+}
+
+void quor_card(sbuf& sb, const Value& card, int type, std::string_view pattern, const card_extras* extras) {
+  std::string href;
+  if (!pattern.empty()) {
+    const std::string_view id = card.IsObject() ? text_or(card, "imDbId", "imdb") : std::string_view();
+    href = quor_pattern_href(pattern, id);
+  }
+  if (type == 1)
+    quor_card_landscape(sb, card, href, extras);
+  else if (type == 2)
+    quor_card_person(sb, card, href, extras);
+  else
+    quor_card_poster(sb, card, href, extras);
+}

@@ -1,0 +1,30 @@
+// The cards routes place in shelves and grids: poster (in the visitor's style),
+// landscape (continue watching, with progress) and person tiles.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "json.h"
+#include "sbuf.h"
+
+// Optional additions a caller gives a card.
+struct card_extras {
+  std::string badge;
+  std::string sub;
+  double progress = -1;  // fraction watched; negative: no bar
+};
+
+// Draws one card; `type` 0 poster, 1 landscape, 2 person. The target is `pattern` with
+// the card's id ("imDbId", else "imdb") in place of "%s", under the prefix; no pattern,
+// no target.
+void quor_card(sbuf& sb, const quor::json::Value& card, int type, std::string_view pattern, const card_extras* extras);
+// A poster in the visitor's card style (quor_card_style).
+void quor_card_poster(sbuf& sb, const quor::json::Value& card, std::string_view href, const card_extras* extras);
+// A poster in style 0 ("tv") or 1 ("classic").
+void quor_card_poster_as(sbuf& sb, const quor::json::Value& card, std::string_view href, const card_extras* extras,
+                         int style);
+void quor_card_landscape(sbuf& sb, const quor::json::Value& card, std::string_view href, const card_extras* extras);
+void quor_card_person(sbuf& sb, const quor::json::Value& person, std::string_view href, const card_extras* extras);
+// Width in percent of a progress bar: 100 above 1, else rounded half up and at least 2.
+int card_progress_percent(double progress);

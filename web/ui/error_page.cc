@@ -1,0 +1,46 @@
+// The full error page (or the JSON error when the query asks for JSON).
+#include "links.h"
+#include "out.h"
+#include "page.h"
+#include "query.h"
+#include "ui.h"
+
+namespace {
+
+const char* code_of(int status) {
+  switch (status) {
+    case 404: return "not_found";
+    case 401: return "unauthorized";
+    case 502: return "upstream";
+    default: return "error";
+  }
+}
+
+const char* heading_of(int status) {
+  switch (status) {
+    case 404: return "Page not found";
+    case 401: return "Sign in required";
+    default: return "Something went wrong";
+  }
+}
+
+}  // namespace
+
+std::string quor_error_answer(int status, std::string_view message) {
+  if (quor_wants_json()) return out_json_text(status, quor_json_err_body(code_of(status), message));
+  sbuf sb;
+  sb_puts(sb, out_status_text(status));
+  sb_puts(sb, "Cache-Control: no-store\r\nContent-Type: text/html; charset=utf-8\r\n\r\n");
+  quor_page_begin(sb, "DRAVE+", "");
+  sb_printf(sb, "<div class='quor-wrap'><div class='quor-empty'><div class='empty-code'>%d</div><h1>", status);
+  sb_html(sb, heading_of(status));
+  sb_puts(sb, "</h1><p>");
+  sb_html(sb, message);
+  sb_puts(sb, "</p>");
+  quor_button(sb, quor_link("/"), "Back to Home", "", "");
+  sb_puts(sb, "</div></div>");
+  quor_page_end(sb);
+  return sb.str();
+}
+
+void quor_error_page(int status, std::string_view message) { out_raw_and_exit(quor_error_answer(status, message)); }

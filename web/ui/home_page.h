@@ -1,0 +1,16 @@
+// The home page drawn from the API's home model: hero carousel, continue watching,
+// the model's shelves and the featured titles.
+#pragma once
+
+#include <string>
+
+#include "json.h"
+#include "sbuf.h"
+
+// Cards per shelf the home page asks the API for.
+inline constexpr int QUOR_HOME_CAP = 40;
+
+// The page content (inside the shell) for a home model.
+void quor_home_content(sbuf& sb, const quor::json::Value& model);
+// The whole page: shell, content, shell end.
+void quor_home_page(sbuf& sb, const quor::json::Value& model);

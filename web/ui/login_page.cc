@@ -1,0 +1,32 @@
+#include "login_page.h"
+
+#include "links.h"
+#include "page.h"
+
+std::string quor_login_next(std::string_view next) {
+  if (next.size() < 1 || next[0] != '/' || (next.size() > 1 && (next[1] == '/' || next[1] == '\\'))) return "/";
+  for (unsigned char c : next)
+    if (c < 0x20 || c == 0x7f || c == '\\') return "/";
+  return std::string(next);
+}
+
+void quor_login_page(sbuf& sb, std::string_view next, std::string_view error) {
+  quor_page_begin(sb, "Sign in \xE2\x80\x94 DRAVE+", "");
+  sb_puts(sb, "<div class='login-wrap'><div class='login-card'>");
+  quor_brand_mark(sb);
+  sb_puts(sb, "<h1>Sign in</h1><p>Enter the password of this DRAVE+ server.</p>");
+  if (!error.empty()) {
+    sb_puts(sb, "<div class='login-err' role='alert'>");
+    sb_html(sb, error);
+    sb_puts(sb, "</div>");
+  }
+  sb_puts(sb, "<form method='post' action='");
+  sb_html(sb, quor_link("/login"));
+  sb_puts(sb, "'><input type='hidden' name='next' value='");
+  sb_html(sb, quor_login_next(next));
+  sb_puts(sb,
+          "'><label for='password'>Password</label><input type='password' id='password' name='password' "
+          "autocomplete='current-password' required autofocus><button class='quor-btn' type='submit'>Sign in</button>"
+          "</form></div></div>");
+  quor_page_end(sb);
+}

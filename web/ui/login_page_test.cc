@@ -1,0 +1,33 @@
+#include "login_page.h"
+
+#include <gtest/gtest.h>
+
+#include "html_probe.h"
+#include "web_env.h"
+
+TEST(LoginNext, OnlyLocalPathsAreFollowed) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/title?id=tt1", "/title?id=tt1"}, {"/", "/"}, {"//evil.example", "/"}, {"/\\evil.example", "/"},
+      {"https://evil.example", "/"},      {"", "/"},  {"title", "/"},          {"/a\r\nSet-Cookie: x", "/"},
+      {"/a\\b", "/"},
+  };
+  for (const auto& [next, followed] : cases) EXPECT_EQ(quor_login_next(next), followed) << next;
+}
+
+TEST(LoginPage, FormCarriesNextAndTheError) {
+  WebEnv env;
+  env.set("HTTP_X_FORWARDED_PREFIX", "/media");
+  sbuf sb;
+  quor_login_page(sb, "/watch?id=tt1&s='1'", "Wrong <password>");
+  const HtmlProbe p(sb.view());
+  EXPECT_EQ(p.attr("//form", "action"), "/media/login");
+  EXPECT_EQ(p.attr("//form", "method"), "post");
+  EXPECT_EQ(p.attr("//input[@name='next']", "value"), "/watch?id=tt1&s='1'");
+  EXPECT_EQ(p.attr("//input[@name='password']", "type"), "password");
+  EXPECT_EQ(p.text("//div[@class='login-err']"), "Wrong <password>");
+  sbuf plain;
+  quor_login_page(plain, "//evil", "");
+  const HtmlProbe q(plain.view());
+  EXPECT_EQ(q.count("//div[@class='login-err']"), 0);
+  EXPECT_EQ(q.attr("//input[@name='next']", "value"), "/");
+}

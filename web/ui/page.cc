@@ -1,0 +1,191 @@
+#include "page.h"
+
+#include "assets.h"
+#include "card.h"
+#include "config.h"
+#include "gate.h"
+#include "links.h"
+#include "out.h"
+#include "query.h"
+
+std::optional<std::string> g_active;
+
+namespace {
+
+constexpr std::string_view kHeadScript =
+    "<script>(function(){var r=document.documentElement;try{var t=localStorage.getItem('quor_theme');"
+    "if(t==='light'||t==='dark')r.setAttribute('data-theme',t);}catch(e){}try{if(/[?&]embed=(1|true)(&|$)/"
+    ".test(location.search))r.classList.add('embedded');}catch(e){}})();</script>\n";
+
+constexpr std::string_view kEmbeddedRule =
+    "html.embedded .quor-nav,html.embedded .quor-tabbar,html.embedded .quor-footer,html.embedded "
+    ".embed-hide{display:none!important}\nhtml.embedded .quor-main{padding-bottom:12px}\n";
+
+constexpr std::string_view kSvgOpen =
+    "<svg class='ico' viewBox='0 0 24 24' aria-hidden='true' stroke-width='1.7'>";
+
+void tab_icon(sbuf& sb, std::string_view id) {
+  sb_puts(sb, kSvgOpen);
+  if (id == "home")
+    sb_puts(sb, "<path d='M3.5 10.5L12 3.8l8.5 6.7V20a1 1 0 01-1 1h-5v-6h-5v6h-5a1 1 0 01-1-1z'/>");
+  else if (id == "movies")
+    sb_puts(sb,
+            "<rect x='3' y='4' width='18' height='16' rx='2'/><path d='M7 4v16M17 4v16M3 9h4M3 15h4M17 9h4M17 15h4'/>");
+  else if (id == "series")
+    sb_puts(sb, "<rect x='3' y='6' width='18' height='12.5' rx='2'/><path d='M8.5 2.5L12 6l3.5-3.5M8 21h8'/>");
+  else
+    sb_puts(sb, "<circle cx='11' cy='11' r='6.5'/><path d='M16 16l4.5 4.5'/>");
+  sb_puts(sb, "</svg>");
+}
+
+// A configured address when it is usable in an attribute; "/..." goes under the prefix.
+std::string usable_address(std::string value) {
+  if (value.empty() || value.find_first_of("'\"<>") != std::string::npos) return {};
+  return value[0] == '/' ? quor_link(value) : value;
+}
+
+void menu_item(sbuf& sb, const char* cls, const std::string& href, std::string_view icon, const char* text) {
+  sb_printf(sb, "<a class='%s' role='menuitem' href='", cls);
+  sb_html(sb, href);
+  sb_puts(sb, "'>");
+  sb_puts(sb, kSvgOpen);
+  sb_puts(sb, icon);
+  sb_puts(sb, "</svg>");
+  sb_puts(sb, text);
+  sb_puts(sb, "</a>");
+}
+
+}  // namespace
+
+void quor_brand_mark(sbuf& sb) {
+  sb_puts(sb,
+          "<span class='quor-brand-mark'><svg viewBox='0 0 24 24' width='24' height='24' aria-hidden='true'>"
+          "<circle cx='12' cy='12' r='10.4' fill='none' stroke='currentColor' stroke-width='1.3' opacity='.45'/>"
+          "<path d='M12 3.6l2.6 6.1 6.1 2.3-6.1 2.3-2.6 6.1-2.6-6.1L3.3 12l6.1-2.3z' fill='currentColor'/></svg></span>");
+}
+
+void user_menu(sbuf& sb) {
+  const int mode = quor_auth_mode();
+  if (mode == QUOR_AUTH_NONE) return;
+  const bool password = mode == QUOR_AUTH_PASSWORD;
+  if (password && quor_config("QUOR_PASSWORD", "").empty()) return;
+  std::string name = password ? quor_user_id() : quor_user_email();
+  if (name.empty()) name = "DRAVE+";
+  if (name.size() > 255) name.resize(255);
+  char letter = name[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+
+  const std::string account = usable_address(quor_config("QUOR_ACCOUNT_URL", ""));
+  std::string logout_conf = quor_config("QUOR_LOGOUT_URL", "");
+  if (password && logout_conf.empty()) logout_conf = quor_link("/logout");
+  const std::string logout = usable_address(logout_conf);
+
+  sb_puts(sb,
+          "<div class='usermenu' id='quorUserMenu'><button class='user-chip' id='quorUserChip' type='button' "
+          "title='Account / sign out' aria-haspopup='true' aria-expanded='false'><span class='user-avatar'>");
+  sb_html(sb, std::string_view(&letter, 1));
+  sb_puts(sb, "</span><span class='user-email'>");
+  sb_html(sb, name);
+  sb_puts(sb, "</span><svg class='ico' viewBox='0 0 24 24' aria-hidden='true'><path d='M6 9l6 6 6-6'/></svg>");
+  sb_puts(sb, "</button><div class='user-drop' id='quorUserDrop' role='menu'><div class='user-drop-head'><div class='ud-name'>");
+  sb_html(sb, name);
+  sb_puts(sb, "</div><div class='ud-email'>");
+  sb_html(sb, password ? "self-hosted" : "signed in");
+  sb_puts(sb, "</div></div><div class='user-drop-sep'></div>");
+  menu_item(sb, "user-item", quor_link("/settings"),
+            "<circle cx='12' cy='12' r='3'/><path d='M12 2.5v3M12 18.5v3M2.5 12h3M18.5 12h3M5.3 5.3l2.1 2.1M16.6 "
+            "16.6l2.1 2.1M5.3 18.7l2.1-2.1M16.6 7.4l2.1-2.1'/>",
+            "Settings");
+  if (!account.empty())
+    menu_item(sb, "user-item", account, "<circle cx='12' cy='8' r='4'/><path d='M4 21c1.5-4 4.5-6 8-6s6.5 2 8 6'/>",
+              "Account");
+  if (!logout.empty())
+    menu_item(sb, "user-item danger", logout, "<path d='M15 4h4a1 1 0 011 1v14a1 1 0 01-1 1h-4M10 17l5-5-5-5M15 12H3'/>",
+              "Sign out");
+  sb_puts(sb, "</div></div>");
+}
+
+void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active) {
+  g_active = active.empty() ? std::nullopt : std::optional<std::string>(active);
+  const bool bare = quor_wants_bare();
+  sb_puts(sb,
+          "<!DOCTYPE html>\n<html lang='en'><head>\n<meta charset='utf-8'>\n<meta name='viewport' "
+          "content='width=device-width,initial-scale=1,viewport-fit=cover'>\n<meta name='color-scheme' content='dark "
+          "light'>\n<title>");
+  sb_html(sb, title.empty() ? std::string_view("DRAVE+") : title);
+  sb_puts(sb, "</title>\n");
+  if (bare) sb_puts(sb, "<meta name='robots' content='noindex'>\n");
+  sb_puts(sb, "<link rel='icon' type='image/png' href='");
+  sb_puts(sb, card_brand_favicon());
+  sb_puts(sb, "'>\n");
+  sb_puts(sb, kHeadScript);
+  sb_puts(sb, "<style>\n");
+  sb_puts(sb, quor_theme_css());
+  sb_putn(sb, quor_css(), quor_css_len());
+  sb_puts(sb, quor_usermenu_css());
+  sb_puts(sb, kEmbeddedRule);
+  sb_putn(sb, card_css(), card_css_len());
+  sb_puts(sb, "</style>\n</head>\n<body>\n");
+
+  sb_puts(sb, "<nav class='quor-nav' aria-label='Main'><a class='quor-brand' href='");
+  sb_html(sb, quor_link("/"));
+  sb_puts(sb, "' aria-label='DRAVE+ home'>");
+  quor_brand_mark(sb);
+  sb_puts(sb, "<span>DRAVE<em>+</em></span></a><div class='quor-tabs'>");
+  for (const quor_tab& tab : QUOR_TABS) {
+    sb_puts(sb, "<a class='quor-tab' href='");
+    sb_html(sb, quor_link(tab.path));
+    sb_puts(sb, "'");
+    if (g_active && *g_active == tab.id) sb_puts(sb, " aria-current='page'");
+    sb_puts(sb, ">");
+    sb_html(sb, tab.label);
+    sb_puts(sb, "</a>");
+  }
+  sb_puts(sb,
+          "</div><div class='quor-nav-right'><button class='icon-btn' id='themeToggle' title='Toggle appearance' "
+          "aria-label='Toggle appearance'><svg class='ico ico-moon' viewBox='0 0 24 24' aria-hidden='true'><path "
+          "d='M21 12.8A9 9 0 1111.2 3a7 7 0 009.8 9.8z'/></svg><svg class='ico ico-sun' viewBox='0 0 24 24' "
+          "aria-hidden='true'><circle cx='12' cy='12' r='4'/><path d='M12 2v2.5M12 19.5V22M2 12h2.5M19.5 12H22M4.9 "
+          "4.9l1.8 1.8M17.3 17.3l1.8 1.8M4.9 19.1l1.8-1.8M17.3 6.7l1.8-1.8'/></svg></button>\n");
+  user_menu(sb);
+  sb_puts(sb, "</div></nav>\n<main class='quor-main' id='main'>\n");
+}
+
+void quor_page_end(sbuf& sb) {
+  sb_puts(sb, "</main>\n<footer class='quor-footer'><div class='quor-wrap quor-foot'><span class='quor-foot-brand'>");
+  quor_brand_mark(sb);
+  sb_puts(sb, "DRAVE<em>+</em></span><span>Self-hosted streaming front end</span>");
+  static constexpr std::pair<const char*, const char*> kLinks[] = {
+      {"/specimen", "Specimen"}, {"/settings", "Settings"}, {"/?format=json", "API"}};
+  for (const auto& [path, label] : kLinks) {
+    sb_puts(sb, "<span class='quor-foot-sep'>\xC2\xB7</span><a href='");
+    sb_puts(sb, quor_link(path));
+    sb_puts(sb, "'>");
+    sb_puts(sb, label);
+    sb_puts(sb, "</a>");
+  }
+  sb_puts(sb, "<span class='quor-foot-spacer'></span><span>v1.0.0</span></div></footer>\n");
+  sb_puts(sb, "<nav class='quor-tabbar' aria-label='Sections'>");
+  for (const quor_tab& tab : QUOR_TABS) {
+    sb_puts(sb, "<a href='");
+    sb_html(sb, quor_link(tab.path));
+    sb_puts(sb, "'");
+    if (g_active && *g_active == tab.id) sb_puts(sb, " aria-current='page'");
+    sb_puts(sb, ">");
+    tab_icon(sb, tab.id);
+    sb_puts(sb, "<span>");
+    sb_html(sb, tab.label);
+    sb_puts(sb, "</span></a>");
+  }
+  sb_puts(sb, "</nav>\n<script>\n");
+  sb_puts(sb, quor_theme_js());
+  sb_puts(sb, "</script>\n<script>\n");
+  sb_putn(sb, quor_js(), quor_js_len());
+  sb_puts(sb, "\n</script>\n</body></html>\n");
+}
+
+void quor_page_emit(const sbuf* sb) {
+  out_status(200);
+  out_header("Cache-Control: no-store");
+  out_body("text/html; charset=utf-8", sb ? sb->view() : std::string_view());
+}

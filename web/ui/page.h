@@ -1,0 +1,39 @@
+// The page shell every HTML page shares: head with the theme and styles, the navigation
+// bar with brand, section tabs, theme toggle and user menu, the main element the route
+// fills, the footer, the bottom tab bar and the two scripts.
+//
+// Calling order: quor_page_begin -> route content -> quor_page_end -> quor_page_emit.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sbuf.h"
+
+struct quor_tab {
+  const char* id;
+  const char* label;
+  const char* path;
+};
+inline constexpr quor_tab QUOR_TABS[] = {
+    {"home", "Home", "/"},
+    {"movies", "Movies", "/browse?kind=movies"},
+    {"series", "TV Shows", "/browse?kind=series"},
+    {"search", "Search", "/search"},
+};
+
+// The current tab of the page being built (set by quor_page_begin).
+extern std::optional<std::string> g_active;
+
+// Everything from the doctype to the opening of main. An empty title gives "DRAVE+";
+// an empty `active` marks no tab.
+void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active);
+// Everything from the close of main to the end of the document.
+void quor_page_end(sbuf& sb);
+// Status 200, "Cache-Control: no-store" and the page as HTML; ends the process.
+[[noreturn]] void quor_page_emit(const sbuf* sb);
+// The user chip and its drop-down (nothing in "none" mode).
+void user_menu(sbuf& sb);
+// The brand mark: a ringed four-pointed star.
+void quor_brand_mark(sbuf& sb);

@@ -1,0 +1,102 @@
+#include "page.h"
+
+#include <gtest/gtest.h>
+
+#include "assets.h"
+#include "html_probe.h"
+#include "web_env.h"
+
+namespace {
+
+std::string page(std::string_view title, std::string_view active) {
+  sbuf sb;
+  quor_page_begin(sb, title, active);
+  sb_puts(sb, "<p id='content'>x</p>");
+  quor_page_end(sb);
+  return sb.str();
+}
+
+}  // namespace
+
+TEST(PageShell, TitleIsEscapedAndDefaults) {
+  WebEnv env;
+  EXPECT_EQ(HtmlProbe(page("", "")).text("//title"), "DRAVE+");
+  const std::string html = page("Tom & <Jerry>", "");
+  EXPECT_NE(html.find("<title>Tom &amp; &lt;Jerry&gt;</title>"), std::string::npos);
+  EXPECT_EQ(HtmlProbe(html).text("//main[@id='main']/p[@id='content']"), "x");
+}
+
+TEST(PageShell, ActiveTabIsMarkedInBothBars) {
+  WebEnv env;
+  const HtmlProbe p(page("t", "series"));
+  EXPECT_EQ(p.texts("//div[@class='quor-tabs']/a[@aria-current='page']"), (std::vector<std::string>{"TV Shows"}));
+  EXPECT_EQ(p.texts("//nav[@class='quor-tabbar']/a[@aria-current='page']"), (std::vector<std::string>{"TV Shows"}));
+  EXPECT_EQ(p.count("//nav[@class='quor-tabbar']/a/svg"), 4);
+  EXPECT_EQ(HtmlProbe(page("t", "nope")).count("//*[@aria-current='page']"), 0);
+}
+
+TEST(PageShell, TabsAndFooterLinksGoUnderThePrefix) {
+  WebEnv env;
+  env.set("HTTP_X_FORWARDED_PREFIX", "/media");
+  const HtmlProbe p(page("t", ""));
+  EXPECT_EQ(p.attrs("//div[@class='quor-tabs']/a", "href"),
+            (std::vector<std::string>{"/media/", "/media/browse?kind=movies", "/media/browse?kind=series",
+                                      "/media/search"}));
+  EXPECT_EQ(p.attrs("//footer//a", "href"),
+            (std::vector<std::string>{"/media/specimen", "/media/settings", "/media/?format=json"}));
+  EXPECT_EQ(p.texts("//footer//span[last()]").back(), "v1.0.0");
+  EXPECT_EQ(p.attr("//a[@class='quor-brand']", "href"), "/media/");
+}
+
+TEST(PageShell, BarePagesAreNotIndexed) {
+  for (const char* uri : {"/?embed=1", "/?header=0", "/?no_header=1"}) {
+    WebEnv env;
+    env.request(uri);
+    EXPECT_EQ(HtmlProbe(page("t", "")).count("//meta[@name='robots'][@content='noindex']"), 1) << uri;
+  }
+  WebEnv env;
+  env.request("/?embed=true");
+  EXPECT_EQ(HtmlProbe(page("t", "")).count("//meta[@name='robots']"), 0);
+}
+
+TEST(PageShell, StylesAndScriptsAreCopiedWhole) {
+  WebEnv env;
+  const std::string html = page("t", "");
+  EXPECT_NE(html.find(std::string_view(quor_css(), quor_css_len())), std::string::npos);
+  EXPECT_NE(html.find(std::string_view(quor_js(), quor_js_len())), std::string::npos);
+  EXPECT_NE(html.find("html.embedded .quor-nav"), std::string::npos);
+  EXPECT_EQ(HtmlProbe(html).count("//script"), 3);
+}
+
+TEST(UserMenu, ModesAndNames) {
+  {
+    WebEnv env;
+    env.set("QUOR_AUTH", "none");
+    EXPECT_EQ(HtmlProbe(page("t", "")).count("//div[@id='quorUserMenu']"), 0);
+  }
+  {
+    WebEnv env;
+    env.set("QUOR_AUTH", "password");
+    EXPECT_EQ(HtmlProbe(page("t", "")).count("//div[@id='quorUserMenu']"), 0) << "no password configured";
+    env.set("QUOR_PASSWORD", "pw").set("QUOR_USER_ID", "owner<1>");
+    const HtmlProbe p(page("t", ""));
+    EXPECT_EQ(p.text("//span[@class='user-avatar']"), "O");
+    EXPECT_EQ(p.text("//span[@class='user-email']"), "owner<1>");
+    EXPECT_EQ(p.text("//div[@class='ud-email']"), "self-hosted");
+    EXPECT_EQ(p.attr("//a[@class='user-item danger']", "href"), "/logout");
+    EXPECT_EQ(p.count("//a[@role='menuitem']"), 2) << "Settings and Sign out";
+  }
+  {
+    WebEnv env;
+    env.set("X_USER_EMAIL", "viewer@example.org").set("QUOR_ACCOUNT_URL", "/account");
+    const HtmlProbe p(page("t", ""));
+    EXPECT_EQ(p.text("//span[@class='user-email']"), "viewer@example.org");
+    EXPECT_EQ(p.text("//div[@class='ud-email']"), "signed in");
+    EXPECT_EQ(p.texts("//a[@role='menuitem']"), (std::vector<std::string>{"Settings", "Account"}));
+    env.set("QUOR_ACCOUNT_URL", "https://x/'onmouseover='a").set("HTTP_X_FORWARDED_PREFIX", "/m");
+    env.set("QUOR_LOGOUT_URL", "/bye");
+    const HtmlProbe q(page("t", ""));
+    EXPECT_EQ(q.texts("//a[@role='menuitem']"), (std::vector<std::string>{"Settings", "Sign out"}));
+    EXPECT_EQ(q.attr("//a[@class='user-item danger']", "href"), "/m/bye");
+  }
+}

@@ -1,0 +1,232 @@
+// Buttons, titles, the empty state and the blocks of a title page.
+#include <cstdio>
+
+#include "card.h"
+#include "links.h"
+#include "ui.h"
+
+using quor::json::Value;
+
+std::optional<std::string_view> jget_str(const Value& obj, std::string_view key) {
+  const Value* v = quor::json::get_present(obj, key);
+  if (!v || !v->IsString() || v->GetStringLength() == 0) return std::nullopt;
+  return quor::json::as_view(*v);
+}
+
+const Value* jget_items(const Value& obj, std::string_view key) {
+  const Value* v = quor::json::get_present(obj, key);
+  return v && v->IsArray() && !v->Empty() ? v : nullptr;
+}
+
+std::string quor_pattern_href(std::string_view pattern, std::string_view id) {
+  std::string path(pattern);
+  if (const auto at = path.find("%s"); at != std::string::npos) path.replace(at, 2, id);
+  if (path.size() > 511) path.resize(511);
+  return quor_link(path);
+}
+
+void quor_icon(sbuf& sb, std::string_view key) {
+  const char* content = nullptr;
+  if (key == "play") content = "<path d='M6 4l14 8-14 8z' fill='currentColor' stroke='none'/>";
+  else if (key == "plus") content = "<path d='M12 5v14M5 12h14'/>";
+  else if (key == "check") content = "<path d='M4 12.5l5 5L20 6.5'/>";
+  else if (key == "info") content = "<circle cx='12' cy='12' r='9'/><path d='M12 11v6M12 7.6v.1'/>";
+  if (!content) return;
+  sb_puts(sb, "<svg class='ico' viewBox='0 0 24 24' aria-hidden='true'>");
+  sb_puts(sb, content);
+  sb_puts(sb, "</svg>");
+}
+
+void quor_button(sbuf& sb, std::string_view href, std::string_view text, std::string_view icon,
+                 std::string_view variant) {
+  const bool link = !href.empty();
+  sb_puts(sb, link ? "<a class='quor-btn" : "<span class='quor-btn");
+  if (!variant.empty()) {
+    sb_puts(sb, " ");
+    sb_html(sb, variant);
+  }
+  sb_puts(sb, "'");
+  if (link) {
+    sb_puts(sb, " href='");
+    sb_html(sb, href);
+    sb_puts(sb, "'");
+  }
+  sb_puts(sb, ">");
+  quor_icon(sb, icon);
+  sb_html(sb, text);
+  sb_puts(sb, link ? "</a>" : "</span>");
+}
+
+void quor_section_title(sbuf& sb, std::string_view text) {
+  sb_puts(sb, "<h2 class='quor-sec-title'>");
+  sb_html(sb, text);
+  sb_puts(sb, "</h2>");
+}
+
+void quor_empty(sbuf& sb, std::optional<std::string_view> heading, std::string_view text, std::string_view href,
+                std::string_view label) {
+  sb_puts(sb, "<div class='quor-wrap'><div class='quor-empty'><h1>");
+  sb_html(sb, heading.value_or("Nothing here"));
+  sb_puts(sb, "</h1>");
+  if (!text.empty()) {
+    sb_puts(sb, "<p>");
+    sb_html(sb, text);
+    sb_puts(sb, "</p>");
+  }
+  if (!href.empty() && !label.empty()) quor_button(sb, href, label, "", "");
+  sb_puts(sb, "</div></div>");
+}
+
+void quor_detail_hero_begin(sbuf& sb, std::string_view title, std::string_view backdrop, std::string_view poster,
+                            std::string_view tagline, std::string_view logo) {
+  sb_puts(sb, "<section class='detail-hero'>");
+  if (!backdrop.empty()) {
+    sb_puts(sb, "<div class='detail-backdrop'><img src='");
+    sb_html(sb, quor_img(backdrop, "w1280"));
+    sb_puts(sb, "' alt='' loading='eager' decoding='async'></div>");
+  }
+  sb_puts(sb, "<div class='quor-wrap detail-body'><div class='detail-grid'>");
+  if (!poster.empty()) {
+    sb_puts(sb, "<div class='detail-poster'><img src='");
+    sb_html(sb, quor_img(poster, "w500"));
+    sb_puts(sb, "' alt='");
+    sb_html(sb, title);
+    sb_puts(sb, " poster'></div>");
+  }
+  sb_puts(sb, "<div class='detail-main'>");
+  if (!logo.empty()) {
+    sb_puts(sb, "<img class='hero-logo' src='");
+    sb_html(sb, quor_img(logo, "w500"));
+    sb_puts(sb, "' alt='");
+    sb_html(sb, title);
+    sb_puts(sb, "'>");
+  } else {
+    sb_puts(sb, "<h1 class='detail-title'>");
+    sb_html(sb, title);
+    sb_puts(sb, "</h1>");
+  }
+  if (!tagline.empty()) {
+    sb_puts(sb, "<p class='detail-tagline'>");
+    sb_html(sb, tagline);
+    sb_puts(sb, "</p>");
+  }
+}
+
+void quor_detail_hero_end(sbuf& sb) { sb_puts(sb, "</div></div></div></section>\n"); }
+
+void quor_ratings_row(sbuf& sb, double imdb, double rotten, double metacritic) {
+  if (imdb < 0 && rotten < 0 && metacritic < 0) return;
+  sb_puts(sb, "<div class='ratings-row'>");
+  if (imdb >= 0) {
+    const long long n = static_cast<long long>(imdb * 1000 + 0.5);
+    sb_printf(sb,
+              "<span class='rating-chip'><i class='rating-mark' style=\"background-image:url('%s')\"></i>"
+              "%lld.%lld<small>/10 IMDb</small></span>",
+              card_brand_imdb().c_str(), n / 100, (n % 100) / 10);
+  }
+  if (rotten >= 0)
+    sb_printf(sb,
+              "<span class='rating-chip'><i class='rating-mark' style=\"background-image:url('%s')\"></i>"
+              "%lld%%<small>RT</small></span>",
+              card_brand_rotten().c_str(), static_cast<long long>(rotten * 100 + 0.5));
+  if (metacritic >= 0)
+    sb_printf(sb, "<span class='rating-chip'>%lld<small>Metascore</small></span>",
+              static_cast<long long>(metacritic * 100 + 0.5));
+  sb_puts(sb, "</div>");
+}
+
+namespace {
+
+void label_list(sbuf& sb, const std::vector<quor_label>& list, int current, const char* cls) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const quor_label& e = list[i];
+    const bool link = !e.href.empty();
+    sb_printf(sb, link ? "<a class='%s' href='" : "<span class='%s'", cls);
+    if (link) {
+      sb_html(sb, e.href);
+      sb_puts(sb, "'");
+    }
+    if (static_cast<int>(i) == current) sb_puts(sb, " aria-current='page'");
+    sb_puts(sb, ">");
+    sb_html(sb, e.label);
+    sb_puts(sb, link ? "</a>" : "</span>");
+  }
+}
+
+}  // namespace
+
+void quor_chips(sbuf& sb, const std::vector<quor_label>* list, int current) {
+  if (!list) return;
+  sb_puts(sb, "<div class='chips'>");
+  label_list(sb, *list, current, "chip");
+  sb_puts(sb, "</div>");
+}
+
+void quor_tabs_begin(sbuf& sb, const std::vector<quor_label>* list, int current) {
+  if (!list) return;
+  sb_puts(sb, "<nav class='tabs'>");
+  label_list(sb, *list, current, "tab");
+}
+
+void quor_tabs_end(sbuf& sb) { sb_puts(sb, "</nav>"); }
+
+namespace {
+
+void info_row(sbuf& sb, std::string_view key, std::string_view value) {
+  sb_puts(sb, "<div class='info-row'><dt>");
+  sb_html(sb, key);
+  sb_puts(sb, "</dt><dd>");
+  sb_html(sb, value);
+  sb_puts(sb, "</dd></div>");
+}
+
+}  // namespace
+
+void quor_info_grid(sbuf& sb, const Value* rows) {
+  if (!rows || !rows->IsArray() || rows->Empty()) return;
+  sb_puts(sb, "<dl class='info-grid'>");
+  for (const Value& row : rows->GetArray()) {
+    const auto key = jget_str(row, "key");
+    const auto value = jget_str(row, "value");
+    if (key && value) info_row(sb, *key, *value);
+  }
+  sb_puts(sb, "</dl>");
+}
+
+void quor_info_grid_obj(sbuf& sb, const Value* facts) {
+  if (!facts || !facts->IsObject()) return;
+  static constexpr std::pair<std::string_view, std::string_view> kRows[] = {
+      {"rated", "Rated"},     {"released", "Released"},    {"actors", "Actors"},
+      {"awards", "Awards"},   {"boxOffice", "Box office"}, {"country", "Country"}};
+  sb_puts(sb, "<dl class='info-grid'>");
+  for (const auto& [key, label] : kRows)
+    if (const auto value = jget_str(*facts, key)) info_row(sb, label, *value);
+  sb_puts(sb, "</dl>");
+}
+
+void quor_episode_row(sbuf& sb, const Value& episode, std::string_view play_href) {
+  sb_puts(sb, "<article class='ep-row'>");
+  if (const auto picture = jget_str(episode, "picture")) {
+    sb_puts(sb, "<div class='ep-still'><img src='");
+    sb_html(sb, quor_img(*picture, "w342"));
+    sb_puts(sb, "' alt='' loading='lazy' decoding='async'></div>");
+  } else {
+    sb_puts(sb, "<div class='ep-still'></div>");
+  }
+  sb_puts(sb, "<div class='ep-main'><div class='ep-title'>");
+  sb_html(sb, jget_str(episode, "label").value_or(jget_str(episode, "title").value_or("")));
+  sb_puts(sb, "</div>");
+  if (const auto desc = jget_str(episode, "description")) {
+    sb_puts(sb, "<p class='ep-desc'>");
+    sb_html(sb, *desc);
+    sb_puts(sb, "</p>");
+  }
+  if (const auto date = jget_str(episode, "airDate")) {
+    sb_puts(sb, "<div class='ep-date'>");
+    sb_html(sb, *date);
+    sb_puts(sb, "</div>");
+  }
+  sb_puts(sb, "</div>");
+  if (!play_href.empty()) quor_button(sb, play_href, "Play", "play", "small");
+  sb_puts(sb, "</article>");
+}
