@@ -1,0 +1,185 @@
+// The web front as a visitor meets it: dravel-server runs the web routes on a free port,
+// and the API is either an in-process stand-in answering the home model or a second
+// dravel-server over the API routes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "home_fixture.h"
+#include "html_probe.h"
+#include "password_token.h"
+#include "route_server.h"
+#include "upstream_server.h"
+
+namespace {
+
+using quor::test::http_request;
+using quor::test::RouteServer;
+using quor::test::UpstreamServer;
+
+constexpr const char* kPassword = "correct horse";
+
+std::string web_dir() { return QUOR_BIN_DIR "/web"; }
+std::string server_bin() { return QUOR_BIN_DIR "/dravel-server"; }
+
+std::vector<std::string> web_settings(const std::string& api_url) {
+  return {"SERVER_ROUTE_PREFIX=/", "SERVER_QUERY_STRING=raw", "QUOR_AUTH=password",
+          std::string("QUOR_PASSWORD=") + kPassword, "QUOR_API_URL=" + api_url};
+}
+
+class WebRoutes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HomeFixtureOptions o;
+    o.image_base = api_.url();
+    o.shelves = 3;
+    o.cards = 4;
+    model_ = make_home_model(o);
+    api_.on("/home", {.body = model_});
+    api_.on("/api/ping", {.body = R"({"ok":true})"});
+    web_ = std::make_unique<RouteServer>(server_bin(), web_dir(), web_settings(api_.url()));
+  }
+
+  quor::test::HttpResult get(const std::string& target, const std::string& cookie = "") {
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (!cookie.empty()) headers.emplace_back("Cookie", cookie);
+    return http_request(web_->port(), "GET", target, headers);
+  }
+  quor::test::HttpResult sign_in(const std::string& password, const std::string& next) {
+    return http_request(web_->port(), "POST", "/login",
+                        {{"Content-Type", "application/x-www-form-urlencoded"}},
+                        "next=" + next + "&password=" + password);
+  }
+
+  UpstreamServer api_;
+  std::string model_;
+  std::unique_ptr<RouteServer> web_;
+};
+
+}  // namespace
+
+TEST_F(WebRoutes, RefusedVisitorsGoToTheSignInPageWithTheEncodedPath) {
+  const auto home = get("/?list=a%20b&x=1");
+  EXPECT_EQ(home.status, 302);
+  // The test client decodes Location headers, so the exact text is read from the page's link.
+  EXPECT_EQ(HtmlProbe(home.body).attr("//a", "href"), "/login?next=%2F%3Flist%3Da%2520b%26x%3D1");
+  EXPECT_EQ(api_.count("/home"), 0u) << "no API call for a refused visitor";
+
+  const auto json = get("/?format=json");
+  EXPECT_EQ(json.status, 401);
+  EXPECT_EQ(json.body, "{\"ok\":false,\"error\":\"unauthorized\",\"message\":\"Sign in first.\"}\n");
+
+  const auto form = get("/login?next=%2Fspecimen");
+  EXPECT_EQ(form.status, 200);
+  const HtmlProbe page(form.body);
+  EXPECT_EQ(page.attr("//input[@name='next']", "value"), "/specimen");
+}
+
+TEST_F(WebRoutes, SignInSetsAnHttpOnlyTokenCookieAndLandsOnThePageAsked) {
+  const auto wrong = sign_in("guess", "%2Fspecimen");
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_EQ(wrong.header("Set-Cookie"), "");
+  EXPECT_EQ(HtmlProbe(wrong.body).count("//div[@class='login-err']"), 1);
+  EXPECT_EQ(HtmlProbe(wrong.body).attr("//input[@name='next']", "value"), "/specimen");
+
+  const auto right = sign_in("correct+horse", "%2Fspecimen");
+  EXPECT_EQ(right.status, 302);
+  EXPECT_EQ(right.header("Location"), "/specimen");
+  const std::string cookie = right.header("Set-Cookie");
+  const std::string token = quor_password_token(kPassword);
+  EXPECT_EQ(cookie, "quor_pw=" + token + "; Path=/; Max-Age=2592000; HttpOnly; SameSite=Lax");
+  EXPECT_EQ(cookie.find("correct"), std::string::npos) << "the cookie never holds the password";
+
+  const auto home = get("/", "quor_pw=" + token);
+  EXPECT_EQ(home.status, 200);
+  const HtmlProbe page(home.body);
+  EXPECT_EQ(page.count("//section[@class='hero-slide']"), 6);
+  EXPECT_EQ(page.count("//div[@class='shelf-row poster']/a[@class='quor-card poster']"), 3 * 4 + 10);
+  const auto sent = api_.requests();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().header("Cookie"), "quor_pw=" + token) << "the credential is forwarded to the API";
+
+  const auto json = get("/?format=json", "quor_pw=" + token);
+  EXPECT_EQ(json.status, 200);
+  EXPECT_EQ(json.body, model_) << "the API's model unchanged";
+}
+
+TEST_F(WebRoutes, SignInIsNoOpenRedirect) {
+  for (const char* next : {"%2F%2Fevil.example", "https%3A%2F%2Fevil.example", "%2F%5Cevil.example", "evil"}) {
+    const auto answer = sign_in("correct+horse", next);
+    EXPECT_EQ(answer.status, 302) << next;
+    EXPECT_EQ(answer.header("Location"), "/") << next;
+  }
+}
+
+TEST_F(WebRoutes, LogoutClearsTheCookie) {
+  const auto answer = get("/logout");
+  EXPECT_EQ(answer.status, 302);
+  EXPECT_EQ(answer.header("Location"), "/login");
+  EXPECT_EQ(answer.header("Set-Cookie"), "quor_pw=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax");
+}
+
+TEST_F(WebRoutes, UnknownPathsGetThe404Page) {
+  const auto page = get("/no/such/page");
+  EXPECT_EQ(page.status, 404);
+  EXPECT_EQ(HtmlProbe(page.body).text("//div[@class='empty-code']"), "404");
+  const auto json = get("/no-such?format=json");
+  EXPECT_EQ(json.status, 404);
+  EXPECT_EQ(json.body, "{\"ok\":false,\"error\":\"not_found\",\"message\":\"There is no page at this address.\"}\n");
+}
+
+TEST_F(WebRoutes, HomePageReportsAFailingApi) {
+  api_.on("/home", {.status = 500, .body = "{}"});
+  const auto page = get("/", "quor_pw=" + quor_password_token(kPassword));
+  EXPECT_EQ(page.status, 502);
+  EXPECT_EQ(HtmlProbe(page.body).text("//div[@class='quor-empty']/h1"), "Something went wrong");
+}
+
+TEST_F(WebRoutes, SpecimenWithTheApiStandIn) {
+  const std::string cookie = "quor_pw=" + quor_password_token(kPassword);
+  const auto json = get("/specimen?format=json");
+  EXPECT_EQ(json.status, 200) << "the JSON description needs no API and no sign-in";
+  EXPECT_NE(json.body.find("\"auth\":\"password\""), std::string::npos);
+  EXPECT_EQ(api_.count("/home"), 0u);
+
+  const auto page = get("/specimen", cookie);
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(api_.requests().back().target, "/home?cap=12");
+  const HtmlProbe p(page.body);
+  EXPECT_EQ(p.count("//section[@class='detail-hero']"), 1);
+  EXPECT_EQ(p.count("//div[@class='sg-row']/*"), 6);
+}
+
+TEST(WebRoutesNoApi, SpecimenExplainsTheMissingApi) {
+  const int closed = quor::test::free_port();
+  RouteServer web(server_bin(), web_dir(), web_settings("http://127.0.0.1:" + std::to_string(closed)));
+  const auto page = http_request(web.port(), "GET", "/specimen", {{"X-Quor-Password", kPassword}});
+  EXPECT_EQ(page.status, 200);
+  const HtmlProbe p(page.body);
+  EXPECT_EQ(p.text("//div[@class='quor-empty']/h1"), "Specimen needs the API");
+  EXPECT_EQ(p.text("//div[@class='quor-empty']/p"), "the DRAVE+ API did not answer");
+  const auto home = http_request(web.port(), "GET", "/?format=json", {{"X-Quor-Password", kPassword}});
+  EXPECT_EQ(home.status, 502);
+  EXPECT_NE(home.body.find("\"error\":\"upstream\""), std::string::npos);
+}
+
+// Two real daemons: the web daemon asks the API daemon (the API routes behind the
+// loopback whitelist) for the home model with the visitor's credential.
+TEST(WebRoutesTwoDaemons, SpecimenAsksTheApiDaemon) {
+  RouteServer api(server_bin(), QUOR_BIN_DIR "/api",
+                  {"SERVER_ROUTE_PREFIX=/", "SERVER_QUERY_STRING=raw", "SERVER_IP_WHITELIST=127.0.0.1",
+                   "QUOR_AUTH=password", std::string("QUOR_PASSWORD=") + kPassword});
+  const std::string api_url = "http://127.0.0.1:" + std::to_string(api.port());
+  EXPECT_EQ(http_request(api.port(), "GET", "/api/ping").status, 200);
+  RouteServer web(server_bin(), web_dir(), web_settings(api_url));
+  const auto page =
+      http_request(web.port(), "GET", "/specimen", {{"Cookie", "quor_pw=" + quor_password_token(kPassword)}});
+  EXPECT_EQ(page.status, 200);
+  const HtmlProbe p(page.body);
+  if (!std::filesystem::exists(QUOR_BIN_DIR "/api/home")) {
+    EXPECT_EQ(p.text("//div[@class='quor-empty']/p"),
+              "the API answered HTTP 404 \xE2\x80\x94 the /home fixture could not be parsed");
+  } else {
+    EXPECT_EQ(p.count("//div[@class='sg-row']/*"), 6);
+  }
+}
