@@ -1,0 +1,53 @@
+// Demo: everything one running dravel-demo serves from, and the functions that add each
+// group of endpoints to the HTTP server. Handlers run on several threads at once: the
+// catalogue, links and account never change after start-up; the store, the control state
+// and the jobs lock themselves.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "account.h"
+#include "catalogue.h"
+#include "control.h"
+#include "jobs.h"
+#include "links.h"
+#include "options.h"
+#include "store.h"
+
+namespace httplib {
+class Server;
+struct Response;
+}  // namespace httplib
+
+namespace demo {
+
+struct Demo {
+  explicit Demo(DemoOptions o) : options(std::move(o)), store(options.state_file) {}
+
+  DemoOptions options;
+  Catalogue catalogue;
+  Links links;
+  Account account;
+  KeyValueStore store;
+  Control control;
+  TranscodeJobs jobs;
+  std::string home_page;  // the GetHomePage reply, built once
+};
+
+// Catalogue service: home page, basics, sort, details, people, title search; people search.
+void add_catalogue_routes(httplib::Server& server, Demo& demo);
+// Sign-in, account, key-value store, playback sessions.
+void add_account_routes(httplib::Server& server, Demo& demo);
+// Finder, link service, transcoding service, media and stream addresses, pictures.
+void add_media_routes(httplib::Server& server, Demo& demo);
+// "/_demo/": latency, forced answers, request log, catalogue facts for tests.
+void add_control_routes(httplib::Server& server, Demo& demo);
+// Latency and forced answers before routing; the request log and access log after.
+void add_request_hooks(httplib::Server& server, Demo& demo);
+
+// A JSON answer, and the error answer {"message": text}.
+void answer(httplib::Response& res, int status, std::string body, const char* type = "application/json");
+void answer_error(httplib::Response& res, int status, std::string_view message);
+
+}  // namespace demo

@@ -1,0 +1,22 @@
+// The files the catalogue has indexed for a playable title (Finder/GetFiles): a 1080p and a
+// 720p file, and a 2160p file on the high-speed server, each either a direct address on the
+// demo server or a marker entry that the link service exchanges for a real link.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "catalogue.h"
+#include "links.h"
+
+namespace demo {
+
+// The GetFiles reply for a title (season and episode -1 when not given; a series without
+// them gets its first episode); none when nothing is indexed.
+std::optional<std::string> finder_files(const Links& links, const Title& t, int season, int episode);
+
+// The playable link the link service hands out for a marker path ("/Drive/...").
+std::string drive_link(const Links& links, std::string_view marker_path);
+
+}  // namespace demo
