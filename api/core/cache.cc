@@ -1,0 +1,212 @@
+#include "cache.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "config.h"
+#include "files.h"
+#include "text.h"
+
+namespace {
+
+// Threads of one process share the process id, so they would share a temporary name for
+// the same final path: such writes wait for each other.
+class SamePathTurn {
+ public:
+  explicit SamePathTurn(const std::string& path) : path_(path) {
+    std::unique_lock lock(mu());
+    cv().wait(lock, [&] { return !busy().contains(path_); });
+    busy().insert(path_);
+  }
+  ~SamePathTurn() {
+    {
+      std::lock_guard lock(mu());
+      busy().erase(path_);
+    }
+    cv().notify_all();
+  }
+  SamePathTurn(const SamePathTurn&) = delete;
+  SamePathTurn& operator=(const SamePathTurn&) = delete;
+
+ private:
+  static std::mutex& mu() {
+    static std::mutex m;
+    return m;
+  }
+  static std::condition_variable& cv() {
+    static std::condition_variable c;
+    return c;
+  }
+  static std::set<std::string>& busy() {
+    static std::set<std::string> s;
+    return s;
+  }
+  const std::string& path_;
+};
+
+// A temporary file that is deleted unless it was renamed into place.
+class TempFile {
+ public:
+  explicit TempFile(std::string path) : path_(std::move(path)) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    opened_ = fd_ >= 0;
+  }
+  ~TempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (opened_ && !renamed_) ::unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+
+  bool write_all(std::string_view data) {
+    while (!data.empty()) {
+      const ssize_t n = ::write(fd_, data.data(), data.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+  bool rename_to(const std::string& path) {
+    renamed_ = ::rename(path_.c_str(), path.c_str()) == 0;
+    return renamed_;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool opened_ = false;
+  bool renamed_ = false;
+};
+
+struct DirClose {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+using Dir = std::unique_ptr<DIR, DirClose>;
+
+bool hidden(const char* name) { return name[0] == '.'; }
+
+}  // namespace
+
+int quor_write_file_atomic(const std::string& path, std::string_view data) {
+  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  if (tmp.size() >= QUOR_CACHE_PATH_MAX) return -1;
+  SamePathTurn turn(path);
+  TempFile file(tmp);
+  if (!file.is_open() || !file.write_all(data) || !file.close() || !file.rename_to(path)) return -1;
+  return 0;
+}
+
+std::optional<long long> quor_file_age(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<long long>(std::time(nullptr)) - static_cast<long long>(st.st_mtim.tv_sec);
+}
+
+bool quor_cache_fresh(std::optional<long long> age, int limit) {
+  return limit > 0 && age && *age >= 0 && *age <= limit;
+}
+
+std::optional<std::string> quor_cache_read(const std::string& path, int limit) {
+  if (limit <= 0 || path.empty()) return std::nullopt;
+  if (!quor_cache_fresh(quor_file_age(path), limit)) return std::nullopt;
+  return quor_read_file(path);
+}
+
+std::string quor_cache_path(std::string_view prefix, std::string_view key) {
+  return quor_cache_dir() + "/" + std::string(prefix) + "-" + quor_hash_hex(key) + ".json";
+}
+
+QuorCacheReply quor_cache_fetch(const QuorCacheFetch& fetch) {
+  const std::string_view key = fetch.key.empty() ? fetch.path : fetch.key;
+  const std::string file = quor_cache_path(fetch.prefix.empty() ? "c" : fetch.prefix, key);
+  const int limit =
+      quor_config_int(fetch.limit_setting.empty() ? "QUOR_CACHE_TTL" : fetch.limit_setting, fetch.limit_default);
+
+  QuorCacheReply reply;
+  if (auto cached = quor_cache_read(file, limit)) {
+    reply.status = 200;
+    reply.body = std::move(cached);
+    reply.from_cache = true;
+    return reply;
+  }
+  static_cast<QuorHttpReply&>(reply) = quor_http_get(fetch.path, 0);
+  if (reply.body && reply.status == 200 && fetch.store && !reply.body->empty())
+    quor_write_file_atomic(file, *reply.body);  // a failed write only costs a later refetch
+  return reply;
+}
+
+void quor_cache_prune(const std::string& dir, std::string_view prefix, int keep) {
+  if (keep <= 0) return;
+  Dir d(::opendir(dir.c_str()));
+  if (!d) return;
+  struct Entry {
+    std::string name;
+    timespec mtime;
+  };
+  std::vector<Entry> entries;
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* e = ::readdir(d.get())) {
+    const std::string_view name = e->d_name;
+    if (hidden(e->d_name) || !name.starts_with(prefix)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(d.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_mtim.tv_sec > now) continue;
+    entries.push_back({std::string(name), st.st_mtim});
+  }
+  if (entries.size() <= static_cast<std::size_t>(keep)) return;
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.mtime.tv_sec != b.mtime.tv_sec) return a.mtime.tv_sec > b.mtime.tv_sec;
+    return a.mtime.tv_nsec > b.mtime.tv_nsec;
+  });
+  for (std::size_t i = static_cast<std::size_t>(keep); i < entries.size(); ++i)
+    ::unlinkat(::dirfd(d.get()), entries[i].name.c_str(), 0);
+}
+
+namespace {
+
+void add_tree(const std::string& dir, long long& bytes, long long& files) {
+  Dir d(::opendir(dir.c_str()));
+  if (!d) return;
+  while (const dirent* e = ::readdir(d.get())) {
+    if (hidden(e->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(d.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      add_tree(dir + "/" + e->d_name, bytes, files);
+    } else if (S_ISREG(st.st_mode)) {
+      bytes += st.st_size;
+      ++files;
+    }
+  }
+}
+
+}  // namespace
+
+QuorCacheSize quor_cache_bytes(const std::string& dir) {
+  long long bytes = 0, files = 0;
+  add_tree(dir, bytes, files);
+  return {static_cast<std::int32_t>(std::min<long long>(bytes, INT32_MAX)),
+          static_cast<std::int32_t>(std::min<long long>(files, INT32_MAX))};
+}

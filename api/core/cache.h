@@ -1,0 +1,70 @@
+// The file cache. Route processes live for one request, so what is worth keeping between
+// requests (upstream replies, built models, small indexes) lives as files in the cache
+// directory. Files are written atomically (a temporary file renamed over the old one), so
+// route processes running side by side read either the old or the new contents, never a
+// mixture; reads go through a freshness limit in whole seconds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "upstream.h"
+
+// Paths of cache files (temporary names included) stay below this many bytes.
+inline constexpr std::size_t QUOR_CACHE_PATH_MAX = 260;
+
+// Writes `data` to `path` through "<path>.tmp<pid>" (owner-only) and a rename; 0 on
+// success, -1 on failure, with the temporary file removed on every failure path.
+// Threads of one process writing the same path take turns.
+int quor_write_file_atomic(const std::string& path, std::string_view data);
+
+// Seconds since the last modification (negative for a file stamped in the future), or
+// none when the file cannot be examined.
+std::optional<long long> quor_file_age(const std::string& path);
+
+// Fresh for a limit of `limit` seconds: limit > 0 and 0 <= age <= limit.
+bool quor_cache_fresh(std::optional<long long> age, int limit);
+
+// The whole file while it is fresh for `limit`, otherwise none.
+std::optional<std::string> quor_cache_read(const std::string& path, int limit);
+
+// "<cache dir>/<prefix>-<16 hex digits of the key's hash>.json".
+std::string quor_cache_path(std::string_view prefix, std::string_view key);
+
+// What quor_cache_fetch reads and fetches. Empty texts take the defaults.
+struct QuorCacheFetch {
+  std::string_view path{};                           // upstream path, joined to the base
+  std::string_view key{};                            // hashed for the file name; default: path
+  std::string_view limit_setting = "QUOR_CACHE_TTL";  // integer setting with the limit
+  int limit_default = 0;                             // used when that setting is absent
+  std::string_view prefix = "c";                     // file name prefix
+  // Whether a 200 reply with a body is written back. Callers that only want the reply
+  // once (and never the cached copy) say false.
+  bool store = true;
+};
+
+struct QuorCacheReply : QuorHttpReply {
+  bool from_cache = false;
+};
+
+// The cached reply while fresh (status 200, from_cache set); otherwise the upstream reply
+// of quor_http_get, whatever its status. A 200 with a non-empty body refreshes the file,
+// also when the limit is 0 or less and the file is never read.
+QuorCacheReply quor_cache_fetch(const QuorCacheFetch& fetch);
+
+// Keeps the `keep` newest regular files of `dir` whose names start with `prefix` (every
+// name when empty) and not with "."; older ones are deleted. Files stamped in the future
+// are left alone. Nothing happens for keep <= 0.
+void quor_cache_prune(const std::string& dir, std::string_view prefix, int keep);
+
+// Total size and number of the regular files under `dir` (names starting with "." and
+// their subtrees are skipped; symbolic links are not followed). Both totals stop at the
+// largest 32-bit value.
+struct QuorCacheSize {
+  std::int32_t bytes = 0;
+  std::int32_t files = 0;
+};
+QuorCacheSize quor_cache_bytes(const std::string& dir);

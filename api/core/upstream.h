@@ -1,0 +1,59 @@
+// The HTTP client of the API routes: one synchronous request to an upstream service that
+// hands back the whole reply body and its status. No retries, no redirects, no
+// compression, no connection reuse: every call opens and closes its own handle, so calls
+// from several threads at once are safe.
+//
+// Requests carry the user agent "dravel-quor-api/1.0.0" and "Accept: application/json";
+// a request with a body also carries its Content-Type (default "application/json").
+// Proxies come from the environment (http_proxy, https_proxy, no_proxy).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The outcome of one request. The body comes back for every status (callers check the
+// status; most accept only 200). Status 0 and no body: no complete reply arrived
+// (unreachable, time-out, TLS failure, a transfer cut short, a malformed URL).
+struct QuorHttpReply {
+  int status = 0;
+  std::optional<std::string> body;
+
+  bool ok() const { return status == 200 && body.has_value(); }
+};
+
+inline constexpr std::string_view QUOR_USER_AGENT = "dravel-quor-api/1.0.0";
+// No real address is known yet; the reserved ".invalid" domain never resolves.
+inline constexpr std::string_view QUOR_DPIMDB_DEFAULT = "https://dpimdb.dravel.invalid";
+inline constexpr int QUOR_TIMEOUT_DEFAULT = 20;
+// Joined URLs are cut to QUOR_URL_MAX - 1 bytes; a URL of QUOR_URL_MAX or more UTF-16
+// units is not requested at all.
+inline constexpr std::size_t QUOR_URL_MAX = 4096;
+
+// The catalogue service's base address: QUOR_DPIMDB_URL, else QUOR_DPIMDB_BASE, else
+// QUOR_DPIMDB_DEFAULT.
+std::string quor_dpimdb_base();
+// The time limit for a request: `seconds` when positive, else QUOR_TIMEOUT, else 20.
+// It bounds connecting and every stretch in which the transfer makes no progress.
+int quor_http_timeout(int seconds);
+// base + path with exactly one "/" between them when the path starts with one or none;
+// trailing "/" of the base are dropped; an empty path gives the base alone.
+std::string join_url(std::string_view base, std::string_view path);
+
+// A request to a full URL. An empty method means GET. A present `body` (even an empty
+// one) is sent with its Content-Type, `content_type` or "application/json" when empty.
+QuorHttpReply quor_http_request(std::string_view method, std::string_view url,
+                                std::optional<std::string_view> body, std::string_view content_type,
+                                int seconds);
+// GET of the base address joined with `path`.
+QuorHttpReply quor_http_get(std::string_view path, int seconds);
+// GET of the base address joined with `path`, with the QUOR_TIMEOUT limit.
+QuorHttpReply quor_upstream(std::string_view path);
+// GET of a full URL.
+QuorHttpReply quor_http_get_url(std::string_view url, int seconds);
+// GET of a full URL, with the QUOR_TIMEOUT limit.
+QuorHttpReply quor_upstream_url(std::string_view url);
+// POST to the base address joined with `path`.
+QuorHttpReply quor_http_post(std::string_view path, std::optional<std::string_view> body,
+                             std::string_view content_type, int seconds);
