@@ -1,0 +1,147 @@
+#include "auth.h"
+
+#include <algorithm>
+#include <strings.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <mutex>
+
+#include "config.h"
+#include "files.h"
+#include "json.h"
+#include "password_token.h"
+#include "response.h"
+
+namespace {
+
+std::optional<std::string_view> env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::optional<std::string_view>(v) : std::nullopt;
+}
+
+std::string_view non_empty_env(const char* name) { return env(name).value_or(""); }
+
+// The password itself in "Authorization: Bearer <password>".
+std::optional<std::string_view> bearer(std::string_view header) {
+  if (header.size() < 7 || ::strncasecmp(header.data(), "bearer ", 7) != 0) return std::nullopt;
+  header.remove_prefix(7);
+  while (!header.empty() && header.front() == ' ') header.remove_prefix(1);
+  if (header.empty()) return std::nullopt;
+  return header;
+}
+
+bool password_passes() {
+  const auto password = quor_config("QUOR_PASSWORD");
+  if (!password) return false;
+  if (auto header = env("HTTP_X_QUOR_PASSWORD"); header && !header->empty() && ct_eq(header, *password))
+    return true;
+  if (auto cookies = env("HTTP_COOKIE")) {
+    if (auto cookie = quor_pw_cookie(*cookies); cookie && ct_eq(*cookie, quor_password_token(*password)))
+      return true;
+  }
+  if (auto authorization = env("HTTP_AUTHORIZATION")) {
+    if (auto given = bearer(*authorization); given && ct_eq(given, *password)) return true;
+  }
+  return false;
+}
+
+std::string cut(std::string_view text, std::size_t max) { return std::string(text.substr(0, max)); }
+
+// Fills `field` from the first member name whose first occurrence is a short enough string.
+void fill_from(const quor::json::Value& root, std::string& field, std::initializer_list<std::string_view> names,
+               std::size_t max) {
+  if (!field.empty()) return;
+  for (const std::string_view name : names) {
+    const auto value = quor::json::get_str(root, name);
+    if (value && value->size() <= max) {
+      field = std::string(*value);
+      return;
+    }
+  }
+}
+
+void read_identity_file(const std::string& data_dir, QuorIdentity& id) {
+  const auto text = quor_read_file(data_dir + "/identity.json");
+  if (!text) return;
+  const auto doc = quor::json::Doc::parse(*text);
+  if (!doc || !doc->root().IsObject()) return;
+  const auto& root = doc->root();
+  fill_from(root, id.user, {"userId", "UserId", "userID", "id", "sub"}, QUOR_USER_ID_MAX);
+  fill_from(root, id.email, {"email", "Email", "userEmail"}, QUOR_USER_TEXT_MAX);
+  fill_from(root, id.name, {"name", "Name", "displayName"}, QUOR_USER_TEXT_MAX);
+}
+
+const QuorIdentity& identity() {
+  static std::once_flag once;
+  static QuorIdentity id;
+  std::call_once(once, [] { id = quor_identity_resolve(quor_data_dir()); });
+  return id;
+}
+
+}  // namespace
+
+std::string_view quor_auth_mode() {
+  const std::string mode = quor_config("QUOR_AUTH", "jwt");
+  if (mode == "password") return "password";
+  if (mode == "none") return "none";
+  return "jwt";
+}
+
+bool quor_auth_check() {
+  const std::string_view mode = quor_auth_mode();
+  if (mode == "none") return true;
+  if (mode == "password") return password_passes();
+  return env("X_AUTHENTICATED") == "1";
+}
+
+bool quor_require_auth() {
+  if (quor_auth_check()) return true;
+  quor_json_err(401, "unauthorized",
+                quor_auth_mode() == "password" ? QUOR_AUTH_PASSWORD_REFUSAL : QUOR_AUTH_JWT_REFUSAL);
+}
+
+bool ct_eq(std::optional<std::string_view> a, std::optional<std::string_view> b) {
+  if (!a || !b) return false;
+  volatile unsigned char diff = a->size() != b->size() ? 1 : 0;
+  const std::size_t n = std::min(a->size(), b->size());
+  for (std::size_t i = 0; i < n; ++i) diff = diff | static_cast<unsigned char>((*a)[i] ^ (*b)[i]);
+  return diff == 0;
+}
+
+std::optional<std::string> quor_pw_cookie(std::string_view header) {
+  std::size_t pos = 0;
+  while (true) {
+    while (pos < header.size() && (header[pos] == ' ' || header[pos] == ';')) ++pos;
+    if (pos >= header.size()) return std::nullopt;
+    const std::size_t eq = header.find('=', pos);
+    if (eq == std::string_view::npos) return std::nullopt;
+    const std::size_t end = header.find(';', eq + 1);
+    const std::string_view name = header.substr(pos, eq - pos);
+    if (name == "quor_pw") {
+      std::string_view value = header.substr(eq + 1, end == std::string_view::npos ? std::string_view::npos : end - eq - 1);
+      value = value.substr(0, QUOR_PW_COOKIE_MAX);
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.remove_suffix(1);
+      if (value.empty()) return std::nullopt;
+      return std::string(value);
+    }
+    if (end == std::string_view::npos) return std::nullopt;
+    pos = end + 1;
+  }
+}
+
+QuorIdentity quor_identity_resolve(const std::string& data_dir) {
+  QuorIdentity id;
+  if (quor_auth_mode() == "jwt") {
+    id.user = cut(non_empty_env("X_USER_ID"), QUOR_USER_ID_MAX);
+    id.email = cut(non_empty_env("X_USER_EMAIL"), QUOR_USER_TEXT_MAX);
+  }
+  if (id.user.empty()) id.user = cut(quor_config("QUOR_USER_ID", ""), QUOR_USER_ID_MAX);
+  if (id.user.empty() || id.email.empty()) read_identity_file(data_dir, id);
+  if (id.name.empty()) id.name = id.email.empty() ? "guest" : id.email;
+  return id;
+}
+
+const std::string& quor_user_id() { return identity().user; }
+const std::string& quor_user_email() { return identity().email; }
+const std::string& quor_display_name() { return identity().name; }
