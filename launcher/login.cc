@@ -19,11 +19,12 @@ constexpr const char* kLoginUsage =
     "Signs in to DRAVE+ and stores ONLY the userId in\n"
     "<data dir>/identity.json (0600). The password is never stored.\n";
 
-// Prompts on standard output and reads one line; false at end of input.
+// Prompts on standard output and reads one line; false at end of input. Echo goes off
+// before the prompt shows, so nothing typed after the prompt is ever echoed.
 bool prompt_line(const char* prompt, secret_text& out, bool hide) {
+  echo_off quiet(hide ? STDIN_FILENO : -1);
   std::printf("%s", prompt);
   std::fflush(stdout);
-  echo_off quiet(hide ? STDIN_FILENO : -1);
   const bool got = read_secret_line(STDIN_FILENO, out);
   if (quiet.active()) {
     std::printf("\n");

@@ -14,7 +14,7 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction g_old_actions[sizeof kEndingSignals / sizeof kEndingSignals[0]];
 
 void restore_and_reraise(int sig) {
-  ::tcsetattr(g_tty_fd, TCSAFLUSH, &g_tty_saved);
+  ::tcsetattr(g_tty_fd, TCSANOW, &g_tty_saved);
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
@@ -54,7 +54,7 @@ echo_off::echo_off(int fd) {
 
 echo_off::~echo_off() {
   if (g_tty_fd < 0) return;
-  ::tcsetattr(g_tty_fd, TCSAFLUSH, &g_tty_saved);
+  ::tcsetattr(g_tty_fd, TCSANOW, &g_tty_saved);
   for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
     ::sigaction(kEndingSignals[i], &g_old_actions[i], nullptr);
   }
