@@ -1,0 +1,55 @@
+#include "access_log.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kMaxLoggedTarget = 2048;
+
+void append_escaped(std::string& line, std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  for (unsigned char c : text.substr(0, kMaxLoggedTarget)) {
+    if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+      line += "\\x";
+      line += kHex[c >> 4];
+      line += kHex[c & 15];
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  if (text.size() > kMaxLoggedTarget) line += "...";
+}
+
+}  // namespace
+
+void access_log_write(const AccessLogEntry& entry) {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+
+  std::string line;
+  line.reserve(128 + entry.target.size());
+  line.append(stamp).append(1, ' ').append(entry.peer).append(" \"");
+  append_escaped(line, entry.method.empty() ? "-" : entry.method);
+  line += ' ';
+  append_escaped(line, entry.target);
+  char tail[96];
+  const double ms = std::chrono::duration<double, std::milli>(entry.took).count();
+  std::snprintf(tail, sizeof tail, "\" %d %zu %.1fms\n", entry.status, entry.bytes, ms);
+  line += tail;
+
+  const char* p = line.data();
+  std::size_t left = line.size();
+  while (left > 0) {
+    const ssize_t put = ::write(STDOUT_FILENO, p, left);
+    if (put <= 0) return;  // nobody reads the log any more; serving goes on
+    p += put;
+    left -= static_cast<std::size_t>(put);
+  }
+}

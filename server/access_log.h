@@ -1,0 +1,20 @@
+// The access log: one line per answered request on standard output, written with a single
+// write so that lines from different workers never mix.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string_view>
+
+struct AccessLogEntry {
+  std::string_view peer;
+  std::string_view method;  // empty when the request line could not be read
+  std::string_view target;
+  int status;
+  std::size_t bytes;        // body bytes sent
+  std::chrono::steady_clock::duration took;
+};
+
+// `2024-05-01T12:00:00Z 127.0.0.1 "GET /api/ping" 200 97 1.3ms`; control bytes, quotes and
+// backslashes in the target are written as \xHH, and a long target is cut.
+void access_log_write(const AccessLogEntry& entry);

@@ -1,0 +1,84 @@
+// dravel-server: serves a directory of route executables over HTTP, one process per request.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <thread>
+
+#include "listener.h"
+#include "options.h"
+#include "route_process.h"
+#include "route_server.h"
+
+extern char** environ;
+
+namespace {
+
+void say(const std::string& line) {
+  [[maybe_unused]] auto ignored = ::write(STDOUT_FILENO, line.data(), line.size());
+}
+
+// Route pipes must never land on 0, 1 or 2, where a route would mistake them.
+void hold_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  hold_standard_descriptors();
+  const auto cl = parse_command_line({argv, static_cast<std::size_t>(argc)});
+  if (cl.action == CommandLine::Action::Help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (cl.action == CommandLine::Action::Fail) {
+    std::fprintf(stderr, "dravel-server: %s\n%s", cl.error.c_str(), kUsage);
+    return 2;
+  }
+  const auto& options = cl.options;
+
+  // Signals are taken by one thread with sigwait; every other thread (and the route
+  // processes, until they drop the mask) has them blocked. SIGPIPE stays blocked so that
+  // a vanished client or route shows as EPIPE.
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) sigaddset(&signals, sig);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  try {
+    Listener listener(options.port);
+    RouteServer server(options, environ);
+
+    // Stops everything on the first stop signal. When the server ends for another reason,
+    // main sends the signal itself so that this thread ends too.
+    std::thread stopper([&listener, &server] {
+      sigset_t stop_signals;
+      sigemptyset(&stop_signals);
+      for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stop_signals, sig);
+      int sig = 0;
+      sigwait(&stop_signals, &sig);
+      server.stop();
+      RouteRegistry::instance().kill_all();
+      listener.stop();
+    });
+
+    say("dravel-server: listening on 0.0.0.0:" + std::to_string(listener.port()) + ", routes in " +
+        options.script_dir + "\n");
+    listener.run(options.max_connections, [&server](ClientConnection& c, bool last) {
+      return server.serve(c, last);
+    });
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+    say("dravel-server: stopped\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "dravel-server: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

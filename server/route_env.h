@@ -1,0 +1,44 @@
+// The environment of a route process: the server's own environment and the -e pairs,
+// worked out once at start-up, followed by the variables of one request.
+//
+// The fixed part leaves out what only a sign-in gate may set (X_AUTHENTICATED, X_USER_ID,
+// X_USER_EMAIL; this server has no such gate) and every name a request could claim
+// (HTTP_*, REQUEST_URI, QUERY_STRING, ...), so a route never mistakes them for request data.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <httplib.h>
+
+class RouteEnvironment {
+ public:
+  RouteEnvironment(char* const* server_env,
+                   const std::vector<std::pair<std::string, std::string>>& pairs);
+
+  // "KEY=VALUE" entries that every route gets.
+  const std::vector<std::string>& fixed() const { return fixed_; }
+
+  static bool is_reserved(std::string_view name);
+
+ private:
+  std::vector<std::string> fixed_;
+};
+
+struct RequestFacts {
+  const httplib::Request& req;
+  bool raw_query;      // QUERY_STRING undecoded, DVQ_QS_IS_RAW=1
+  bool has_body;       // CONTENT_LENGTH is set
+  std::size_t body_size;
+};
+
+// The request's own variables: REQUEST_METHOD, REQUEST_URI, QUERY_STRING, DVQ_QS_IS_RAW,
+// REMOTE_ADDR, CONTENT_TYPE, CONTENT_LENGTH, HTTP_* for the request headers (without
+// Proxy, and without names a CGI variable could not tell apart, such as ones with "_").
+std::vector<std::string> request_variables(const RequestFacts& facts);
+
+// A NULL-terminated array for execve over the fixed part and the request's variables.
+// It points into both, so both must outlive it.
+std::vector<char*> make_envp(const RouteEnvironment& env, std::vector<std::string>& request);

@@ -1,0 +1,258 @@
+#include "route_server.h"
+
+#include <sys/wait.h>
+
+#include <strings.h>
+
+#include <charconv>
+#include <limits>
+#include <optional>
+
+#include "access_log.h"
+#include "listener.h"
+#include "route_answer.h"
+#include "route_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Room for chunk sizes and trailers around a body of kMaxBody bytes.
+constexpr std::size_t kBodyFramingSlack = 1024 * 1024;
+
+// What the worker thread knows about the request it is serving.
+struct RequestState {
+  ClientConnection* connection = nullptr;
+  bool head_accepted = false;   // httplib took the request line and headers
+  bool body_pending = false;    // the request has a body nobody has read
+  RouteMatch match;             // the route the request path selects
+  bool route_answered = false;  // the response is the route's own, error statuses included
+};
+thread_local RequestState* t_request = nullptr;
+
+const char* reason(int status) {
+  switch (status) {
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 416: return "Range Not Satisfiable";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "Error";
+  }
+}
+
+void set_error(httplib::Response& res, int status) {
+  res.status = status;
+  res.set_content(std::to_string(status) + " " + reason(status) + "\n",
+                  "text/plain; charset=utf-8");
+}
+
+// The connection ends after this answer; the client is told so.
+void close_after(httplib::Response& res) {
+  if (t_request) t_request->connection->close_after_answer();
+  if (!res.has_header("Connection")) res.set_header("Connection", "close");
+}
+
+bool is_chunked(const httplib::Request& req) {
+  return req.has_header("Transfer-Encoding");  // anything but "chunked" is refused early
+}
+
+std::optional<std::size_t> content_length(const httplib::Request& req) {
+  if (!req.has_header("Content-Length")) return std::nullopt;
+  const auto text = req.get_header_value("Content-Length");
+  std::size_t n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+    return std::numeric_limits<std::size_t>::max();
+  }
+  return n;
+}
+
+bool has_body(const httplib::Request& req) {
+  const auto length = content_length(req);
+  return is_chunked(req) || (length && *length > 0);
+}
+
+}  // namespace
+
+RouteServer::RouteServer(const ServerOptions& options, char* const* server_env)
+    : options_(options),
+      routes_(options.script_dir, options.route_prefix),
+      env_(server_env, options.env),
+      slots_(options.max_routes) {
+  set_payload_max_length(kMaxBody);
+  set_keep_alive_max_count(Listener::kMaxRequestsPerConnection);
+  set_keep_alive_timeout(
+      std::chrono::duration_cast<std::chrono::seconds>(ClientConnection::kKeepAliveWait).count());
+  set_pre_routing_handler(
+      [this](const httplib::Request& req, httplib::Response& res) { return check_request(req, res); });
+  set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
+    if (!options_.whitelist.allows(req.remote_addr)) {
+      set_error(res, 403);
+    } else if (const auto length = content_length(req); length && *length > kMaxBody) {
+      set_error(res, 413);
+    } else {
+      return 100;
+    }
+    close_after(res);
+    return res.status;
+  });
+  // Statuses from httplib itself (400 for a malformed request, ...) get a short text body.
+  set_error_handler(HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+    if ((t_request && t_request->route_answered) || !res.body.empty()) {
+      return HandlerResponse::Unhandled;
+    }
+    set_error(res, res.status);
+    return HandlerResponse::Handled;
+  }));
+  set_logger([this](const httplib::Request& req, const httplib::Response& res) { log(req, res); });
+
+  const std::string any = ".*";
+  auto plain = [this](const httplib::Request& req, httplib::Response& res) {
+    answer(req, res, nullptr);
+  };
+  auto with_body = [this](const httplib::Request& req, httplib::Response& res,
+                          const ContentReader& reader) { answer(req, res, &reader); };
+  Get(any, plain);
+  Options(any, plain);
+  Post(any, with_body);
+  Put(any, with_body);
+  Patch(any, with_body);
+  Delete(any, with_body);
+}
+
+void RouteServer::stop() {
+  stopping_ = true;
+  slots_.stop();
+}
+
+bool RouteServer::serve(ClientConnection& connection, bool last) {
+  RequestState state;
+  state.connection = &connection;
+  t_request = &state;
+  connection.begin_head();
+  bool closed = false;
+  const bool ok = process_request(connection, last || stopping_, closed, [&](httplib::Request& req) {
+    req.ranges.clear();  // a route's answer is sent whole
+    state.head_accepted = true;
+    state.body_pending = has_body(req);
+    connection.begin_body(kMaxBody + kBodyFramingSlack);
+  });
+  t_request = nullptr;
+  // httplib answers a head it cannot take (400, 414) without reading the rest of it.
+  return ok && !closed && !last && !stopping_ && state.head_accepted && !connection.closing() &&
+         !state.body_pending;
+}
+
+httplib::Server::HandlerResponse RouteServer::check_request(const httplib::Request& req,
+                                                            httplib::Response& res) {
+  if (!options_.whitelist.allows(req.remote_addr)) {
+    set_error(res, 403);
+    close_after(res);
+    return HandlerResponse::Handled;
+  }
+  // Ambiguous framing is how requests get smuggled past proxies: refuse it.
+  const bool bad_framing =
+      req.get_header_value_count("Content-Length") > 1 ||
+      req.get_header_value_count("Transfer-Encoding") > 1 ||
+      (req.has_header("Transfer-Encoding") &&
+       (req.has_header("Content-Length") ||
+        strcasecmp(req.get_header_value("Transfer-Encoding").c_str(), "chunked") != 0)) ||
+      content_length(req) == std::numeric_limits<std::size_t>::max();
+  if (bad_framing) {
+    set_error(res, 400);
+    close_after(res);
+    return HandlerResponse::Handled;
+  }
+
+  // Known before any body is read, so a refused request costs no upload.
+  auto& match = t_request->match;
+  match = routes_.find(req.path);
+  switch (match.kind) {
+    case RouteMatch::Kind::BadPath: set_error(res, 400); break;
+    case RouteMatch::Kind::TooLong: set_error(res, 414); break;
+    case RouteMatch::Kind::NotFound: set_error(res, 404); break;
+    case RouteMatch::Kind::Route: return HandlerResponse::Unhandled;
+  }
+  if (t_request->body_pending) close_after(res);
+  return HandlerResponse::Handled;
+}
+
+void RouteServer::answer(const httplib::Request& req, httplib::Response& res,
+                         const ContentReader* reader) {
+  // check_request() let only requests with a route through.
+  const auto& match = t_request->match;
+  std::string body;
+  if (t_request->body_pending && reader) {
+    if (const auto length = content_length(req); length && *length > kMaxBody) {
+      set_error(res, 413);
+      close_after(res);
+      return;
+    }
+    bool too_large = false;
+    const bool read = (*reader)([&](const char* data, std::size_t size) {
+      if (body.size() + size > kMaxBody) {
+        too_large = true;
+        return false;
+      }
+      body.append(data, size);
+      return true;
+    });
+    if (!read) {
+      set_error(res, too_large ? 413 : 400);
+      close_after(res);
+      return;
+    }
+    t_request->body_pending = false;
+  } else if (t_request->body_pending) {
+    close_after(res);  // a body where none is read: it cannot stay on the connection
+  }
+  run(req, res, match.executable, body, req.has_header("Content-Length") || is_chunked(req));
+  t_request->connection->begin_answer();
+}
+
+void RouteServer::run(const httplib::Request& req, httplib::Response& res,
+                      const std::string& executable, const std::string& body, bool has_body) {
+  const auto permit = slots_.acquire(kSlotWait);
+  if (!permit) {
+    set_error(res, 503);
+    res.set_header("Retry-After", "1");
+    return;
+  }
+  auto variables = request_variables({req, options_.raw_query, has_body, body.size()});
+  const auto envp = make_envp(env_, variables);
+  const auto deadline = Clock::now() + std::chrono::seconds(options_.script_timeout);
+  auto result = run_route(executable, envp.data(), body, deadline, kMaxAnswer);
+
+  switch (result.outcome) {
+    case RouteRun::Outcome::SpawnFailed: return set_error(res, 500);
+    case RouteRun::Outcome::TimedOut: return set_error(res, 504);
+    case RouteRun::Outcome::TooLarge: return set_error(res, 502);
+    case RouteRun::Outcome::Exited: break;
+  }
+  if (!WIFEXITED(result.wait_status) || WEXITSTATUS(result.wait_status) != 0) {
+    return set_error(res, 502);
+  }
+  auto answer = parse_route_answer(std::move(result.output));
+  if (!answer) return set_error(res, 502);
+
+  res.status = answer->status;
+  for (auto& [name, value] : answer->headers) res.set_header(name, value);
+  res.body = std::move(answer->body);
+  t_request->route_answered = true;
+}
+
+void RouteServer::log(const httplib::Request& req, const httplib::Response& res) {
+  std::string peer;
+  int port = 0;
+  if (t_request) t_request->connection->get_remote_ip_and_port(peer, port);
+  const auto took = t_request ? Clock::now() - t_request->connection->request_started()
+                              : Clock::duration::zero();
+  access_log_write({peer, req.method, req.target, res.status, res.body.size(), took});
+}

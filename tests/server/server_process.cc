@@ -1,0 +1,227 @@
+#include "server_process.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace server_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+void write_script(const fs::path& path, const std::string& script, int mode) {
+  fs::create_directories(path.parent_path());
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "#!/bin/sh\n" << script;
+  }
+  chmod(path.c_str(), static_cast<mode_t>(mode));
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string server_binary() { return std::string(QUOR_BIN_DIR) + "/dravel-server"; }
+
+namespace {
+
+// posix_spawn of the server with its output in `out_fd` (and stderr in `err_fd`).
+pid_t spawn_server(const std::vector<std::string>& args, const std::vector<std::string>& extra_env,
+                   int out_fd, int err_fd) {
+  std::vector<std::string> argv_store = {server_binary()};
+  argv_store.insert(argv_store.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_store) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::vector<std::string> env_store;
+  for (char** e = environ; *e; ++e) env_store.emplace_back(*e);
+  env_store.insert(env_store.end(), extra_env.begin(), extra_env.end());
+  std::vector<char*> envp;
+  for (auto& e : env_store) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+  posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+std::optional<int> wait_for(pid_t pid, std::chrono::milliseconds wait) {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  int status = 0;
+  while (true) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return status;
+    if (r < 0 || std::chrono::steady_clock::now() >= until) return std::nullopt;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+}  // namespace
+
+ServerProcess::ServerProcess(const ServerStart& start, fs::path log_path)
+    : log_path_(std::move(log_path)) {
+  std::vector<std::string> args = {"-p", "0", "-e", "SERVER_SCRIPT_DIR=" + start.route_dir.string()};
+  for (const auto& s : start.settings) {
+    args.push_back("-e");
+    args.push_back(s);
+  }
+  const int fd = open(log_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pid_ = spawn_server(args, start.extra_environment, fd, fd);
+  close(fd);
+  if (pid_ <= 0) {
+    ADD_FAILURE() << "cannot start " << server_binary();
+    return;
+  }
+
+  static const std::regex listening("listening on 0\\.0\\.0\\.0:([0-9]+)");
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < until) {
+    std::smatch m;
+    const auto text = log();
+    if (std::regex_search(text, m, listening)) {
+      port_ = std::stoi(m[1]);
+      return;
+    }
+    if (wait_for(pid_, 0ms)) {
+      pid_ = -1;
+      break;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  ADD_FAILURE() << "dravel-server did not start:\n" << log();
+}
+
+ServerProcess::~ServerProcess() {
+  if (pid_ <= 0) return;
+  if (!signal_and_wait(SIGTERM, 5000ms)) {
+    kill(pid_, SIGKILL);
+    wait_for(pid_, 5000ms);
+  }
+}
+
+std::string ServerProcess::log() const { return read_file(log_path_); }
+
+bool ServerProcess::wait_for_log(const std::string& text) const {
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (log().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+std::optional<int> ServerProcess::signal_and_wait(int sig, std::chrono::milliseconds wait) {
+  if (pid_ <= 0) return std::nullopt;
+  kill(pid_, sig);
+  auto status = wait_for(pid_, wait);
+  if (status) pid_ = -1;
+  return status;
+}
+
+bool process_alive(pid_t pid) {
+  const auto stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const auto paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+}
+
+bool wait_gone(pid_t pid, std::chrono::milliseconds wait) {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  while (process_alive(pid)) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+std::string raw_exchange(int port, const std::string& bytes) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string reply;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    // The server may answer and close before the whole request is sent (413, 400).
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+      const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    const auto until = std::chrono::steady_clock::now() + 15s;
+    char buf[65536];
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      const ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      reply.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  close(fd);
+  return reply;
+}
+
+int status_of(const std::string& response) {
+  static const std::regex status_line("^HTTP/1\\.[01] ([0-9]{3})");
+  std::smatch m;
+  return std::regex_search(response, m, status_line) ? std::stoi(m[1]) : 0;
+}
+
+std::map<std::string, std::string> parse_env_lines(const std::string& text) {
+  std::map<std::string, std::string> vars;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) vars.emplace(line.substr(0, eq), line.substr(eq + 1));
+  }
+  return vars;
+}
+
+int run_server_command(const std::vector<std::string>& args, std::string& err) {
+  TempDir dir;
+  const auto err_path = dir / "stderr";
+  const int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = spawn_server(args, {}, null_fd, fd);
+  close(fd);
+  close(null_fd);
+  if (pid <= 0) return -1;
+  auto status = wait_for(pid, 10000ms);
+  if (!status) {
+    kill(pid, SIGKILL);
+    wait_for(pid, 5000ms);
+    return -1;
+  }
+  err = read_file(err_path);
+  return *status;
+}
+
+}  // namespace server_test
