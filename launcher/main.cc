@@ -7,8 +7,10 @@
 
 #include "commands.h"
 #include "options.h"
+#include "platform.h"
 
 int main(int argc, char** argv) {
+  ensure_standard_fds();
   const std::string_view program = argc > 0 ? argv[0] : "dravel-quor";
   if (argc >= 2) {
     const std::string_view command = argv[1];

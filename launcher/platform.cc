@@ -163,6 +163,15 @@ void daemon_process::stop(std::chrono::milliseconds grace) {
   }
 }
 
+void ensure_standard_fds() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      const int opened = ::open("/dev/null", O_RDWR);  // takes the lowest free number: fd
+      if (opened > STDERR_FILENO) ::close(opened);
+    }
+  }
+}
+
 void install_stop_handlers(const char* message) {
   g_stop_message = message;
   g_stop_message_len = std::strlen(message);

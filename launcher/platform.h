@@ -43,6 +43,10 @@ class daemon_process {
   unique_fd output_;
 };
 
+// Opens /dev/null on any of standard input, output and error that is closed, so that pipes
+// never take those numbers and a daemon started without input reads end of file.
+void ensure_standard_fds();
+
 // Installs the handlers for SIGINT, SIGTERM and SIGHUP. Each signal sets the stop flag,
 // writes `message` (a string literal) to standard output and sends SIGTERM to every
 // running daemon; the launcher itself keeps running and finishes its own shutdown.
