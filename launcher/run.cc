@@ -3,16 +3,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <system_error>
 #include <thread>
 
 #include "commands.h"
+#include "daemons.h"
 #include "files.h"
 #include "identity.h"
 #include "locate.h"
 #include "platform.h"
-#include "pump.h"
 #include "supervisor.h"
 
 namespace {
@@ -20,86 +18,11 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr milliseconds kCycle{200};
-constexpr milliseconds kPumpGrace{500};
 
 long long now_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-std::vector<std::string> server_command(const std::string& server, int port, const std::string& route_dir,
-                                        bool loopback_only) {
-  std::vector<std::string> argv = {server,
-                                   "-p",
-                                   std::to_string(port),
-                                   "-e",
-                                   "SERVER_SCRIPT_DIR=" + route_dir,
-                                   "-e",
-                                   "SERVER_ROUTE_PREFIX=/",
-                                   "-e",
-                                   "SERVER_SCRIPT_TIMEOUT=300",
-                                   "-e",
-                                   "SERVER_QUERY_STRING=raw"};
-  if (loopback_only) argv.insert(argv.end(), {"-e", "SERVER_IP_WHITELIST=127.0.0.1"});
-  return argv;
-}
-
-// The running daemons behind the supervision records: process, output pump, command.
-class live_daemons : public daemon_control {
- public:
-  void add(std::vector<std::string> argv, std::string name) { slots_.push_back({std::move(argv), std::move(name), std::nullopt, nullptr}); }
-  std::size_t size() const { return slots_.size(); }
-
-  bool start(std::size_t i) override {
-    int error;
-    return launch(i, error);
-  }
-
-  bool launch(std::size_t i, int& error) {
-    slot& s = slots_[i];
-    auto process = daemon_process::spawn(s.argv, error);
-    if (!process) return false;
-    try {
-      s.pump = std::make_unique<output_pump>(s.name, process->take_output());
-    } catch (const std::system_error&) {
-      // No thread for the output: the pipe closes and the daemon runs on without it.
-    }
-    s.process.emplace(std::move(*process));
-    return true;
-  }
-
-  bool exited(std::size_t i) override {
-    slot& s = slots_[i];
-    if (s.process && !s.process->exited()) return false;
-    release(s);
-    return true;
-  }
-
-  void stop(std::size_t i) {
-    slot& s = slots_[i];
-    if (!s.process) return;
-    s.process->stop();
-    release(s);
-  }
-
-  pid_t pid(std::size_t i) const { return slots_[i].process ? slots_[i].process->pid() : -1; }
-
- private:
-  struct slot {
-    std::vector<std::string> argv;
-    std::string name;
-    std::optional<daemon_process> process;
-    std::unique_ptr<output_pump> pump;
-  };
-
-  static void release(slot& s) {
-    if (s.pump) s.pump->wait_done(kPumpGrace);
-    s.pump.reset();
-    s.process.reset();
-  }
-
-  std::vector<slot> slots_;
-};
 
 std::string web_password(const run_options& o) {
   if (!o.password.empty()) return o.password;

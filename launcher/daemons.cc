@@ -1,0 +1,64 @@
+#include "daemons.h"
+
+#include <chrono>
+#include <system_error>
+
+namespace {
+
+// How long a daemon's pump may take to print what is left once the daemon has ended.
+constexpr std::chrono::milliseconds kPumpGrace{500};
+
+}  // namespace
+
+std::vector<std::string> server_command(const std::string& server, int port, const std::string& route_dir,
+                                        bool loopback_only) {
+  std::vector<std::string> argv = {server, "-p", std::to_string(port), "-e", "SERVER_SCRIPT_DIR=" + route_dir,
+                                   "-e", "SERVER_ROUTE_PREFIX=/", "-e", "SERVER_SCRIPT_TIMEOUT=300",
+                                   "-e", "SERVER_QUERY_STRING=raw"};
+  if (loopback_only) argv.insert(argv.end(), {"-e", "SERVER_IP_WHITELIST=127.0.0.1"});
+  return argv;
+}
+
+void live_daemons::add(std::vector<std::string> argv, std::string name) {
+  slots_.push_back({std::move(argv), std::move(name), std::nullopt, nullptr});
+}
+
+bool live_daemons::launch(std::size_t i, int& error) {
+  slot& s = slots_[i];
+  auto process = daemon_process::spawn(s.argv, error);
+  if (!process) return false;
+  try {
+    s.pump = std::make_unique<output_pump>(s.name, process->take_output());
+  } catch (const std::system_error&) {
+    // No thread for the output: the pipe closes and the daemon runs on without it.
+  }
+  s.process.emplace(std::move(*process));
+  return true;
+}
+
+bool live_daemons::start(std::size_t i) {
+  int error;
+  return launch(i, error);
+}
+
+bool live_daemons::exited(std::size_t i) {
+  slot& s = slots_[i];
+  if (s.process && !s.process->exited()) return false;
+  release(s);
+  return true;
+}
+
+void live_daemons::stop(std::size_t i) {
+  slot& s = slots_[i];
+  if (!s.process) return;
+  s.process->stop();
+  release(s);
+}
+
+pid_t live_daemons::pid(std::size_t i) const { return slots_[i].process ? slots_[i].process->pid() : -1; }
+
+void live_daemons::release(slot& s) {
+  if (s.pump) s.pump->wait_done(kPumpGrace);
+  s.pump.reset();
+  s.process.reset();
+}
