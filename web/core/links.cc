@@ -21,13 +21,27 @@ bool only_bytes_of(std::string_view text, std::string_view extra) {
 
 }  // namespace
 
-std::string quor_prefix() {
-  std::string p = env_text("HTTP_X_FORWARDED_PREFIX");
+namespace {
+
+std::string prefix_of(std::string p) {
   if (p.empty() || p[0] != '/' || p.starts_with("//") || p.find("..") != std::string::npos ||
       !only_bytes_of(p, "-/_") || p.size() >= 127)
     return {};
   while (!p.empty() && p.back() == '/') p.pop_back();
   return p;
+}
+
+}  // namespace
+
+std::string quor_prefix() {
+  // A page asks for the prefix once per link; the header rarely changes within a process.
+  static std::string last_header, last_prefix;
+  const std::string header = env_text("HTTP_X_FORWARDED_PREFIX");
+  if (header != last_header) {
+    last_prefix = prefix_of(header);
+    last_header = header;
+  }
+  return last_prefix;
 }
 
 std::string quor_link(std::string_view path) {

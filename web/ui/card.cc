@@ -1,6 +1,6 @@
 #include "card.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -85,13 +85,21 @@ bool card_info_load(card_view& view, const Value& card) {
 }
 
 void card_info_bar(sbuf& sb, const card_view& view) {
+  // Written without printf: the bar is drawn for every card of a page.
+  const auto put_int = [&sb](int n) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    sb_putn(sb, digits, static_cast<std::size_t>(end - digits));
+  };
   bool before = false;
   if (view.year > 0) {
-    sb_printf(sb, "%d", view.year);
+    put_int(view.year);
     before = true;
   }
   if (view.duration > 0) {
-    sb_printf(sb, "%s%dmin", before ? " &middot; " : "", view.duration);
+    if (before) sb_puts(sb, " &middot; ");
+    put_int(view.duration);
+    sb_puts(sb, "min");
     before = true;
   }
   for (std::size_t i = 0; i < view.genres.size(); ++i) {

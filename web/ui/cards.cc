@@ -15,7 +15,9 @@ enum Shape { kPoster, kLandscape, kPerson };
 constexpr const char* kShapeClass[] = {"poster", "landscape", "person"};
 
 void head(sbuf& sb, Shape shape, std::string_view href, std::string_view title, std::string_view id) {
-  sb_printf(sb, "<a class='quor-card %s' href='", kShapeClass[shape]);
+  sb_puts(sb, "<a class='quor-card ");
+  sb_puts(sb, kShapeClass[shape]);
+  sb_puts(sb, "' href='");
   sb_html(sb, href.empty() ? quor_link("/") : std::string(href));
   sb_puts(sb, "' title='");
   sb_html(sb, title.empty() ? id : title);
@@ -59,13 +61,9 @@ void tail(sbuf& sb, std::string_view title, std::string_view id, const card_view
     sb_html(sb, extras->sub);
     sb_puts(sb, "</span>");
   } else if (view && (view->year > 0 || view->duration > 0 || !view->genres.empty())) {
-    sbuf bar;
-    card_info_bar(bar, *view);
-    if (bar.len) {
-      sb_puts(sb, "<span class='pc-sub'>");
-      sb_puts(sb, bar.view());
-      sb_puts(sb, "</span>");
-    }
+    sb_puts(sb, "<span class='pc-sub'>");  // the bar is not empty under this condition
+    card_info_bar(sb, *view);
+    sb_puts(sb, "</span>");
   }
   sb_puts(sb, "</span></a>");
 }
