@@ -84,19 +84,23 @@ void add_request_hooks(httplib::Server& server, Demo& demo) {
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
+  // The request log is written before the answer leaves, so a client that asks for the
+  // log right after an answer finds the request in it.
+  server.set_post_routing_handler([&demo](const httplib::Request& req, httplib::Response& res) {
+    if (is_control(req)) return;
+    LogEntry e;
+    e.time = utc_now_millis();
+    e.method = req.method;
+    e.target = req.target;
+    e.status = res.status;
+    e.ms = t_started ? std::chrono::duration<double, std::milli>(Clock::now() - *t_started).count() : 0.0;
+    e.body = req.body;
+    e.forced = t_forced;
+    demo.control.record(std::move(e));
+  });
+
   server.set_logger([&demo](const httplib::Request& req, const httplib::Response& res) {
     const double ms = t_started ? std::chrono::duration<double, std::milli>(Clock::now() - *t_started).count() : 0.0;
-    if (!is_control(req)) {
-      LogEntry e;
-      e.time = utc_now_millis();
-      e.method = req.method;
-      e.target = req.target;
-      e.status = res.status;
-      e.ms = ms;
-      e.body = req.body;
-      e.forced = t_forced;
-      demo.control.record(std::move(e));
-    }
     if (!demo.options.quiet) access_line(req, res, ms);
     t_started.reset();
     t_forced = false;

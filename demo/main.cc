@@ -1,6 +1,7 @@
 // dravel-demo: a demo catalogue and test double of every upstream service dravel-quor calls.
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -55,6 +56,12 @@ int main(int argc, char** argv) {
   httplib::Server server;
   server.new_task_queue = [] { return new httplib::ThreadPool(32); };  // the server owns and deletes it
   server.set_payload_max_length(16 * 1024 * 1024);
+  // cpp-httplib's default also sets SO_REUSEPORT, which would let a second demo share the
+  // port silently; a port in use must be an error.
+  server.set_socket_options([](int sock) {
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   const int port = options.port == 0 ? server.bind_to_any_port(options.host)
                                      : (server.bind_to_port(options.host, options.port) ? options.port : -1);
   if (port <= 0) {
