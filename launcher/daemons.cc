@@ -23,10 +23,11 @@ void live_daemons::add(std::vector<std::string> argv, std::string name) {
   slots_.push_back({std::move(argv), std::move(name), std::nullopt, nullptr});
 }
 
-bool live_daemons::launch(std::size_t i, int& error) {
+bool live_daemons::launch(std::size_t i, int& error, const daemon_announce& announce) {
   slot& s = slots_[i];
   auto process = daemon_process::spawn(s.argv, error);
   if (!process) return false;
+  announce(s.name, process->pid());
   try {
     s.pump = std::make_unique<output_pump>(s.name, process->take_output());
   } catch (const std::system_error&) {
@@ -38,7 +39,7 @@ bool live_daemons::launch(std::size_t i, int& error) {
 
 bool live_daemons::start(std::size_t i) {
   int error;
-  return launch(i, error);
+  return launch(i, error, on_restart_);
 }
 
 bool live_daemons::exited(std::size_t i) {
@@ -54,8 +55,6 @@ void live_daemons::stop(std::size_t i) {
   s.process->stop();
   release(s);
 }
-
-pid_t live_daemons::pid(std::size_t i) const { return slots_[i].process ? slots_[i].process->pid() : -1; }
 
 void live_daemons::release(slot& s) {
   if (s.pump) s.pump->wait_done(kPumpGrace);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,17 +17,22 @@
 std::vector<std::string> server_command(const std::string& server, int port, const std::string& route_dir,
                                         bool loopback_only);
 
+// Told when a daemon has started, before any of its output is printed.
+using daemon_announce = std::function<void(const std::string& name, pid_t pid)>;
+
 class live_daemons : public daemon_control {
  public:
+  // `on_restart` announces the restarts supervision asks for.
+  explicit live_daemons(daemon_announce on_restart) : on_restart_(std::move(on_restart)) {}
   void add(std::vector<std::string> argv, std::string name);
 
-  // Starts daemon `i` with its output pump; `error` receives errno on failure.
-  bool launch(std::size_t i, int& error);
+  // Starts daemon `i`, calls `announce`, then starts its output pump; `error` receives
+  // errno when the daemon cannot be started.
+  bool launch(std::size_t i, int& error, const daemon_announce& announce);
   bool start(std::size_t i) override;
   bool exited(std::size_t i) override;
   // Stops daemon `i` (SIGTERM, then SIGKILL after 2 s) when it runs.
   void stop(std::size_t i);
-  pid_t pid(std::size_t i) const;
 
  private:
   struct slot {
@@ -37,5 +43,6 @@ class live_daemons : public daemon_control {
   };
   static void release(slot& s);
 
+  daemon_announce on_restart_;
   std::vector<slot> slots_;
 };

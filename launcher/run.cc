@@ -114,7 +114,10 @@ int cmd_run(const run_options& o) {
   print_banner(o, *server, api_dir, web_dir, data_dir, cache_dir, who);
   export_environment(o, password, data_dir, cache_dir, who);
 
-  live_daemons daemons;
+  live_daemons daemons([](const std::string& name, pid_t) {
+    std::printf("[quor] %s daemon restarted\n", name.c_str());
+    std::fflush(stdout);
+  });
   std::vector<daemon_record> records;
   if (!o.web_only) {
     daemons.add(server_command(*server, o.api_port, api_dir, true), "api");
@@ -128,25 +131,23 @@ int cmd_run(const run_options& o) {
   install_stop_handlers("\n[quor] Shutting down...\n");
   for (std::size_t i = 0; i < records.size(); ++i) {
     int error = 0;
-    if (!daemons.launch(i, error)) {
+    const bool started = daemons.launch(i, error, [](const std::string& name, pid_t pid) {
+      std::printf("[quor] %s daemon running (PID %d)\n", name.c_str(), static_cast<int>(pid));
+      std::fflush(stdout);
+    });
+    if (!started) {
       std::fprintf(stderr, "[quor] failed to start %s daemon (error %d)\n", records[i].name.c_str(), error);
       for (std::size_t j = 0; j < i; ++j) daemons.stop(j);
       return 1;
     }
     record_started(records[i], now_seconds());
-    std::printf("[quor] %s daemon running (PID %d)\n", records[i].name.c_str(), static_cast<int>(daemons.pid(i)));
-    std::fflush(stdout);
   }
   if (!o.api_only) std::printf("[quor] Open in browser: http://localhost:%d\n", o.web_port);
   std::printf("[quor] Press Ctrl+C to stop.\n\n");
   std::fflush(stdout);
 
   while (!stop_requested()) {
-    const cycle_result cycle = supervise_cycle(records, now_seconds(), daemons);
-    for (std::size_t i : cycle.restarted) {
-      std::printf("[quor] %s daemon restarted\n", records[i].name.c_str());
-      std::fflush(stdout);
-    }
+    supervise_cycle(records, now_seconds(), daemons);
     std::this_thread::sleep_for(kCycle);
   }
 

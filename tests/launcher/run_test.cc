@@ -210,7 +210,14 @@ TEST_F(StandIn, OutputIsPrefixedLineByLine) {
   q.signal(SIGHUP);
   EXPECT_EQ(q.wait_exit(), 0);
   const std::string out = q.out();
-  EXPECT_NE(out.find("[api] crlf\n[api] " + xs), std::string::npos) << out;  // no "\r", no empty lines
+  // The launcher's own lines may come in between; the daemon's lines keep their order.
+  std::string api_lines;
+  for (std::size_t at = 0; (at = out.find("[api] ", at)) != std::string::npos;) {
+    const auto end = out.find('\n', at);
+    api_lines += out.substr(at, end - at + 1);
+    at = end;
+  }
+  EXPECT_NE(api_lines.find("[api] crlf\n[api] " + xs + "\n"), std::string::npos) << out;  // no "\r", no empty lines
   EXPECT_EQ(out.find('\r'), std::string::npos);
   EXPECT_NE(out.find("[api] tail without newline\n[quor] Stopped.\n"), std::string::npos) << out;
 }
