@@ -211,26 +211,22 @@ const std::string& built_css() {
 const char* card_css() { return built_css().c_str(); }
 std::size_t card_css_len() { return built_css().size(); }
 
-const std::string& card_brand_logo() {
-  static const std::string uri = data_uri(brand_png_logo());
+namespace {
+
+// Each brand image becomes its data address once, on first use.
+template <std::string_view (*Png)()>
+const std::string& brand_uri() {
+  static const std::string uri = data_uri(Png());
   return uri;
 }
-const std::string& card_brand_logo_lg() {
-  static const std::string uri = data_uri(brand_png_logo_lg());
-  return uri;
-}
-const std::string& card_brand_favicon() {
-  static const std::string uri = data_uri(brand_png_favicon());
-  return uri;
-}
-const std::string& card_brand_imdb() {
-  static const std::string uri = data_uri(brand_png_imdb());
-  return uri;
-}
-const std::string& card_brand_rotten() {
-  static const std::string uri = data_uri(brand_png_rotten());
-  return uri;
-}
+
+}  // namespace
+
+const std::string& card_brand_logo() { return brand_uri<brand_png_logo>(); }
+const std::string& card_brand_logo_lg() { return brand_uri<brand_png_logo_lg>(); }
+const std::string& card_brand_favicon() { return brand_uri<brand_png_favicon>(); }
+const std::string& card_brand_imdb() { return brand_uri<brand_png_imdb>(); }
+const std::string& card_brand_rotten() { return brand_uri<brand_png_rotten>(); }
 
 std::string card_b64_encode(std::string_view bytes) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

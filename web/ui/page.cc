@@ -55,6 +55,23 @@ void menu_item(sbuf& sb, const char* cls, const std::string& href, std::string_v
   sb_puts(sb, "</a>");
 }
 
+// The section tabs; the bottom bar (`icons`) draws each with its icon over the label.
+void tab_links(sbuf& sb, const char* link_class, bool icons) {
+  for (const quor_tab& tab : QUOR_TABS) {
+    sb_puts(sb, link_class);
+    sb_html(sb, quor_link(tab.path));
+    sb_puts(sb, "'");
+    if (g_active && *g_active == tab.id) sb_puts(sb, " aria-current='page'");
+    sb_puts(sb, ">");
+    if (icons) {
+      tab_icon(sb, tab.id);
+      sb_puts(sb, "<span>");
+    }
+    sb_html(sb, tab.label);
+    sb_puts(sb, icons ? "</span></a>" : "</a>");
+  }
+}
+
 }  // namespace
 
 void quor_brand_mark(sbuf& sb) {
@@ -132,15 +149,7 @@ void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active) 
   sb_puts(sb, "' aria-label='DRAVE+ home'>");
   quor_brand_mark(sb);
   sb_puts(sb, "<span>DRAVE<em>+</em></span></a><div class='quor-tabs'>");
-  for (const quor_tab& tab : QUOR_TABS) {
-    sb_puts(sb, "<a class='quor-tab' href='");
-    sb_html(sb, quor_link(tab.path));
-    sb_puts(sb, "'");
-    if (g_active && *g_active == tab.id) sb_puts(sb, " aria-current='page'");
-    sb_puts(sb, ">");
-    sb_html(sb, tab.label);
-    sb_puts(sb, "</a>");
-  }
+  tab_links(sb, "<a class='quor-tab' href='", false);
   sb_puts(sb,
           "</div><div class='quor-nav-right'><button class='icon-btn' id='themeToggle' title='Toggle appearance' "
           "aria-label='Toggle appearance'><svg class='ico ico-moon' viewBox='0 0 24 24' aria-hidden='true'><path "
@@ -166,17 +175,7 @@ void quor_page_end(sbuf& sb) {
   }
   sb_puts(sb, "<span class='quor-foot-spacer'></span><span>v1.0.0</span></div></footer>\n");
   sb_puts(sb, "<nav class='quor-tabbar' aria-label='Sections'>");
-  for (const quor_tab& tab : QUOR_TABS) {
-    sb_puts(sb, "<a href='");
-    sb_html(sb, quor_link(tab.path));
-    sb_puts(sb, "'");
-    if (g_active && *g_active == tab.id) sb_puts(sb, " aria-current='page'");
-    sb_puts(sb, ">");
-    tab_icon(sb, tab.id);
-    sb_puts(sb, "<span>");
-    sb_html(sb, tab.label);
-    sb_puts(sb, "</span></a>");
-  }
+  tab_links(sb, "<a href='", true);
   sb_puts(sb, "</nav>\n<script>\n");
   sb_puts(sb, quor_theme_js());
   sb_puts(sb, "</script>\n<script>\n");
