@@ -379,6 +379,8 @@ bool has_genre(const Catalogue& c, const Title& t, std::string_view genre) {
   return false;
 }
 
+// The home model turns at most 24 lists and playlists into shelves, genre rows last; the
+// numbers here leave room for a few genre shelves.
 void curate(Catalogue& c) {
   Rng r = Rng::of(c.seed, kListTopic, 0);
   const auto movies = where(c, [](const Title& t) { return !t.series; });
@@ -394,13 +396,6 @@ void curate(Catalogue& c) {
   c.lists.push_back({"MoviePopular", top(c, movies, &Title::popularity, 60)});
   c.lists.push_back({"TVShowPopular", top(c, series, &Title::popularity, 40)});
   c.lists.push_back({"MovieTopRated", top(c, movies, &Title::imdb, 50)});
-  c.lists.push_back({"TVShowTopRated", top(c, series, &Title::imdb, 30)});
-  c.lists.push_back({"Trending This Week", std::vector<int>()});
-  {
-    auto trending = shuffled(all, r);
-    trending.resize(36);
-    c.lists.back().titles = trending;
-  }
   c.lists.push_back({"Staff Picks", shuffled(where(c, [](const Title& t) { return t.imdb >= 7.6; }), r)});
   if (c.lists.back().titles.size() > 24) c.lists.back().titles.resize(24);
 
@@ -408,9 +403,7 @@ void curate(Catalogue& c) {
   c.production = {
       {"DRAVE+ Originals", originals},
       {"Festival Favourites", top(c, where(c, [](const Title& t) { return t.awards != "N/A"; }), &Title::imdb, 48)},
-      {"Harbour Studio Classics", where(c, [](const Title& t) { return !t.series && t.year < 1995; })},
       {"Family Night", where(c, [&](const Title& t) { return has_genre(c, t, "Family") || has_genre(c, t, "Animation"); })},
-      {"Short & Sweet", where(c, [](const Title& t) { return !t.series && t.runtime < 96; })},
       {"Complete Library", all},
       {"Watchlists", top(c, all, &Title::popularity, 20)},
       {"DRAVE+", top(c, originals, &Title::imdb, 30)},
@@ -420,20 +413,15 @@ void curate(Catalogue& c) {
       {"All Movies A-Z", by_name(c, movies)},
       {"Weekend Featured", shuffled(top(c, movies, &Title::imdb, 80), r)},
       {"Award Winners", where(c, [](const Title& t) { return !t.series && t.awards.starts_with("Won"); })},
-      {"Under 100 Minutes", where(c, [](const Title& t) { return !t.series && t.runtime < 100; })},
       {"Midnight Thrillers", where(c, [&](const Title& t) { return !t.series && (has_genre(c, t, "Thriller") || has_genre(c, t, "Horror")); })},
       {"Mind Benders", where(c, [&](const Title& t) { return !t.series && (has_genre(c, t, "Sci-Fi") || has_genre(c, t, "Mystery")); })},
-      {"Love Stories", where(c, [&](const Title& t) { return !t.series && has_genre(c, t, "Romance"); })},
-      {"Classics", where(c, [](const Title& t) { return !t.series && t.year < 1990; })},
   };
   c.series = {
       {"Series Featured", top(c, series, &Title::popularity, 30)},
       {"All Series A-Z", by_name(c, series)},
       {"Binge-Worthy", where(c, [](const Title& t) { return t.series && t.seasons.size() >= 3; })},
       {"Limited Series", where(c, [](const Title& t) { return t.type == "tvMiniSeries"; })},
-      {"Still Running", where(c, [](const Title& t) { return t.series && t.end_year == 0; })},
       {"Crime Scenes", where(c, [&](const Title& t) { return t.series && (has_genre(c, t, "Crime") || has_genre(c, t, "Mystery")); })},
-      {"Comfort Watching", where(c, [&](const Title& t) { return t.series && (has_genre(c, t, "Comedy") || has_genre(c, t, "Family")); })},
   };
   for (std::size_t g = 0; g < c.genres.size(); ++g) {
     auto ids = top(c, where(c, [&](const Title& t) { return std::find(t.genres.begin(), t.genres.end(), static_cast<int>(g)) != t.genres.end(); }),
