@@ -1,8 +1,7 @@
 #include "route_server.h"
 
-#include <sys/wait.h>
-
 #include <strings.h>
+#include <sys/wait.h>
 
 #include <charconv>
 #include <limits>
