@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -72,11 +73,14 @@ int main(int argc, char** argv) {
   demo->links.base = options.public_url.empty() ? default_public_url(options.host, port) : options.public_url;
   demo->links.marker_host = options.marker_host;
   demo->account = make_account(options.user, options.password);
+  // Samples go into a new store only: a kept store that was emptied on purpose stays empty.
+  std::error_code ec;
+  const bool fresh_store = options.state_file.empty() || !std::filesystem::exists(options.state_file, ec);
   if (const auto error = demo->store.load()) {
     std::fprintf(stderr, "dravel-demo: %s\n", error->c_str());
     return 1;
   }
-  if (demo->store.size() == 0 && !options.empty_store) seed_store(demo->store, demo->catalogue, demo->account);
+  if (fresh_store && !options.empty_store) seed_store(demo->store, demo->catalogue, demo->account);
   demo->home_page = home_page(demo->catalogue, demo->links);
 
   add_request_hooks(server, *demo);
@@ -97,7 +101,7 @@ int main(int argc, char** argv) {
   say("dravel-demo: listening on http://" + where + ":" + std::to_string(port) + " (seed " + std::to_string(options.seed) + ": " +
       std::to_string(kMovieCount) + " movies, " + std::to_string(kSeriesCount) + " series, " +
       std::to_string(demo->catalogue.people.size()) + " people, ready in " + std::to_string(ms) + " ms; account " +
-      demo->account.email + ")\n");
+      demo->account.email + ", user id " + demo->account.user_id + ")\n");
   if (!server.listen_after_bind()) {
     std::fprintf(stderr, "dravel-demo: the server stopped with an error\n");
     return 1;

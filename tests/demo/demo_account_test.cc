@@ -175,6 +175,18 @@ TEST(DemoKeyValue, AFreshStoreHoldsSampleProgressAndAWatchlist) {
   EXPECT_EQ(json_ok(empty.get("/api/KeyValue/StartsWith?k=SMF_")).root().Size(), 0u);
 }
 
+TEST(DemoKeyValue, AKeptStoreThatWasEmptiedIsNotRefilledWithSamples) {
+  TempDir dir("demo-state");
+  const std::string state = dir / "store.json";
+  {
+    DemoProcess demo({"--quiet", "--state", state});
+    ASSERT_GT(json_ok(demo.get("/api/KeyValue/StartsWith?k=SMF_")).root().Size(), 0u);
+    ASSERT_EQ(demo.request("DELETE", "/api/KeyValue/StartsWith?k=SMF_").status, 200);
+  }
+  DemoProcess again({"--quiet", "--state", state});
+  EXPECT_EQ(json_ok(again.get("/api/KeyValue/StartsWith?k=SMF_")).root().Size(), 0u);
+}
+
 TEST(DemoPlayback, ASessionReportBecomesPositionKeys) {
   DemoProcess demo({"--quiet", "--empty-store"});
   const std::string key = "DRAVEL_PlaybackSession_user-1_0_tt7100001_0_0_1500000000_web";
