@@ -13,10 +13,16 @@ namespace {
 
 constexpr std::string_view kTitle = "DRAVE+ \xE2\x80\x94 Specimen";
 
+// Profile pictures are inline silhouettes, so the page shows them without any outside host.
+#define QUOR_SILHOUETTE(bg, fg)                                                                          \
+  "data:image/svg+xml;utf8,<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100'><rect width='100' " \
+  "height='100' fill='%23" bg "'/><circle cx='50' cy='40' r='18' fill='%23" fg "'/><rect x='20' y='64' "      \
+  "width='60' height='44' rx='30' fill='%23" fg "'/></svg>"
 constexpr std::string_view kCastFixture =
-    R"({"cast":[{"name":"Mara Ellison","imdb":"nm9000001","profile":"https://image.tmdb.org/t/p/original/mara-ellison.jpg"},)"
-    R"({"name":"Tomasz Reyes","imdb":"nm9000002","profile":"https://image.tmdb.org/t/p/original/tomasz-reyes.jpg"},)"
+    R"({"cast":[{"name":"Mara Ellison","imdb":"nm9000001","profile":")" QUOR_SILHOUETTE("2b3a55", "8fa3c8") R"("},)"
+    R"({"name":"Tomasz Reyes","imdb":"nm9000002","profile":")" QUOR_SILHOUETTE("4a2f3f", "c99ab0") R"("},)"
     R"({"name":"Ines Okafor","imdb":"nm9000003"}]})";
+#undef QUOR_SILHOUETTE
 constexpr std::string_view kInfoFixture =
     R"({"info":[{"key":"Original title","value":"The Quiet Orbit"},{"key":"Genres","value":"Science Fiction, Drama"},)"
     R"({"key":"Directors","value":"Lena Vasquez"},{"key":"Runtime","value":"148 min"}]})";
