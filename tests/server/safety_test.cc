@@ -208,10 +208,9 @@ TEST_F(SafetyTest, SlowAndIdleClientsDoNotBlockOthersAndAreCutOff) {
   }
   slow.push_back(connect_to());
   const int idle = connect_to();
-  std::atomic<bool> trickling{true};
-  std::thread trickle([fd = slow.back(), &trickling] {
+  std::jthread trickle([fd = slow.back()](std::stop_token stop) {
     const std::string head = "GET /ok HTTP/1.1\r\nX-Slow: ";
-    for (std::size_t i = 0; trickling; ++i) {
+    for (std::size_t i = 0; !stop.stop_requested(); ++i) {
       const char c = i < head.size() ? head[i] : 'z';
       if (send(fd, &c, 1, MSG_NOSIGNAL) != 1) break;
       std::this_thread::sleep_for(200ms);
@@ -238,7 +237,7 @@ TEST_F(SafetyTest, SlowAndIdleClientsDoNotBlockOthersAndAreCutOff) {
     EXPECT_EQ(n, 0) << "connection not closed by the server";
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
-  trickling = false;
+  trickle.request_stop();
   trickle.join();
   for (int fd : {slow[0], slow[1], slow[2], idle}) close(fd);
 
