@@ -1,6 +1,7 @@
 #include "images.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -107,7 +108,7 @@ std::optional<Picture> describe(const Catalogue& c, std::string_view kind, std::
       std::all_of(id.begin(), id.end(), [](char ch) {
         return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-';
       }))
-    return Picture{{320, 320}, std::string(id), {}};
+    return Picture{{320, 320}, std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(id[0])))), {}};  // a letter avatar
   return std::nullopt;
 }
 
