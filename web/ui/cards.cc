@@ -4,6 +4,7 @@
 
 #include "card.h"
 #include "card_style.h"
+#include "jread.h"
 #include "links.h"
 #include "ui.h"
 
@@ -74,6 +75,14 @@ std::string_view text_or(const Value& obj, std::string_view first, std::string_v
 }
 
 }  // namespace
+
+std::string card_continue_sub(const Value& card) {
+  if (!card.IsObject()) return {};
+  const int position = jread_int(quor::json::get_present(card, "position"));
+  const int length = jread_int(quor::json::get_present(card, "duration"));
+  if (!quor::json::get_present(card, "position") || length <= position) return {};
+  return std::to_string((length - position + 59) / 60) + " min left";
+}
 
 int card_progress_percent(double progress) {
   if (progress > 1) return 100;

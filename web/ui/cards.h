@@ -26,5 +26,9 @@ void quor_card_poster_as(sbuf& sb, const quor::json::Value& card, std::string_vi
                          int style);
 void quor_card_landscape(sbuf& sb, const quor::json::Value& card, std::string_view href, const card_extras* extras);
 void quor_card_person(sbuf& sb, const quor::json::Value& person, std::string_view href, const card_extras* extras);
+// The sub-line of a continue-watching card ("12 min left"), whose "position" and
+// "duration" are seconds; "" for other cards. Continue cards use it instead of the info
+// bar, which would read those seconds as minutes.
+std::string card_continue_sub(const quor::json::Value& card);
 // Width in percent of a progress bar: 100 above 1, else rounded half up and at least 2.
 int card_progress_percent(double progress);

@@ -86,3 +86,10 @@ TEST(TvCards, ClassicStyleDrawsTheCardModulesCard) {
   EXPECT_EQ(card.attr("//a", "class"), "dvc-card");
   EXPECT_EQ(card.attr("//a", "href"), "/");
 }
+
+TEST(TvCards, ContinueSubLineCountsSecondsLeft) {
+  EXPECT_EQ(card_continue_sub(parse(R"({"position":600,"duration":5400})").root()), "80 min left");
+  EXPECT_EQ(card_continue_sub(parse(R"({"position":0,"duration":61})").root()), "2 min left");
+  EXPECT_EQ(card_continue_sub(parse(R"({"duration":148})").root()), "") << "an ordinary card: minutes, no position";
+  EXPECT_EQ(card_continue_sub(parse(R"({"position":90,"duration":60})").root()), "");
+}

@@ -23,10 +23,7 @@ void continue_shelf(sbuf& sb, const Value& items) {
     const int season = jread_int(quor::json::get_present(card, "season"));
     const int episode = jread_int(quor::json::get_present(card, "episode"));
     if (season > 0 && episode > 0) extras.badge = "S" + std::to_string(season) + " E" + std::to_string(episode);
-    // Continue cards carry position and duration in seconds.
-    const int position = jread_int(quor::json::get_present(card, "position"));
-    const int length = jread_int(quor::json::get_present(card, "duration"));
-    if (position > 0 && length > position) extras.sub = std::to_string((length - position + 59) / 60) + " min left";
+    extras.sub = card_continue_sub(card);
     quor_card(sb, card, QUOR_SHELF_LANDSCAPE, kTitlePattern, &extras);
   }
   quor_shelf_end(sb);

@@ -58,6 +58,7 @@ void continue_block(sbuf& sb, const Value& m) {
   for (rapidjson::SizeType i = 0; i < list->Size() && i < 6; ++i) {
     card_extras extras;
     extras.progress = 0.18 + 0.09 * i;
+    extras.sub = card_continue_sub((*list)[i]);
     quor_card(sb, (*list)[i], QUOR_SHELF_LANDSCAPE, "/title?id=%s", &extras);
   }
   quor_shelf_end(sb);
