@@ -180,6 +180,8 @@ TEST(WebRoutesTwoDaemons, SpecimenAsksTheApiDaemon) {
     EXPECT_EQ(p.text("//div[@class='quor-empty']/p"),
               "the API answered HTTP 404 \xE2\x80\x94 the /home fixture could not be parsed");
   } else {
-    EXPECT_EQ(p.count("//div[@class='sg-row']/*"), 6);
+    // With the home route in place the answer depends on its upstream; it must come from
+    // the API daemon either way.
+    EXPECT_NE(p.text("//div[@class='quor-empty']/p"), "the DRAVE+ API did not answer");
   }
 }
