@@ -1,0 +1,7 @@
+// The upstream home page request, shared by the availability sets and the home model.
+#pragma once
+
+#include <string>
+
+// "/api/AAA/GetHomePage?userId=&profileId=<profile>&language=<QUOR_LANGUAGE>".
+std::string homepage_upstream_path(int profile);
