@@ -1,0 +1,93 @@
+#include "home.h"
+
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include "cache.h"
+#include "config.h"
+#include "files.h"
+#include "home_build.h"
+
+namespace json = quor::json;
+
+namespace {
+
+int home_ttl() {
+  const int ttl = quor_config_int("QUOR_HOME_TTL", HOME_TTL_DEFAULT);
+  return ttl <= 0 ? HOME_TTL_DEFAULT : ttl;
+}
+
+// Whether `text` is one JSON text, checked the way documents are parsed but without
+// building one: serving a stored model only needs to know that it is whole.
+bool is_json(const std::string& text) {
+  rapidjson::Reader reader;
+  rapidjson::BaseReaderHandler<> ignore;
+  rapidjson::MemoryStream ms(text.data(), text.size());
+  rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> in(ms);
+  constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
+  return !reader.Parse<kFlags>(in, ignore).IsError();
+}
+
+}  // namespace
+
+std::string home_model_path(int profile) {
+  return quor_cache_dir() + "/home-v1-" + std::to_string(profile) + ".json";
+}
+
+HomeModelText home_model_text(int profile, int cap) {
+  HomeModelText out;
+  const std::string path = home_model_path(profile);
+  const int ttl = home_ttl();
+  if (const auto age = quor_file_age(path)) {
+    out.status.age = *age;
+    if (auto text = quor_read_file(path); text && is_json(*text)) {
+      out.status.found = true;
+      if (*age <= 2LL * ttl) {
+        out.status.stale = *age > ttl;
+        out.text = std::move(text);
+        return out;
+      }
+    }
+  }
+  HomeBuild built = home_build(profile, cap);
+  if (!built.doc) {
+    out.message = std::move(built.message);
+    return out;
+  }
+  auto text = json::write(built.doc->root());
+  if (!text) {
+    out.message = std::string(HOME_SERIALISE_FAILED);
+    return out;
+  }
+  if (!text->empty()) quor_write_file_atomic(path, *text);  // the new model is answered either way
+  out.text = std::move(text);
+  return out;
+}
+
+HomeModel home_model(int profile, int cap) {
+  HomeModelText served = home_model_text(profile, cap);
+  HomeModel out{std::nullopt, served.status, std::move(served.message)};
+  if (served.text) out.doc = json::Doc::parse(*served.text);
+  return out;
+}
+
+HomeRebuild home_rebuild(int profile, int cap) {
+  HomeRebuild out;
+  HomeBuild built = home_build(profile, cap);
+  if (!built.doc) {
+    out.message = std::move(built.message);
+    return out;
+  }
+  const auto text = json::write(built.doc->root());
+  if (!text) {
+    out.message = std::string(HOME_SERIALISE_FAILED);
+    return out;
+  }
+  if (quor_write_file_atomic(home_model_path(profile), *text) != 0) {
+    out.message = std::string(HOME_WRITE_FAILED);
+    return out;
+  }
+  out.ok = true;
+  return out;
+}

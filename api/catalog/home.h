@@ -1,0 +1,50 @@
+// The home model: the JSON document the web front draws as its home page (heroes,
+// shelves, featured titles, genre and playlist indexes, build statistics). It is built from
+// the upstream home page and the basics of its titles, stored per profile as
+// "home-v1-<profile>.json" in the cache directory and served from there while it is in
+// date (QUOR_HOME_TTL). Up to twice that age it is still served, marked stale so that the
+// caller can refresh it with home_rebuild; older, it is rebuilt before answering.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "json.h"
+
+inline constexpr int HOME_TTL_DEFAULT = 600;
+
+inline constexpr std::string_view HOME_SERIALISE_FAILED = "could not serialise the model";
+inline constexpr std::string_view HOME_WRITE_FAILED = "could not write the model file";
+
+struct HomeStatus {
+  bool found = false;  // a readable, parseable model file existed (even if then rebuilt)
+  bool stale = false;  // the model served is older than QUOR_HOME_TTL
+  long long age = -1;  // age of the file in seconds; -1 without one
+};
+
+// The model as compact JSON text: the file's text while it may be served, else the text of
+// a newly built (and stored) model. No text on failure; `message` says why.
+struct HomeModelText {
+  std::optional<std::string> text;
+  HomeStatus status;
+  std::string message;
+};
+HomeModelText home_model_text(int profile, int cap);
+
+// The same as a parsed document.
+struct HomeModel {
+  std::optional<quor::json::Doc> doc;
+  HomeStatus status;
+  std::string message;
+};
+HomeModel home_model(int profile, int cap);
+
+// Builds and stores a new model; `message` says why when it returns false.
+struct HomeRebuild {
+  bool ok = false;
+  std::string message;
+};
+HomeRebuild home_rebuild(int profile, int cap);
+
+// "<cache dir>/home-v1-<profile>.json".
+std::string home_model_path(int profile);

@@ -1,0 +1,22 @@
+// The /home answer: the stored model text with the visitor's continue-watching shelf
+// appended as its last member, "continue". The model is passed through as text, so an
+// in-date model costs one file read and a validation, not a parse and a rewrite.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The answer in pieces that follow each other: `model` cut before its closing brace with
+// ,"continue":[...] in between, the shelf coming from quor_home_continue for the signed-in
+// user (an empty array without one). A model whose root is not an object is one piece.
+// The pieces point into `model` and `shelf_text`.
+struct HomeAnswer {
+  std::string shelf_text;
+  std::vector<std::string_view> pieces;
+};
+HomeAnswer home_with_continue(std::string_view model, int profile);
+
+// Writes the response head for 200 and the pieces on standard output without joining them
+// (a large model is not copied once more), then ends the process with exit code 0.
+[[noreturn]] void home_send_and_exit(const HomeAnswer& answer);

@@ -1,0 +1,142 @@
+#include "home.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "cache.h"
+#include "catalog_test.h"
+#include "home_answer.h"
+#include "home_build.h"
+
+namespace json = quor::json;
+using quor::test::CatalogTest;
+using quor::test::Setting;
+
+namespace {
+
+constexpr const char* STORED = R"({"ok":true,"stored":1})";
+
+}  // namespace
+
+class HomeModelFile : public CatalogTest {
+ protected:
+  void SetUp() override {
+    CatalogTest::SetUp();
+    quor::test::serve_fake_basics(up);
+    up.on("/api/AAA/GetHomePage", {.body = R"({"List":[{"Id":"NewToDRAVE","Value":"tt1,tt2"}]})"});
+  }
+  void store(const std::string& text, long long age) {
+    ASSERT_EQ(quor_write_file_atomic(home_model_path(0), text), 0);
+    quor::test::set_age(home_model_path(0), age);
+  }
+  std::size_t page_requests() const { return up.count("/api/AAA/GetHomePage"); }
+
+  Setting ttl{"QUOR_HOME_TTL", "100"};
+};
+
+TEST_F(HomeModelFile, IsNamedByProfileOnly) {
+  EXPECT_EQ(home_model_path(4), cache_dir() + "/home-v1-4.json");
+  EXPECT_EQ(home_raw_path(4), cache_dir() + "/homepage-4.json");
+}
+
+TEST_F(HomeModelFile, WithoutAFileTheModelIsBuiltStoredAndReturned) {
+  const HomeModel got = home_model(0, 0);
+  ASSERT_TRUE(got.doc) << got.message;
+  EXPECT_FALSE(got.status.found);
+  EXPECT_FALSE(got.status.stale);
+  EXPECT_EQ(got.status.age, -1);
+  EXPECT_EQ(json::write(got.doc->root()).value(), *quor_read_file(home_model_path(0)));
+  EXPECT_EQ(got.doc->root()["shelves"][0]["items"].Size(), 2u);
+}
+
+TEST_F(HomeModelFile, StatesByAge) {
+  const struct {
+    long long age;
+    bool served;
+    bool stale;
+  } cases[] = {{10, true, false}, {100, true, false}, {150, true, true}, {200, true, true}, {250, false, false}};
+  for (const auto& c : cases) {
+    store(STORED, c.age);
+    const HomeModelText got = home_model_text(0, 0);
+    ASSERT_TRUE(got.text) << got.message;
+    EXPECT_TRUE(got.status.found) << c.age;
+    EXPECT_EQ(got.status.stale, c.stale) << c.age;
+    EXPECT_NEAR(static_cast<double>(got.status.age), static_cast<double>(c.age), 2) << c.age;
+    EXPECT_EQ(*got.text == STORED, c.served) << c.age;
+  }
+  EXPECT_EQ(page_requests(), 1u);  // only the expired file was rebuilt
+  EXPECT_NE(*quor_read_file(home_model_path(0)), STORED);
+}
+
+TEST_F(HomeModelFile, NonPositiveTtlMeans600Seconds) {
+  Setting zero("QUOR_HOME_TTL", "0");
+  store(STORED, 900);
+  const HomeModelText got = home_model_text(0, 0);
+  EXPECT_EQ(*got.text, STORED);
+  EXPECT_TRUE(got.status.stale);
+}
+
+TEST_F(HomeModelFile, AFileThatDoesNotParseIsRebuilt) {
+  store(R"({"ok":true,)", 5);
+  const HomeModel got = home_model(0, 0);
+  ASSERT_TRUE(got.doc);
+  EXPECT_FALSE(got.status.found);
+  EXPECT_TRUE(got.doc->root()["generated"].IsString());
+}
+
+TEST_F(HomeModelFile, FailedBuildOfAnExpiredFileGivesItsMessage) {
+  store(STORED, 500);
+  up.on("/api/AAA/GetHomePage", {.status = 503});
+  const HomeModel got = home_model(0, 0);
+  EXPECT_FALSE(got.doc);
+  EXPECT_TRUE(got.status.found);
+  EXPECT_EQ(got.message, "dpimdb GetHomePage failed (status 503)");
+  EXPECT_EQ(*quor_read_file(home_model_path(0)), STORED);
+}
+
+TEST_F(HomeModelFile, RebuildReplacesTheFile) {
+  store(STORED, 150);
+  HomeRebuild rebuilt = home_rebuild(0, 5);
+  EXPECT_TRUE(rebuilt.ok) << rebuilt.message;
+  const auto doc = json::Doc::parse(*quor_read_file(home_model_path(0)));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->root()["stats"]["dravequor"].GetInt(), 2);
+  EXPECT_LT(*quor_file_age(home_model_path(0)), 5);
+
+  std::filesystem::remove(home_raw_path(0));
+  up.on("/api/AAA/GetHomePage", {.body = "nope"});
+  rebuilt = home_rebuild(0, 5);
+  EXPECT_FALSE(rebuilt.ok);
+  EXPECT_EQ(rebuilt.message, "home page is not valid JSON");
+}
+
+TEST_F(HomeModelFile, RebuildReportsAModelFileThatCannotBeWritten) {
+  std::filesystem::create_directories(home_model_path(0) + "/in-the-way");
+  const HomeRebuild rebuilt = home_rebuild(0, 0);
+  EXPECT_FALSE(rebuilt.ok);
+  EXPECT_EQ(rebuilt.message, "could not write the model file");
+  // Serving still answers the new model.
+  EXPECT_TRUE(home_model(0, 0).doc);
+}
+
+TEST(HomeAnswer, ContinueBecomesTheLastMember) {
+  const struct {
+    const char* model;
+    const char* want;
+  } cases[] = {
+      {R"({"ok":true,"cached":false})", R"({"ok":true,"cached":false,"continue":[]})"},
+      {"{}", R"({"continue":[]})"},
+      {" { \n} \n", " { \n\"continue\":[]} \n"},
+      {"{\"a\":{}}\n", "{\"a\":{},\"continue\":[]}\n"},
+      {"[1,2]", "[1,2]"},
+      {"\"text\"", "\"text\""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const HomeAnswer answer = home_with_continue(c.model, 0);
+    std::string joined;
+    for (const std::string_view piece : answer.pieces) joined += piece;
+    EXPECT_EQ(joined, c.want) << c.model;
+  }
+}
