@@ -1,0 +1,16 @@
+// GET /avail: the availability sets, which titles are on DRAVE+ and on the high-speed server.
+#include "catalog/avail.h"
+#include "auth.h"
+#include "quor_core.h"
+
+int main() {
+  quor_win_binary_stdio();
+  quor_require_auth();
+  avail_sets sets;
+  avail_load(&sets);
+  quor::json::Doc doc;
+  auto& root = doc.set_object();
+  root.AddMember("ok", true, doc.alloc());
+  avail_to_json(&sets, doc, root);
+  quor_json_ok(doc);
+}

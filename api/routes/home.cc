@@ -1,0 +1,21 @@
+// GET /home?cap=N&profile=P: the home model for the web front's home page, with the
+// visitor's continue-watching shelf. A stale model is answered at once and rebuilt behind
+// the answer; a model that cannot be built answers 502.
+#include "catalog/home.h"
+#include "catalog/home_answer.h"
+#include "catalog/home_refresh.h"
+#include "auth.h"
+#include "quor_core.h"
+
+int main() {
+  quor_win_binary_stdio();
+  quor_require_auth();
+  const int profile = quor_query_int("profile", quor_config_int("QUOR_PROFILE_ID", 0));
+  const int cap = quor_query_int("cap", 0);
+
+  HomeModelText model = home_model_text(profile, cap);
+  if (!model.text) quor_json_err(502, "upstream", model.message);
+  const HomeAnswer answer = home_with_continue(*model.text, profile);
+  if (model.status.stale) home_refresh_detached(profile, cap);
+  home_send_and_exit(answer);
+}
