@@ -191,7 +191,7 @@ bool identity_save(const std::string& path, std::string_view user_id, std::strin
   text->push_back('\n');
 
   std::string temp = path + ".XXXXXX";
-  unique_fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (!fd) return false;
   bool ok = ::fchmod(fd.get(), 0600) == 0;
   for (std::size_t done = 0; ok && done < text->size();) {

@@ -87,12 +87,12 @@ std::optional<daemon_process> daemon_process::spawn(const std::vector<std::strin
     error = errno;
     return std::nullopt;
   }
-  unique_fd out_read(out[0]), out_write(out[1]);
+  UniqueFd out_read(out[0]), out_write(out[1]);
   if (::pipe2(err, O_CLOEXEC) != 0) {
     error = errno;
     return std::nullopt;
   }
-  unique_fd err_read(err[0]), err_write(err[1]);
+  UniqueFd err_read(err[0]), err_write(err[1]);
 
   // Signals stay blocked across fork so the child never runs the launcher's handler.
   sigset_t all, previous;

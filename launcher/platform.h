@@ -30,7 +30,7 @@ class daemon_process {
 
   pid_t pid() const { return pid_; }
   // The read end of the daemon's output pipe; the caller takes it over.
-  unique_fd take_output() { return std::move(output_); }
+  UniqueFd take_output() { return std::move(output_); }
   // True once the daemon has ended (and it is reaped, and whatever it left running in its
   // process group is killed); never waits.
   bool exited();
@@ -38,9 +38,9 @@ class daemon_process {
   void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
 
  private:
-  daemon_process(pid_t pid, unique_fd output) : pid_(pid), output_(std::move(output)) {}
+  daemon_process(pid_t pid, UniqueFd output) : pid_(pid), output_(std::move(output)) {}
   pid_t pid_ = -1;  // -1 once reaped
-  unique_fd output_;
+  UniqueFd output_;
 };
 
 // Opens /dev/null on any of standard input, output and error that is closed, so that pipes

@@ -27,7 +27,7 @@ void line_splitter::flush_line() {
   line_.clear();
 }
 
-output_pump::output_pump(std::string name, unique_fd fd, std::FILE* out)
+output_pump::output_pump(std::string name, UniqueFd fd, std::FILE* out)
     : fd_(std::move(fd)), wake_(::eventfd(0, EFD_CLOEXEC)), done_future_(done_.get_future()) {
   thread_ = std::thread(&output_pump::run, this, std::move(name), out);
 }

@@ -35,7 +35,7 @@ class line_splitter {
 class output_pump {
  public:
   // Prints each line of `fd` as "[name] line\n" on `out`, one write per line.
-  output_pump(std::string name, unique_fd fd, std::FILE* out = stdout);
+  output_pump(std::string name, UniqueFd fd, std::FILE* out = stdout);
   output_pump(const output_pump&) = delete;
   output_pump& operator=(const output_pump&) = delete;
   // Abandons a pump that has not finished (something still holds the pipe) and joins it.
@@ -46,8 +46,8 @@ class output_pump {
 
  private:
   void run(std::string name, std::FILE* out);
-  unique_fd fd_;
-  unique_fd wake_;  // eventfd: written to abandon the pump
+  UniqueFd fd_;
+  UniqueFd wake_;  // eventfd: written to abandon the pump
   std::promise<void> done_;
   std::future<void> done_future_;
   std::thread thread_;

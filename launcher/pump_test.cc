@@ -40,7 +40,7 @@ TEST(OutputPump, PrefixesEveryLineAndEndsWithThePipe) {
   ASSERT_EQ(::pipe(fds), 0);
   std::unique_ptr<FILE, int (*)(FILE*)> out(std::tmpfile(), &std::fclose);
   {
-    output_pump pump("api", unique_fd(fds[0]), out.get());
+    output_pump pump("api", UniqueFd(fds[0]), out.get());
     const std::string text = "hello\r\n\nworld";
     ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ::close(fds[1]);
@@ -55,9 +55,9 @@ TEST(OutputPump, PrefixesEveryLineAndEndsWithThePipe) {
 TEST(OutputPump, CanBeAbandonedWhileThePipeIsStillOpen) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  unique_fd writer(fds[1]);
+  UniqueFd writer(fds[1]);
   std::unique_ptr<FILE, int (*)(FILE*)> out(std::tmpfile(), &std::fclose);
-  auto pump = std::make_unique<output_pump>("web", unique_fd(fds[0]), out.get());
+  auto pump = std::make_unique<output_pump>("web", UniqueFd(fds[0]), out.get());
   EXPECT_FALSE(pump->wait_done(std::chrono::milliseconds(50)));
   pump.reset();  // must return although the writer is still open
 }

@@ -24,7 +24,7 @@ constexpr std::size_t kUpBytes = 5;
 }  // namespace
 
 std::optional<int> probe_http(int port, const char* path) {
-  unique_fd sock(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  UniqueFd sock(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!sock) return std::nullopt;
   const timeval limit{2, 0};
   ::setsockopt(sock.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
