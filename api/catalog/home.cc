@@ -18,15 +18,16 @@ int home_ttl() {
   return ttl <= 0 ? HOME_TTL_DEFAULT : ttl;
 }
 
-// Whether `text` is one JSON text, checked the way documents are parsed but without
-// building one: serving a stored model only needs to know that it is whole.
-bool is_json(const std::string& text) {
+// Whether `text` is one whole JSON text, checked without building a document. Serving a
+// stored model only needs to know that the file is whole: model files come from our own
+// writer, which never writes invalid UTF-8, so the encoding is not checked again here
+// (that check would double the cost of serving a large model).
+bool is_json(std::string_view text) {
   rapidjson::Reader reader;
   rapidjson::BaseReaderHandler<> ignore;
   rapidjson::MemoryStream ms(text.data(), text.size());
   rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> in(ms);
-  constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
-  return !reader.Parse<kFlags>(in, ignore).IsError();
+  return !reader.Parse<rapidjson::kParseIterativeFlag>(in, ignore).IsError();
 }
 
 }  // namespace
@@ -41,11 +42,11 @@ HomeModelText home_model_text(int profile, int cap) {
   const int ttl = home_ttl();
   if (const auto age = quor_file_age(path)) {
     out.status.age = *age;
-    if (auto text = quor_read_file(path); text && is_json(*text)) {
+    if (auto file = MappedFile::open(path); file && is_json(file->view())) {
       out.status.found = true;
       if (*age <= 2LL * ttl) {
         out.status.stale = *age > ttl;
-        out.text = std::move(text);
+        out.stored = std::move(file);
         return out;
       }
     }
@@ -61,14 +62,14 @@ HomeModelText home_model_text(int profile, int cap) {
     return out;
   }
   if (!text->empty()) quor_write_file_atomic(path, *text);  // the new model is answered either way
-  out.text = std::move(text);
+  out.built = std::move(text);
   return out;
 }
 
 HomeModel home_model(int profile, int cap) {
   HomeModelText served = home_model_text(profile, cap);
   HomeModel out{std::nullopt, served.status, std::move(served.message)};
-  if (served.text) out.doc = json::Doc::parse(*served.text);
+  if (served.ok()) out.doc = json::Doc::parse(served.text());
   return out;
 }
 

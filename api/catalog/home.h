@@ -8,8 +8,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "json.h"
+#include "mapped_file.h"
 
 inline constexpr int HOME_TTL_DEFAULT = 600;
 
@@ -23,11 +25,15 @@ struct HomeStatus {
 };
 
 // The model as compact JSON text: the file's text while it may be served, else the text of
-// a newly built (and stored) model. No text on failure; `message` says why.
+// a newly built (and stored) model. Neither on failure; `message` says why.
 struct HomeModelText {
-  std::optional<std::string> text;
   HomeStatus status;
   std::string message;
+  std::optional<MappedFile> stored;  // the model file, as it is served
+  std::optional<std::string> built;  // the text of a new model
+
+  bool ok() const { return stored || built; }
+  std::string_view text() const { return stored ? stored->view() : built ? std::string_view(*built) : ""; }
 };
 HomeModelText home_model_text(int profile, int cap);
 

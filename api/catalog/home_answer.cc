@@ -1,5 +1,6 @@
 #include "home_answer.h"
 
+#include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -49,6 +50,11 @@ void home_send_and_exit(const HomeAnswer& answer) {
   for (const std::string_view piece : answer.pieces)
     if (!piece.empty()) left.push_back({const_cast<char*>(piece.data()), piece.size()});
   std::fflush(stdout);
+  // A model is larger than a pipe's default 64 KiB: with room for all of it the answer
+  // goes out in one write instead of in turns with the reader. Not a pipe: no harm.
+  std::size_t total = 0;
+  for (const iovec& v : left) total += v.iov_len;
+  if (total > 65536) ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(std::min<std::size_t>(total, 1 << 20)));
   std::size_t first = 0;
   while (first < left.size()) {
     const ssize_t n = ::writev(STDOUT_FILENO, left.data() + first, static_cast<int>(left.size() - first));

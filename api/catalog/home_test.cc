@@ -59,11 +59,12 @@ TEST_F(HomeModelFile, StatesByAge) {
   for (const auto& c : cases) {
     store(STORED, c.age);
     const HomeModelText got = home_model_text(0, 0);
-    ASSERT_TRUE(got.text) << got.message;
+    ASSERT_TRUE(got.ok()) << got.message;
     EXPECT_TRUE(got.status.found) << c.age;
     EXPECT_EQ(got.status.stale, c.stale) << c.age;
     EXPECT_NEAR(static_cast<double>(got.status.age), static_cast<double>(c.age), 2) << c.age;
-    EXPECT_EQ(*got.text == STORED, c.served) << c.age;
+    EXPECT_EQ(got.text() == STORED, c.served) << c.age;
+    EXPECT_EQ(got.stored.has_value(), c.served) << c.age;
   }
   EXPECT_EQ(page_requests(), 1u);  // only the expired file was rebuilt
   EXPECT_NE(*quor_read_file(home_model_path(0)), STORED);
@@ -73,7 +74,7 @@ TEST_F(HomeModelFile, NonPositiveTtlMeans600Seconds) {
   Setting zero("QUOR_HOME_TTL", "0");
   store(STORED, 900);
   const HomeModelText got = home_model_text(0, 0);
-  EXPECT_EQ(*got.text, STORED);
+  EXPECT_EQ(got.text(), STORED);
   EXPECT_TRUE(got.status.stale);
 }
 

@@ -14,8 +14,8 @@ int main() {
   const int cap = quor_query_int("cap", 0);
 
   HomeModelText model = home_model_text(profile, cap);
-  if (!model.text) quor_json_err(502, "upstream", model.message);
-  const HomeAnswer answer = home_with_continue(*model.text, profile);
+  if (!model.ok()) quor_json_err(502, "upstream", model.message);
+  const HomeAnswer answer = home_with_continue(model.text(), profile);
   if (model.status.stale) home_refresh_detached(profile, cap);
   home_send_and_exit(answer);
 }
