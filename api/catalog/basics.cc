@@ -21,8 +21,28 @@ std::optional<json::Doc> parse_array(std::string_view text) {
   return doc;
 }
 
+// Title ids and commas go out as they are; any other byte is percent-encoded, so an odd
+// item in a caller's list cannot add parameters to the request or break its URL.
+std::string query_text(std::string_view ids) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(ids.size());
+  for (const char c : ids) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == ',' || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += HEX[u >> 4];
+      out += HEX[u & 15];
+    }
+  }
+  return out;
+}
+
 std::string upstream_path(std::string_view ids) {
-  return "/api/AAA/GetMovieBasics?ids=" + std::string(ids) + "&read=true&getKeys=false&ignoreNew=false&update=false";
+  return "/api/AAA/GetMovieBasics?ids=" + query_text(ids) + "&read=true&getKeys=false&ignoreNew=false&update=false";
 }
 
 // Chunks that carry the same ids text share one cache file; each distinct text is fetched

@@ -202,6 +202,17 @@ TEST_F(BasicsFetch, OnlyObjectsWithAStringIdAreKept) {
   EXPECT_EQ(got.message, "");
 }
 
+TEST_F(BasicsFetch, OddItemsCannotAddParametersToTheRequest) {
+  quor::test::serve_fake_basics(up);
+  const CardsBasics got = cards_basics("tt1,tt2&update=true, tt3");
+  ASSERT_EQ(up.requests().size(), 1u);
+  EXPECT_EQ(up.requests()[0].target, "/api/AAA/GetMovieBasics?ids=tt1,tt2%26update%3Dtrue,%20tt3"
+                                     "&read=true&getKeys=false&ignoreNew=false&update=false");
+  EXPECT_EQ(ids_of(got.doc), Texts{"tt1"});
+  // The chunk file is still named by the ids text as given.
+  EXPECT_TRUE(quor_file_age(cache_file("basics-" + quor_hash_hex("tt1,tt2&update=true, tt3") + ".json")));
+}
+
 TEST_F(BasicsFetch, CommasOnlyMakeNoRequest) {
   for (const char* ids : {"", ",,,"}) {
     const CardsBasics got = cards_basics(ids);
