@@ -85,11 +85,12 @@ std::optional<std::string> write(const Value& v) {
   // In compact output a "/" can only stand inside a string, so escaping every one is exact.
   std::string_view text(out.GetString(), out.GetSize());
   std::string escaped;
-  escaped.reserve(text.size() + 16);
-  for (char c : text) {
-    if (c == '/') escaped += '\\';
-    escaped += c;
+  escaped.reserve(text.size() + text.size() / 16 + 16);
+  for (std::size_t slash; (slash = text.find('/')) != std::string_view::npos; text.remove_prefix(slash + 1)) {
+    escaped.append(text.substr(0, slash));
+    escaped.append("\\/");
   }
+  escaped.append(text);
   return escaped;
 }
 
