@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <numeric>
 #include <set>
+#include <string_view>
 
 #include "rng.h"
 #include "words.h"
@@ -50,7 +51,11 @@ std::string movie_name(Rng& r) {
     case 4: return "After the " + pick(r, words::nouns);
     case 5: return pick(r, words::first_names) + "'s " + pick(r, words::nouns);
     case 6: return pick(r, words::adjectives) + " " + pick(r, words::plural_nouns);
-    case 7: return "A " + pick(r, words::nouns) + " in " + pick(r, words::places);
+    case 7: {
+      std::string name = "A " + pick(r, words::nouns) + " in " + pick(r, words::places);
+      if (std::string_view("AEIOU").find(name[2]) != std::string_view::npos) name.insert(1, "n");  // "An Embassy"
+      return name;
+    }
     case 8: return pick(r, words::nouns) + " & " + pick(r, words::nouns);
     case 9: return "Beyond the " + pick(r, words::nouns);
     default: return "The " + pick(r, words::nouns) + " " + pick(r, words::plural_nouns);

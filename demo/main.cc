@@ -42,6 +42,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const DemoOptions& options = cl.options;
+  if (cl.action == DemoCommandLine::Action::PrintUserId) {
+    // The user id follows from the account alone, so a launcher can learn it up front.
+    say(make_account(options.user, options.password).user_id + "\n");
+    return 0;
+  }
 
   // Stop signals are taken by one thread with sigwait; every other thread has them blocked.
   sigset_t stop_signals;

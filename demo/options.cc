@@ -21,6 +21,7 @@ const char* const kDemoUsage =
     "  --marker-host H   host of marker file entries (default " "marker-cdn.drive-entries.dravel-demo.invalid)\n"
     "  --empty-store     start without the sample progress and watchlist\n"
     "  --quiet           no access log on standard output\n"
+    "  --print-user-id   print the demo account's user id and exit\n"
     "  -h, --help        this text\n";
 
 namespace {
@@ -51,11 +52,16 @@ DemoCommandLine parse_demo_command_line(std::span<char* const> args, const char*
     cl.error = std::move(message);
     return cl;
   };
+  bool print_user_id = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "-h" || arg == "--help") {
       cl.action = DemoCommandLine::Action::Help;
       return cl;
+    }
+    if (arg == "--print-user-id") {
+      print_user_id = true;
+      continue;
     }
     if (arg == "--empty-store") {
       o.empty_store = true;
@@ -102,7 +108,7 @@ DemoCommandLine parse_demo_command_line(std::span<char* const> args, const char*
       o.marker_host = value;
     }
   }
-  cl.action = DemoCommandLine::Action::Run;
+  cl.action = print_user_id ? DemoCommandLine::Action::PrintUserId : DemoCommandLine::Action::Run;
   return cl;
 }
 

@@ -26,7 +26,7 @@ struct DemoOptions {
 };
 
 struct DemoCommandLine {
-  enum class Action { Run, Help, Fail } action = Action::Fail;
+  enum class Action { Run, Help, PrintUserId, Fail } action = Action::Fail;
   DemoOptions options;
   std::string error;  // for Fail: one line without the program name
 };

@@ -13,29 +13,11 @@
 
 #include "json.h"
 #include "json_out.h"
+#include "unique_fd.h"
 
 namespace demo {
 
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 std::string system_error(std::string_view what, const std::string& path) {
   return std::string(what) + " " + path + ": " + std::strerror(errno);
@@ -144,12 +126,14 @@ bool KeyValueStore::save(std::string& error) const {
   const std::string text = out.text() + "\n";
 
   const std::string temp = state_file_ + ".tmp-" + std::to_string(::getpid());
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (fd.get() < 0) {
+  // The store's own writer rather than the API's cache writer: this file is the only copy
+  // of the viewer's progress and watchlist, so it is synced before it replaces the old one.
+  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!fd) {
     error = system_error("cannot create", temp);
     return false;
   }
-  if (!write_all(fd.get(), text) || ::fsync(fd.get()) != 0 || !fd.close()) {
+  if (!write_all(fd.get(), text) || ::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
     error = system_error("cannot write", temp);
     ::unlink(temp.c_str());
     return false;

@@ -33,6 +33,17 @@ TEST(DemoCommandLine, HelpPrintsTheUsage) {
   EXPECT_TRUE(output.starts_with("Usage: dravel-demo"));
 }
 
+TEST(DemoCommandLine, PrintUserIdTellsTheAccountsIdWithoutListening) {
+  DemoProcess demo({"--quiet", "--user", "owner@home.test"});
+  const std::string listening = demo.output();
+  const auto [code, output] = run_demo({"--user", "owner@home.test", "--print-user-id"});
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(output.ends_with("\n")) << output;
+  const std::string id = output.substr(0, output.size() - 1);
+  EXPECT_NE(listening.find(", user id " + id + ")"), std::string::npos) << listening;
+  EXPECT_NE(run_demo({"--print-user-id"}).second, output);  // another account, another id
+}
+
 TEST(DemoCommandLine, ItSaysWhereItListensLogsEachRequestAndStopsOnSigterm) {
   DemoProcess demo;
   EXPECT_NE(demo.output().find("listening on http://127.0.0.1:" + std::to_string(demo.port())), std::string::npos);
