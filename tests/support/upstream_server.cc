@@ -1,6 +1,7 @@
 #include "upstream_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <cctype>
 #include <csignal>
@@ -130,6 +131,12 @@ UpstreamServer::UpstreamServer() : impl_(std::make_unique<Impl>()) {
   s.server.set_keep_alive_max_count(1);
   s.server.set_read_timeout(2);
   s.server.new_task_queue = [] { return new httplib::ThreadPool(16); };  // owned by httplib
+  // httplib's default socket options include SO_REUSEPORT, which lets another server share
+  // a port that is already taken without an error; only SO_REUSEADDR here.
+  s.server.set_socket_options([](socket_t sock) {
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   const auto handler = [&s](const httplib::Request& req, httplib::Response& res) { s.handle(req, res); };
   s.server.Get(".*", handler);
   s.server.Post(".*", handler);
