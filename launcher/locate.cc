@@ -45,7 +45,11 @@ std::string exe_dir() {
 std::optional<std::string> find_server(const std::optional<std::string>& explicit_path, const std::string& exe_dir) {
   if (explicit_path) return explicit_path;
   if (auto env = env_nonempty("QUOR_SERVER_BIN")) return env;
-  if (auto next_to_me = join(exe_dir, SERVER_NAME); is_executable_file(next_to_me)) return next_to_me;
+  return find_program(SERVER_NAME, exe_dir);
+}
+
+std::optional<std::string> find_program(std::string_view name, const std::string& exe_dir) {
+  if (auto next_to_me = join(exe_dir, name); is_executable_file(next_to_me)) return next_to_me;
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -53,7 +57,7 @@ std::optional<std::string> find_server(const std::optional<std::string>& explici
     if (end == std::string::npos) end = path.size();
     const std::string_view dir = std::string_view(path).substr(start, end - start);
     if (!dir.empty()) {
-      if (auto candidate = join(dir, SERVER_NAME); is_executable_file(candidate)) return candidate;
+      if (auto candidate = join(dir, name); is_executable_file(candidate)) return candidate;
     }
     start = end + 1;
   }

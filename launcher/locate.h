@@ -1,5 +1,5 @@
 // Where the launcher finds its parts and keeps its files: its own directory, the route
-// server, the two route directories, and the data and cache directories.
+// server, the demo catalogue, the two route directories, and the data and cache directories.
 #pragma once
 
 #include <optional>
@@ -8,6 +8,7 @@
 
 inline constexpr const char* SERVER_NAME = "dravel-server";
 inline constexpr const char* SERVER_DOWNLOAD_URL = "https://dravel.invalid/dravel-server";
+inline constexpr const char* DEMO_NAME = "dravel-demo";
 
 // The directory of the running executable, "." when it cannot be had.
 std::string exe_dir();
@@ -15,6 +16,9 @@ std::string exe_dir();
 // `explicit_path` (from --server-bin), else QUOR_SERVER_BIN, else dravel-server next to
 // the launcher, else the first dravel-server in PATH.
 std::optional<std::string> find_server(const std::optional<std::string>& explicit_path, const std::string& exe_dir);
+
+// An executable called `name` next to the launcher, else the first one in PATH.
+std::optional<std::string> find_program(std::string_view name, const std::string& exe_dir);
 
 // The first existing route directory of one kind ("api" or "web"): <exe dir>/<kind>,
 // <exe dir>/dravel-quor-<kind>, <exe dir>/../share/dravel-quor/dravel-quor-<kind>, then

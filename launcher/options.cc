@@ -23,7 +23,7 @@ bool port_valid(long long port) { return port >= 1 && port <= 65535; }
 parse_result parse_run_args(const std::vector<std::string_view>& args) {
   parse_result r;
   run_options& o = r.options;
-  long long api_port = DEFAULT_API_PORT, web_port = DEFAULT_WEB_PORT;
+  long long api_port = DEFAULT_API_PORT, web_port = DEFAULT_WEB_PORT, demo_port = DEFAULT_DEMO_PORT;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
     const bool has_value = i + 1 < args.size();
@@ -40,12 +40,16 @@ parse_result parse_run_args(const std::vector<std::string_view>& args) {
       o.api_only = true;
     } else if (a == "--web-only") {
       o.web_only = true;
+    } else if (a == "--demo") {
+      o.demo = true;
     } else if (has_value && (a == "-P" || a == "--password")) {
       o.password = value();
     } else if (has_value && a == "--api-port") {
       api_port = parse_port(args[++i]);
     } else if (has_value && (a == "-p" || a == "--port")) {
       web_port = parse_port(args[++i]);
+    } else if (has_value && a == "--demo-port") {
+      demo_port = parse_port(args[++i]);
     } else if (has_value && a == "--api-dir") {
       o.api_dir = value();
     } else if (has_value && a == "--web-dir") {
@@ -62,12 +66,13 @@ parse_result parse_run_args(const std::vector<std::string_view>& args) {
       return r;
     }
   }
-  if (!port_valid(api_port) || !port_valid(web_port)) {
+  if (!port_valid(api_port) || !port_valid(web_port) || !port_valid(demo_port)) {
     r.outcome = parse_outcome::bad_port;
     return r;
   }
   o.api_port = static_cast<int>(api_port);
   o.web_port = static_cast<int>(web_port);
+  o.demo_port = static_cast<int>(demo_port);
   return r;
 }
 
@@ -93,7 +98,9 @@ std::string usage_text(std::string_view program) {
             "  --data-dir <dir>      identity.json lives here (QUOR_DATA_DIR)\n"
             "  --cache-dir <dir>     API cache (QUOR_CACHE_DIR)\n"
             "  --api-only | --web-only\n"
+            "  --demo                upstream is the demo catalogue (dravel-demo), not DRAVE+\n"
+            "  --demo-port <n>       demo catalogue port (default %d, loopback only)\n"
             "  -v, --version | -h, --help\n",
-            QUOR_VERSION, n, n, n, n, n, DEFAULT_API_PORT, DEFAULT_WEB_PORT);
+            QUOR_VERSION, n, n, n, n, n, DEFAULT_API_PORT, DEFAULT_WEB_PORT, DEFAULT_DEMO_PORT);
   return text.str();
 }

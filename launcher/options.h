@@ -9,6 +9,7 @@
 
 inline constexpr int DEFAULT_API_PORT = 8153;
 inline constexpr int DEFAULT_WEB_PORT = 8154;
+inline constexpr int DEFAULT_DEMO_PORT = 8155;
 
 struct run_options {
   std::string password;  // -P; empty when not given
@@ -18,6 +19,8 @@ struct run_options {
   bool api_only = false;
   bool web_only = false;
   bool status = false;
+  bool demo = false;  // run dravel-demo as the upstream services
+  int demo_port = DEFAULT_DEMO_PORT;
 };
 
 enum class parse_outcome { ok, help, version, bad_argument, bad_port };

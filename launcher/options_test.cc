@@ -18,6 +18,8 @@ TEST(RunArgs, PortsReadLikeAtoiAndMustBeInRange) {
   EXPECT_EQ(parse({"-p", "web"}).outcome, parse_outcome::bad_port);
   EXPECT_EQ(parse({"status", "-p", "0"}).outcome, parse_outcome::bad_port);
   EXPECT_EQ(parse({"--api-port", "65535", "-p", "1"}).outcome, parse_outcome::ok);
+  EXPECT_EQ(parse({"--demo-port", "65536"}).outcome, parse_outcome::bad_port);
+  EXPECT_EQ(parse({"--demo-port", "demo"}).outcome, parse_outcome::bad_port);
 }
 
 TEST(RunArgs, OptionsInAnyOrderLaterOnesWin) {
@@ -35,6 +37,13 @@ TEST(RunArgs, OptionsInAnyOrderLaterOnesWin) {
   EXPECT_EQ(r.options.server_bin, "/s");
   EXPECT_EQ(r.options.api_dir, "/a");
   EXPECT_EQ(r.options.web_dir, "/w");
+  EXPECT_FALSE(r.options.demo);
+  EXPECT_EQ(r.options.demo_port, DEFAULT_DEMO_PORT);
+
+  const auto demo = parse({"--demo-port", "9001", "--demo", "--demo-port", "9002"});
+  ASSERT_EQ(demo.outcome, parse_outcome::ok);
+  EXPECT_TRUE(demo.options.demo);
+  EXPECT_EQ(demo.options.demo_port, 9002);
 }
 
 TEST(RunArgs, UnknownArgumentsAndMissingValuesAreNamed) {
@@ -63,6 +72,7 @@ TEST(Usage, ShowsTheDefaultPortsAndTheProgramName) {
   EXPECT_NE(text.find("  ./dq logout                    forget the stored identity\n"), std::string::npos);
   EXPECT_NE(text.find("(default 8153, loopback only)"), std::string::npos);
   EXPECT_NE(text.find("(default 8154, all interfaces)"), std::string::npos);
+  EXPECT_NE(text.find("  --demo-port <n>       demo catalogue port (default 8155, loopback only)\n"), std::string::npos);
 }
 
 }  // namespace

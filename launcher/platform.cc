@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -125,7 +127,7 @@ std::optional<daemon_process> daemon_process::spawn(const std::vector<std::strin
 }
 
 daemon_process::daemon_process(daemon_process&& o) noexcept
-    : pid_(std::exchange(o.pid_, -1)), output_(std::move(o.output_)) {}
+    : pid_(std::exchange(o.pid_, -1)), output_(std::move(o.output_)), exit_code_(o.exit_code_) {}
 
 daemon_process::~daemon_process() { stop(); }
 
@@ -137,6 +139,7 @@ bool daemon_process::exited() {
          errno == EINTR) {
   }
   if (rc == 0 && info.si_pid == 0) return false;  // still running
+  if (rc == 0) exit_code_ = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
   // Anything the daemon left behind in its process group goes with it; the group id
   // cannot be reused while the daemon is not yet reaped.
   ::kill(-pid_, SIGKILL);
@@ -161,6 +164,36 @@ void daemon_process::stop(std::chrono::milliseconds grace) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+std::optional<std::string> program_output(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
+  int error = 0;
+  auto process = daemon_process::spawn(argv, error);
+  if (!process) return std::nullopt;
+  const UniqueFd out = process->take_output();
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto left_ms = [&] {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(0, left.count()));
+  };
+  std::string text;
+  char block[1024];
+  for (;;) {
+    pollfd p{out.get(), POLLIN, 0};
+    const int ready = ::poll(&p, 1, left_ms());
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return std::nullopt;  // too slow: the process goes with `process`
+    const ssize_t n = ::read(out.get(), block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(block, static_cast<std::size_t>(n));
+  }
+  while (!process->exited()) {
+    if (left_ms() == 0) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (process->exit_code() != 0) return std::nullopt;
+  return text;
 }
 
 void ensure_standard_fds() {

@@ -34,6 +34,9 @@ class daemon_process {
   // True once the daemon has ended (and it is reaped, and whatever it left running in its
   // process group is killed); never waits.
   bool exited();
+  // How an ended daemon ended: its exit code, or 128 + the signal that ended it; none
+  // while it runs, or when stop() had to kill it after the grace time.
+  std::optional<int> exit_code() const { return exit_code_; }
   // SIGTERM, up to `grace` for the daemon to end, then SIGKILL; reaps it.
   void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
 
@@ -41,7 +44,12 @@ class daemon_process {
   daemon_process(pid_t pid, UniqueFd output) : pid_(pid), output_(std::move(output)) {}
   pid_t pid_ = -1;  // -1 once reaped
   UniqueFd output_;
+  std::optional<int> exit_code_;
 };
+
+// Runs a short-lived helper program (started like a daemon) to its end and returns what it
+// printed, when it exited with code 0 within `limit`; a helper still running then is killed.
+std::optional<std::string> program_output(const std::vector<std::string>& argv, std::chrono::milliseconds limit);
 
 // Opens /dev/null on any of standard input, output and error that is closed, so that pipes
 // never take those numbers and a daemon started without input reads end of file.

@@ -1,12 +1,15 @@
-// dravel-quor without a sub-command: find the parts, start the API and web daemons, keep
-// them running, and stop both on a stop signal.
+// dravel-quor without a sub-command: find the parts, start the API and web daemons (and
+// the demo catalogue with --demo), keep them running, and stop them all on a stop signal.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "commands.h"
 #include "daemons.h"
+#include "demo_mode.h"
 #include "files.h"
 #include "identity.h"
 #include "locate.h"
@@ -60,6 +63,9 @@ void print_banner(const run_options& o, const std::string& server, const std::st
     std::printf("  %-12s http://127.0.0.1:%d  (loopback only)\n", "api url:", o.api_port);
     std::printf("  %-12s http://0.0.0.0:%d\n", "web url:", o.web_port);
   }
+  if (o.demo) {
+    std::printf("  %-12s %s  (demo catalogue: invented titles, not DRAVE+)\n", "demo:", demo_url(o.demo_port).c_str());
+  }
   std::printf("  %-12s %s\n", "data:", data_dir.c_str());
   std::printf("  %-12s %s\n", "cache:", cache_dir.c_str());
   const std::string who_text = !who.signed_in()        ? "(none - run 'dravel-quor login' for watchlist/profiles)"
@@ -104,21 +110,39 @@ int cmd_run(const run_options& o) {
   std::string api_dir, web_dir;
   if (!o.web_only && !route_dir_or_report(o.api_dir, here, "api", api_dir)) return 1;
   if (!o.api_only && !route_dir_or_report(o.web_dir, here, "web", web_dir)) return 1;
+  std::optional<std::string> demo;
+  if (o.demo && !(demo = find_program(DEMO_NAME, here))) {
+    std::fprintf(stderr, "dravel-quor: %s not found.\n  Looked next to %s and in PATH.\n", DEMO_NAME, here.c_str());
+    return 1;
+  }
 
   const std::string data_dir = launcher_data_dir(o.data_dir);
-  const std::string cache_dir = launcher_cache_dir(o.cache_dir);
+  // Cached demo replies must never be served to a run against DRAVE+, nor the other way.
+  const std::string cache_dir = launcher_cache_dir(o.cache_dir) + (o.demo ? "/demo" : "");
   quor_mkdir_p(data_dir);
   quor_mkdir_p(cache_dir);
   // Read before QUOR_DATA_DIR is exported: the stored identity lives in the default place.
   const identity who = identity_load();
+  // Without an identity of the owner's, the routes act as the demo account.
+  std::optional<std::string> demo_user;
+  if (demo && !who.signed_in() && !std::getenv("QUOR_USER_ID") && !(demo_user = demo_user_id(*demo))) {
+    std::fprintf(stderr, "dravel-quor: %s --print-user-id gave no user id\n", demo->c_str());
+    return 1;
+  }
   print_banner(o, *server, api_dir, web_dir, data_dir, cache_dir, who);
   export_environment(o, password, data_dir, cache_dir, who);
+  if (demo) export_demo_environment(o.demo_port, demo_user);
 
   live_daemons daemons([](const std::string& name, pid_t) {
     std::printf("[quor] %s daemon restarted\n", name.c_str());
     std::fflush(stdout);
   });
   std::vector<daemon_record> records;
+  // The demo starts first, so the upstream is up by the time the API answers.
+  if (demo) {
+    daemons.add(demo_command(*demo, o.demo_port, data_dir), "demo");
+    records.push_back({.name = "demo"});
+  }
   if (!o.web_only) {
     daemons.add(server_command(*server, o.api_port, api_dir, true), "api");
     records.push_back({.name = "api"});

@@ -17,7 +17,7 @@ inline constexpr long long RUN_RESET_SECONDS = 30;
 
 // One daemon, as supervision sees it. Times are whole seconds on one clock.
 struct daemon_record {
-  std::string name;  // "api" or "web"
+  std::string name;  // "api", "web" or "demo"
   bool running = false;
   long long started_at = 0;    // time of the last successful start
   int backoff = BACKOFF_FIRST;  // delay before the next restart

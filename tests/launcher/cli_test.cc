@@ -43,6 +43,8 @@ TEST_F(Cli, BadArgumentsExitWithTwo) {
       {{"-P", "x", "--api-port", "65536"}, invalid_port},
       {{"-P", "x", "-p", "web"}, invalid_port},
       {{"status", "--api-port", "-1"}, invalid_port},
+      {{"-P", "x", "--demo", "--demo-port", "0"}, invalid_port},
+      {{"-P", "x", "--demo-port"}, "dravel-quor: unknown argument '--demo-port' (try --help)\n"},
       {{"login", "--email"}, "dravel-quor login: unknown argument '--email'\n"},
       {{"login", "--password", "x", "-P"}, "dravel-quor login: unknown argument '-P'\n"},
       {{"login", "extra"}, "dravel-quor login: unknown argument 'extra'\n"},
@@ -56,7 +58,7 @@ TEST_F(Cli, BadArgumentsExitWithTwo) {
 }
 
 TEST_F(Cli, HelpShowsTheInvokedNameAndTheDefaultPorts) {
-  const auto result = run_quor({.args = {"--port", "9000", "-h"}, .env = env(), .argv0 = "dq"});
+  const auto result = run_quor({.args = {"--port", "9000", "--demo-port", "9001", "-h"}, .env = env(), .argv0 = "dq"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out,
             "dravel-quor v1.0.0 - self-hosted DRAVE+ (API + web)\n\n"
@@ -76,6 +78,8 @@ TEST_F(Cli, HelpShowsTheInvokedNameAndTheDefaultPorts) {
             "  --data-dir <dir>      identity.json lives here (QUOR_DATA_DIR)\n"
             "  --cache-dir <dir>     API cache (QUOR_CACHE_DIR)\n"
             "  --api-only | --web-only\n"
+            "  --demo                upstream is the demo catalogue (dravel-demo), not DRAVE+\n"
+            "  --demo-port <n>       demo catalogue port (default 8155, loopback only)\n"
             "  -v, --version | -h, --help\n");
   EXPECT_EQ(run_quor({.args = {"--help"}, .env = env(), .argv0 = "dq"}).out, result.out);
 }
@@ -134,6 +138,14 @@ TEST_F(LonelyLauncher, MissingRouteDirectoriesAreReported) {
   EXPECT_EQ(web.exit_code, 1);
   EXPECT_EQ(web.err, "dravel-quor: dravel-quor-web routes not found.\n  Looked in " + bin + "/web, " + bin +
                          "/dravel-quor-web, /codebases/dravel-quor-web.\n  Pass --web-dir <dir>.\n");
+}
+
+TEST_F(LonelyLauncher, MissingDemoIsReported) {
+  const auto result = run_quor(lonely({"-P", "pw", "--demo", "--server-bin", "/bin/true", "--api-dir", dir_.path(),
+                                       "--web-dir", dir_.path()}));
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "dravel-quor: dravel-demo not found.\n  Looked next to " + dir_ / "bin" + " and in PATH.\n");
+  EXPECT_EQ(result.out, "");
 }
 
 TEST_F(Cli, DaemonThatCannotStartEndsTheRun) {
