@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "quor_process.h"
 #include "route_server.h"
@@ -135,6 +137,7 @@ class StandIn : public Run {
                      "printf 'crlf\\r\\n\\n\\r\\n'\n"
                      "head -c 5000 /dev/zero | tr '\\0' x; echo\n"
                      "printf 'tail without newline'\n"
+                     ": > \"$QUOR_DATA_DIR/tail-written\"\n"
                      "exec sleep 60\n");
     std::filesystem::create_directories(api_dir_ + "/subdir");
     std::filesystem::create_directories(web_dir_);
@@ -207,6 +210,10 @@ TEST_F(StandIn, OutputIsPrefixedLineByLine) {
   QuorProcess q(stand_in({"-P", "pw", "--api-only"}));
   const std::string xs(4095, 'x');
   ASSERT_TRUE(q.wait_for_output("[api] " + xs + "\n[api] " + std::string(5000 - 4095, 'x') + "\n")) << q.out();
+  // The unterminated tail can only show once the pipe closes; stop the daemon after it was written.
+  const std::string marker = dir_ / "data/tail-written";
+  for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(std::filesystem::exists(marker));
   q.signal(SIGHUP);
   EXPECT_EQ(q.wait_exit(), 0);
   const std::string out = q.out();
