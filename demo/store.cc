@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "json.h"
+#include "fd_io.h"
 #include "json_out.h"
 #include "unique_fd.h"
 
@@ -21,16 +22,6 @@ namespace {
 
 std::string system_error(std::string_view what, const std::string& path) {
   return std::string(what) + " " + path + ": " + std::strerror(errno);
-}
-
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "files.h"
 #include "json.h"
 #include "locate.h"
+#include "fd_io.h"
 #include "unique_fd.h"
 
 namespace {
@@ -194,12 +195,7 @@ bool identity_save(const std::string& path, std::string_view user_id, std::strin
   UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (!fd) return false;
   bool ok = ::fchmod(fd.get(), 0600) == 0;
-  for (std::size_t done = 0; ok && done < text->size();) {
-    const ssize_t n = ::write(fd.get(), text->data() + done, text->size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
+  ok = ok && write_all(fd.get(), *text);
   ok = ok && ::fsync(fd.get()) == 0;
   fd.reset();
   ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "config.h"
+#include "fd_io.h"
 #include "files.h"
 #include "text.h"
 
@@ -72,15 +73,7 @@ class TempFile {
 
   bool is_open() const { return fd_ >= 0; }
 
-  bool write_all(std::string_view data) {
-    while (!data.empty()) {
-      const ssize_t n = ::write(fd_, data.data(), data.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
+  bool write_all(std::string_view data) { return ::write_all(fd_, data); }
 
   bool close() {
     const int fd = fd_;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "config.h"
+#include "fd_io.h"
 #include "files.h"
 
 namespace {
@@ -108,14 +109,5 @@ std::optional<std::string> quor_request_body() {
   const auto n = quor_parse_ll(cl);
   if (!n || *n <= 0) return std::nullopt;
   const std::size_t want = std::min<unsigned long long>(static_cast<unsigned long long>(*n), QUOR_BODY_MAX);
-  std::string body(want, '\0');
-  std::size_t got = 0;
-  while (got < want) {
-    const ssize_t r = ::read(STDIN_FILENO, body.data() + got, want - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  body.resize(got);
-  return body;
+  return read_upto(STDIN_FILENO, want);
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fd_io.h"
+
 namespace json = quor::json;
 
 std::string out_begin(int status) {
@@ -34,12 +36,7 @@ std::string quor_json_err_response(int status, std::optional<std::string_view> c
 
 void quor_send_and_exit(std::string_view response) {
   std::fflush(stdout);
-  while (!response.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, response.data(), response.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    response.remove_prefix(static_cast<std::size_t>(n));
-  }
+  write_all(STDOUT_FILENO, response);
   std::exit(0);
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "fd_io.h"
 #include "query.h"
 
 std::string quor_form_body() {
@@ -14,16 +15,7 @@ std::string quor_form_body() {
   const long long n = std::strtoll(length, &end, 10);
   if (n <= 0) return {};
   const std::size_t want = static_cast<unsigned long long>(n) < QUOR_FORM_MAX ? static_cast<std::size_t>(n) : QUOR_FORM_MAX;
-  std::string body(want, '\0');
-  std::size_t got = 0;
-  while (got < want) {
-    const ssize_t r = ::read(STDIN_FILENO, body.data() + got, want - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  body.resize(got);
-  return body;
+  return read_upto(STDIN_FILENO, want);
 }
 
 std::optional<std::string> quor_form_field(std::string_view body, std::string_view name) {
