@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "catalog/catalog_test.h"
-#include "catalog/home.h"
-#include "route_server.h"
+#include "tests/support/catalog_fixture.h"
+#include "api/catalog/home.h"
+#include "tests/support/route_server.h"
 
 extern char** environ;
 

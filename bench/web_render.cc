@@ -2,8 +2,8 @@
 // time per page and the page's size. The goal is under 2 ms per page.
 #include <benchmark/benchmark.h>
 
-#include "home_fixture.h"
-#include "home_page.h"
+#include "tests/web/home_fixture.h"
+#include "web/ui/home_page.h"
 
 namespace {
 

@@ -30,12 +30,14 @@ endfunction()
 # cases run as separate CTest tests. Tests find the built programs through QUOR_BIN_DIR.
 function(quor_add_tests)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
-  if(NOT QUOR_TESTS OR NOT T_SOURCES)
+  if(NOT QUOR_TESTS)
     return()
+  endif()
+  if(NOT T_SOURCES)
+    message(FATAL_ERROR "quor_add_tests(${T_NAME}): no sources")
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${T_NAME} PRIVATE
     QUOR_BIN_DIR="${QUOR_BIN_DIR}"
     QUOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -1,23 +1,17 @@
-#include "account.h"
+#include "demo/account.h"
 
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 
-#include "json_out.h"
-#include "logo_png.h"
-#include "text.h"
+#include "demo/json_out.h"
+#include "demo/logo_png.h"
+#include "common/text_codec.h"
+#include "common/text_ids.h"
 
 namespace demo {
 
 namespace {
-
-std::string base64url(std::string_view bytes) {
-  std::string out = base64(bytes);
-  while (!out.empty() && out.back() == '=') out.pop_back();
-  for (char& c : out) c = c == '+' ? '-' : c == '/' ? '_' : c;
-  return out;
-}
 
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -75,13 +69,13 @@ std::string sign_in_token(const Account& account, std::int64_t now) {
   JsonOut payload;
   payload.obj().s("nameid", account.user_id).s("email", account.email).s("iss", "dravel-demo");
   payload.i("iat", now).i("exp", now + 30 * 86400).end_obj();
-  const std::string body = base64url(header) + "." + base64url(payload.text());
+  const std::string body = base64url_encode(header) + "." + base64url_encode(payload.text());
   std::string signature;
   for (int i = 0; i < 4; ++i) {
     const std::uint64_t h = quor_hash(body + account.password + std::to_string(i));
     for (int b = 0; b < 8; ++b) signature += static_cast<char>((h >> (8 * b)) & 0xFF);
   }
-  return body + "." + base64url(signature);
+  return body + "." + base64url_encode(signature);
 }
 
 void seed_store(KeyValueStore& store, const Catalogue& catalogue, const Account& account) {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue.h"
-#include "links.h"
-#include "store.h"
+#include "demo/catalogue.h"
+#include "demo/links.h"
+#include "demo/store.h"
 
 namespace demo {
 

@@ -1,4 +1,4 @@
-#include "catalogue.h"
+#include "demo/catalogue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <set>
 #include <string_view>
 
-#include "rng.h"
-#include "words.h"
+#include "demo/rng.h"
+#include "demo/words.h"
 
 namespace demo {
 

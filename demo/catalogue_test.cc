@@ -1,12 +1,12 @@
 // Invariants of the generated catalogue that every page relies on.
-#include "catalogue.h"
+#include "demo/catalogue.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
-#include "text.h"
+#include "common/text_ids.h"
 
 namespace demo {
 namespace {

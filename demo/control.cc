@@ -1,8 +1,8 @@
-#include "control.h"
+#include "demo/control.h"
 
 #include <algorithm>
 
-#include "json_out.h"
+#include "demo/json_out.h"
 
 namespace demo {
 

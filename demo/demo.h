@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "account.h"
-#include "catalogue.h"
-#include "control.h"
-#include "jobs.h"
-#include "links.h"
-#include "options.h"
-#include "store.h"
+#include "demo/account.h"
+#include "demo/catalogue.h"
+#include "demo/control.h"
+#include "demo/jobs.h"
+#include "demo/links.h"
+#include "demo/options.h"
+#include "demo/store.h"
 
 namespace httplib {
 class Server;

@@ -1,9 +1,10 @@
-#include "files.h"
+#include "demo/files.h"
 
 #include <cstdint>
 
-#include "json_out.h"
-#include "text.h"
+#include "demo/json_out.h"
+#include "common/text_codec.h"
+#include "common/text_ids.h"
 
 namespace demo {
 
@@ -34,22 +35,6 @@ struct File {
 };
 
 }  // namespace
-
-std::string url_encode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '.' || u == '_' || u == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    }
-  }
-  return out;
-}
 
 std::optional<std::string> finder_files(const Links& links, const Title& t, int season, int episode) {
   if (!t.playable()) return std::nullopt;
@@ -85,13 +70,13 @@ std::optional<std::string> finder_files(const Links& links, const Title& t, int 
       const std::string path = folder + "/" + f.name;
       while (start <= path.size()) {  // each folder level encoded on its own
         const auto slash = path.find('/', start);
-        uri += url_encode(std::string_view(path).substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        uri += percent_encode(std::string_view(path).substr(start, slash == std::string::npos ? std::string::npos : slash - start));
         if (slash == std::string::npos) break;
         uri += '/';
         start = slash + 1;
       }
     } else {
-      uri = links.base + "/media/direct/" + t.id + "/" + url_encode(f.name);
+      uri = links.base + "/media/direct/" + t.id + "/" + percent_encode(f.name);
     }
     out.obj().s("fileName", f.name).i("size", static_cast<std::int64_t>(f.megabits * 125000.0 * static_cast<double>(seconds)));
     out.i("durationSeconds", seconds).i("season", season).i("episode", episode);
@@ -105,7 +90,7 @@ std::optional<std::string> finder_files(const Links& links, const Title& t, int 
 }
 
 std::string drive_link(const Links& links, std::string_view marker_path) {
-  return links.base + "/media/drive/" + url_encode(marker_path) + "?sig=" + quor_hash_hex(marker_path);
+  return links.base + "/media/drive/" + percent_encode(marker_path) + "?sig=" + quor_hash_hex(marker_path);
 }
 
 }  // namespace demo

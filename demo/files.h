@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue.h"
-#include "links.h"
+#include "demo/catalogue.h"
+#include "demo/links.h"
 
 namespace demo {
 

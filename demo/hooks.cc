@@ -9,8 +9,8 @@
 #include <optional>
 #include <thread>
 
-#include "demo.h"
-#include "json_out.h"
+#include "demo/demo.h"
+#include "demo/json_out.h"
 
 namespace demo {
 

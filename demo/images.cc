@@ -1,4 +1,4 @@
-#include "images.h"
+#include "demo/images.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "text.h"
+#include "common/text_ids.h"
 
 namespace demo {
 

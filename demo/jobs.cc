@@ -1,8 +1,8 @@
-#include "jobs.h"
+#include "demo/jobs.h"
 
 #include <cstdio>
 
-#include "text.h"
+#include "common/text_ids.h"
 
 namespace demo {
 

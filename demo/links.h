@@ -20,7 +20,4 @@ struct Links {
   }
 };
 
-// Percent-encoding of one path segment or query value: letters, digits and "-._~" stay.
-std::string url_encode(std::string_view text);
-
 }  // namespace demo

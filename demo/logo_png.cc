@@ -1,8 +1,10 @@
-#include "logo_png.h"
+#include "demo/logo_png.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
+
+#include "common/text_codec.h"
 
 namespace demo {
 
@@ -137,27 +139,6 @@ std::vector<std::uint8_t> zlib_stored(const std::vector<std::uint8_t>& raw) {
 
 }  // namespace
 
-std::string base64(std::string_view bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const std::uint32_t v = (static_cast<std::uint8_t>(bytes[i]) << 16) | (static_cast<std::uint8_t>(bytes[i + 1]) << 8) |
-                            static_cast<std::uint8_t>(bytes[i + 2]);
-    for (int shift = 18; shift >= 0; shift -= 6) out += kAlphabet[(v >> shift) & 63];
-  }
-  if (i < bytes.size()) {
-    std::uint32_t v = static_cast<std::uint8_t>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
 std::string logo_png_base64(std::string_view text) {
   const std::string shown = printable(text);
   const int cells = static_cast<int>(shown.size());
@@ -198,7 +179,7 @@ std::string logo_png_base64(std::string_view text) {
   chunk(png, "IHDR", header);
   chunk(png, "IDAT", zlib_stored(raw));
   chunk(png, "IEND", {});
-  return base64(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  return base64_encode(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
 }  // namespace demo

@@ -10,7 +10,5 @@ namespace demo {
 
 std::string logo_png_base64(std::string_view text);
 
-// Standard base64 (RFC 4648, section 4) with "=" padding.
-std::string base64(std::string_view bytes);
 
 }  // namespace demo

@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "demo.h"
-#include "records.h"
+#include "demo/demo.h"
+#include "demo/records.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "demo/options.h"
 
 #include <charconv>
 #include <string_view>

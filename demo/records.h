@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
-#include "json_out.h"
-#include "links.h"
+#include "demo/catalogue.h"
+#include "demo/json_out.h"
+#include "demo/links.h"
 
 namespace demo {
 

@@ -1,4 +1,4 @@
-#include "records.h"
+#include "demo/records.h"
 
 namespace demo {
 

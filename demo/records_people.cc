@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "records.h"
+#include "demo/records.h"
 
 namespace demo {
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "logo_png.h"
-#include "records.h"
+#include "demo/logo_png.h"
+#include "demo/records.h"
 
 namespace demo {
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <charconv>
 
-#include "demo.h"
-#include "json.h"
-#include "records.h"
-#include "search.h"
-#include "text.h"
+#include "demo/demo.h"
+#include "api/core/json.h"
+#include "demo/records.h"
+#include "demo/search.h"
+#include "common/text_ids.h"
 
 namespace demo {
 

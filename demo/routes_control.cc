@@ -13,9 +13,9 @@
 #include <charconv>
 #include <optional>
 
-#include "demo.h"
-#include "json.h"
-#include "json_out.h"
+#include "demo/demo.h"
+#include "api/core/json.h"
+#include "demo/json_out.h"
 
 namespace demo {
 

@@ -3,11 +3,11 @@
 
 #include <charconv>
 
-#include "demo.h"
-#include "files.h"
-#include "images.h"
-#include "json_out.h"
-#include "text.h"
+#include "demo/demo.h"
+#include "demo/files.h"
+#include "demo/images.h"
+#include "demo/json_out.h"
+#include "common/text_ids.h"
 
 namespace demo {
 

@@ -1,4 +1,4 @@
-#include "search.h"
+#include "demo/search.h"
 
 #include <algorithm>
 

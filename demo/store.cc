@@ -1,4 +1,4 @@
-#include "store.h"
+#include "demo/store.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,10 +11,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "json.h"
-#include "fd_io.h"
-#include "json_out.h"
-#include "unique_fd.h"
+#include "api/core/json.h"
+#include "common/fd_io.h"
+#include "demo/json_out.h"
+#include "common/unique_fd.h"
 
 namespace demo {
 

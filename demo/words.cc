@@ -1,4 +1,4 @@
-#include "words.h"
+#include "demo/words.h"
 
 #include <string_view>
 

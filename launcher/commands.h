@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "options.h"
+#include "launcher/options.h"
 
 // Runs and supervises the daemons until a stop signal (options already parsed).
 int cmd_run(const run_options& options);

@@ -1,4 +1,4 @@
-#include "daemons.h"
+#include "launcher/daemons.h"
 
 #include <chrono>
 #include <system_error>

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
-#include "pump.h"
-#include "supervisor.h"
+#include "launcher/platform.h"
+#include "launcher/pump.h"
+#include "launcher/supervisor.h"
 
 // The command line of one daemon; `loopback_only` adds the API's address whitelist.
 std::vector<std::string> server_command(const std::string& server, int port, const std::string& route_dir,

@@ -1,10 +1,10 @@
-#include "demo_mode.h"
+#include "launcher/demo_mode.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
 
-#include "platform.h"
+#include "launcher/platform.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "identity.h"
+#include "launcher/identity.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "files.h"
-#include "json.h"
-#include "locate.h"
-#include "fd_io.h"
-#include "unique_fd.h"
+#include "common/files.h"
+#include "api/core/json.h"
+#include "launcher/locate.h"
+#include "common/fd_io.h"
+#include "common/unique_fd.h"
 
 namespace {
 
@@ -166,19 +166,9 @@ std::string identity_path() {
 }
 
 identity identity_load() {
-  identity rec;
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(identity_path().c_str(), "rb"), &std::fclose);
-  if (!f) return rec;
-  std::string text(IDENTITY_READ_MAX, '\0');
-  text.resize(std::fread(text.data(), 1, text.size(), f.get()));
-  for (const char* name : {"userId", "UserId", "userID", "id", "sub"}) {
-    if (auto id = json_string_field(text, name, IDENTITY_USER_MAX)) {
-      rec.user_id = std::move(*id);
-      break;
-    }
-  }
-  rec.email = json_string_field(text, "email", IDENTITY_EMAIL_MAX).value_or("");
-  return rec;
+  const auto stored = identity_file_read(identity_path());
+  if (!stored) return {};
+  return identity{.user_id = stored->user_id, .email = stored->email};
 }
 
 bool identity_save(const std::string& path, std::string_view user_id, std::string_view email, long long saved_at) {

@@ -8,9 +8,8 @@
 #include <string>
 #include <string_view>
 
-inline constexpr std::size_t IDENTITY_USER_MAX = 127;
-inline constexpr std::size_t IDENTITY_EMAIL_MAX = 255;
-inline constexpr std::size_t IDENTITY_READ_MAX = 4095;
+#include "common/identity_file.h"
+
 
 struct identity {
   std::string user_id;  // empty: not signed in

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "commands.h"
-#include "identity.h"
+#include "launcher/commands.h"
+#include "launcher/identity.h"
 
 int cmd_whoami() {
   const identity rec = identity_load();

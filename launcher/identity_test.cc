@@ -1,4 +1,4 @@
-#include "identity.h"
+#include "launcher/identity.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "files.h"
-#include "json.h"
+#include "common/files.h"
+#include "api/core/json.h"
 
 namespace {
 

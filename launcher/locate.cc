@@ -1,4 +1,4 @@
-#include "locate.h"
+#include "launcher/locate.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "files.h"
+#include "common/files.h"
 
 namespace {
 

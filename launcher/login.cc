@@ -6,11 +6,11 @@
 #include <ctime>
 #include <string_view>
 
-#include "commands.h"
-#include "identity.h"
-#include "signin.h"
-#include "signin_http.h"
-#include "terminal.h"
+#include "launcher/commands.h"
+#include "launcher/identity.h"
+#include "launcher/signin.h"
+#include "launcher/signin_http.h"
+#include "launcher/terminal.h"
 
 namespace {
 

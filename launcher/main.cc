@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "commands.h"
-#include "options.h"
-#include "platform.h"
+#include "launcher/commands.h"
+#include "launcher/options.h"
+#include "launcher/platform.h"
 
 int main(int argc, char** argv) {
   ensure_standard_fds();

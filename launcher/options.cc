@@ -1,9 +1,9 @@
-#include "options.h"
+#include "launcher/options.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "sbuf.h"
+#include "api/core/sbuf.h"
 
 long long parse_port(std::string_view text) {
   std::size_t i = 0;

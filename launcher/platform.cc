@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "launcher/platform.h"
 
 #include <fcntl.h>
 #include <linux/close_range.h>

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "unique_fd.h"
+#include "common/unique_fd.h"
 
 class daemon_process {
  public:

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform.h"
+#include "launcher/platform.h"
 
 inline constexpr std::size_t PUMP_LINE_MAX = 4095;
 inline constexpr std::size_t PUMP_BLOCK = 4096;

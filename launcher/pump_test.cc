@@ -1,4 +1,4 @@
-#include "pump.h"
+#include "launcher/pump.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

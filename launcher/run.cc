@@ -7,14 +7,14 @@
 #include <string>
 #include <thread>
 
-#include "commands.h"
-#include "daemons.h"
-#include "demo_mode.h"
-#include "files.h"
-#include "identity.h"
-#include "locate.h"
-#include "platform.h"
-#include "supervisor.h"
+#include "launcher/commands.h"
+#include "launcher/daemons.h"
+#include "launcher/demo_mode.h"
+#include "common/files.h"
+#include "launcher/identity.h"
+#include "launcher/locate.h"
+#include "launcher/platform.h"
+#include "launcher/supervisor.h"
 
 namespace {
 

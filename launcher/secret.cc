@@ -1,4 +1,4 @@
-#include "secret.h"
+#include "launcher/secret.h"
 
 #include <string.h>
 

@@ -1,9 +1,10 @@
-#include "signin.h"
+#include "launcher/signin.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "identity.h"
+#include "common/text_codec.h"
+#include "launcher/identity.h"
 
 std::string signin_url() {
   const char* url = std::getenv("QUOR_LOGIN_URL");
@@ -40,35 +41,12 @@ void signin_body(std::string_view email, std::string_view password, secret_text&
   body.append("\"}");
 }
 
-std::optional<std::string> base64url_decode(std::string_view text) {
-  std::string out;
-  unsigned bits = 0;
-  int nbits = 0;
-  for (const char c : text) {
-    if (c == '=') break;
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '-') v = 62;
-    else if (c == '_') v = 63;
-    else return std::nullopt;
-    bits = (bits << 6) | static_cast<unsigned>(v);
-    nbits += 6;
-    if (nbits >= 8) {
-      nbits -= 8;
-      out += static_cast<char>((bits >> nbits) & 0xFF);
-    }
-  }
-  return out;
-}
-
 std::string user_id_from_token(std::string_view token) {
   const auto first = token.find('.');
   if (first == std::string_view::npos) return "";
   const auto second = token.find('.', first + 1);
   if (second == std::string_view::npos) return "";
-  const auto payload = base64url_decode(token.substr(first + 1, second - first - 1));
+  const auto payload = base64_decode(token.substr(first + 1, second - first - 1), Base64::url);
   if (!payload) return "";
   const std::string_view claims = *payload;
   for (const std::string_view name : {"nameidentifier", "nameid", "sub"}) {

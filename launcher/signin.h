@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "secret.h"
+#include "launcher/secret.h"
 
 // Used when QUOR_LOGIN_URL is not set; a placeholder until the service's address is known.
 inline constexpr const char* SIGNIN_DEFAULT_URL = "https://account.dravel.invalid/api/User/LogIn";
@@ -29,8 +29,6 @@ void json_escape(std::string_view text, secret_text& out);
 // {"u":"<email>","p":"<password>"} into `body` (capacity SIGNIN_BODY_MAX).
 void signin_body(std::string_view email, std::string_view password, secret_text& body);
 
-// RFC 4648 section 5, up to the end or the first "="; none on any other character.
-std::optional<std::string> base64url_decode(std::string_view text);
 
 // The user id in a token's claims: the payload between the first two dots, decoded, then
 // the first of "nameidentifier", "nameid" and "sub" (found anywhere, so a full claim URI

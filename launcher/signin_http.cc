@@ -1,10 +1,10 @@
-#include "signin_http.h"
+#include "launcher/signin_http.h"
 
 #include <curl/curl.h>
 
 #include <memory>
 
-#include "signin.h"
+#include "launcher/signin.h"
 
 namespace {
 

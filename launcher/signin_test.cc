@@ -1,8 +1,8 @@
-#include "signin.h"
+#include "launcher/signin.h"
 
 #include <gtest/gtest.h>
 
-#include "test_token.h"
+#include "tests/support/test_token.h"
 
 namespace {
 
@@ -37,13 +37,6 @@ TEST(SigninBody, CarriesEmailAndPassword) {
   EXPECT_TRUE(body.empty());
 }
 
-TEST(Base64Url, DecodesTheUrlAlphabetOnly) {
-  EXPECT_EQ(base64url_decode(quor::test::base64url_encode("any carnal pleas")), "any carnal pleas");
-  EXPECT_EQ(base64url_decode("-_8"), "\xfb\xff");
-  EXPECT_EQ(base64url_decode("aGk=garbage!"), "hi");
-  EXPECT_EQ(base64url_decode("a+b/"), std::nullopt);
-}
-
 TEST(UserIdFromToken, TakesTheFirstClaimWithAValue) {
   struct row {
     std::string token;
@@ -59,7 +52,7 @@ TEST(UserIdFromToken, TakesTheFirstClaimWithAValue) {
       {token_with(R"({"role":"x"})"), ""},
       {token_with(std::string(R"({"nameid":")") + std::string(200, 'u') + "\"}"), std::string(127, 'u')},
       {"no-dots-here", ""},
-      {"one." + quor::test::base64url_encode(R"({"sub":"x"})"), ""},
+      {"one." + base64url_encode(R"({"sub":"x"})"), ""},
       {"h.a+b." , ""},
   };
   for (const auto& r : rows) EXPECT_EQ(user_id_from_token(r.token), r.want) << r.token;

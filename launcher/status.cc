@@ -1,4 +1,4 @@
-#include "status.h"
+#include "launcher/status.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "commands.h"
-#include "identity.h"
-#include "unique_fd.h"
+#include "launcher/commands.h"
+#include "launcher/identity.h"
+#include "common/unique_fd.h"
 
 namespace {
 

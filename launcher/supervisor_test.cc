@@ -1,4 +1,4 @@
-#include "supervisor.h"
+#include "launcher/supervisor.h"
 
 #include <gtest/gtest.h>
 

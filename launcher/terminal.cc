@@ -1,4 +1,4 @@
-#include "terminal.h"
+#include "launcher/terminal.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 
 #include <termios.h>
 
-#include "secret.h"
+#include "launcher/secret.h"
 
 // Reads one line into `out` (which is cleared first): bytes past its capacity are read
 // and dropped up to the line feed; trailing carriage returns are removed. False at end

@@ -1,4 +1,4 @@
-#include "avail.h"
+#include "api/catalog/avail.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <limits>
 #include <optional>
 
-#include "cache.h"
-#include "config.h"
-#include "files.h"
-#include "homepage.h"
-#include "title_ids.h"
-#include "upstream.h"
+#include "api/core/cache.h"
+#include "api/core/config.h"
+#include "api/core/files.h"
+#include "api/catalog/homepage.h"
+#include "api/catalog/title_ids.h"
+#include "api/core/upstream.h"
 
 namespace json = quor::json;
 

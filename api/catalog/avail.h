@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json.h"
+#include "api/core/json.h"
 
 struct avail_sets {
   std::vector<std::string> quor_ids;  // service set, ascending by bytes

@@ -1,11 +1,11 @@
-#include "avail.h"
+#include "api/catalog/avail.h"
 
 #include <ctime>
 
 #include <gtest/gtest.h>
 
-#include "cache.h"
-#include "catalog_test.h"
+#include "api/core/cache.h"
+#include "tests/support/catalog_fixture.h"
 
 namespace json = quor::json;
 using quor::test::CatalogTest;

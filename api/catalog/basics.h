@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json.h"
+#include "api/core/json.h"
 
 inline constexpr int BASICS_TTL_DEFAULT = 21600;
 inline constexpr int BASICS_CHUNK_DEFAULT = 30;

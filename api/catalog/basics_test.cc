@@ -1,13 +1,13 @@
-#include "basics.h"
+#include "api/catalog/basics.h"
 
 #include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "cache.h"
-#include "catalog_test.h"
-#include "route_server.h"
+#include "api/core/cache.h"
+#include "tests/support/catalog_fixture.h"
+#include "tests/support/route_server.h"
 
 namespace json = quor::json;
 using quor::test::CatalogTest;

@@ -1,4 +1,4 @@
-#include "cards.h"
+#include "api/catalog/cards.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "basics.h"
-#include "title_ids.h"
-#include "two_names.h"
+#include "api/catalog/basics.h"
+#include "api/catalog/title_ids.h"
+#include "api/catalog/two_names.h"
 
 namespace json = quor::json;
 

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "avail.h"
-#include "json.h"
+#include "api/catalog/avail.h"
+#include "api/core/json.h"
 
 // A new card in `doc`, not attached anywhere. `basics` may be null (a card of empty
 // texts and zeros), `id` empty (the basics id is used), `sets` null (both marks false).

@@ -1,8 +1,8 @@
-#include "cards.h"
+#include "api/catalog/cards.h"
 
 #include <gtest/gtest.h>
 
-#include "catalog_test.h"
+#include "tests/support/catalog_fixture.h"
 
 namespace json = quor::json;
 using quor::test::CatalogTest;

@@ -1,13 +1,13 @@
-#include "home.h"
+#include "api/catalog/home.h"
 
 #include <rapidjson/encodedstream.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
-#include "cache.h"
-#include "config.h"
-#include "files.h"
-#include "home_build.h"
+#include "api/core/cache.h"
+#include "api/core/config.h"
+#include "api/core/files.h"
+#include "api/catalog/home_build.h"
 
 namespace json = quor::json;
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "json.h"
-#include "mapped_file.h"
+#include "api/core/json.h"
+#include "api/catalog/mapped_file.h"
 
 inline constexpr int HOME_TTL_DEFAULT = 600;
 

@@ -1,4 +1,4 @@
-#include "home_answer.h"
+#include "api/catalog/home_answer.h"
 
 #include <fcntl.h>
 #include <sys/uio.h>
@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "auth.h"
-#include "hooks.h"
-#include "json.h"
-#include "response.h"
+#include "api/core/auth.h"
+#include "api/core/hooks.h"
+#include "api/core/json.h"
+#include "api/core/response.h"
 
 namespace json = quor::json;
 

@@ -1,22 +1,22 @@
-#include "home_build.h"
+#include "api/catalog/home_build.h"
 
 #include <algorithm>
 #include <unordered_set>
 #include <vector>
 
-#include "auth.h"
-#include "basics.h"
-#include "cache.h"
-#include "config.h"
-#include "files.h"
-#include "home_card.h"
-#include "home_rows.h"
-#include "home_sections.h"
-#include "homepage.h"
-#include "text.h"
-#include "title_ids.h"
-#include "two_names.h"
-#include "upstream.h"
+#include "api/core/auth.h"
+#include "api/catalog/basics.h"
+#include "api/core/cache.h"
+#include "api/core/config.h"
+#include "api/core/files.h"
+#include "api/catalog/home_card.h"
+#include "api/catalog/home_rows.h"
+#include "api/catalog/home_sections.h"
+#include "api/catalog/homepage.h"
+#include "api/core/text.h"
+#include "api/catalog/title_ids.h"
+#include "api/catalog/two_names.h"
+#include "api/core/upstream.h"
 
 namespace json = quor::json;
 

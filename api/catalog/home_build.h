@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "json.h"
+#include "api/core/json.h"
 
 inline constexpr int HOME_RAW_TTL_DEFAULT = 600;
 

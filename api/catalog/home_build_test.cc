@@ -1,12 +1,12 @@
-#include "home_build.h"
+#include "api/catalog/home_build.h"
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "cache.h"
-#include "catalog_test.h"
-#include "route_server.h"
+#include "api/core/cache.h"
+#include "tests/support/catalog_fixture.h"
+#include "tests/support/route_server.h"
 
 namespace json = quor::json;
 using quor::test::CatalogTest;

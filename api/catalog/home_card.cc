@@ -1,12 +1,12 @@
-#include "home_card.h"
+#include "api/catalog/home_card.h"
 
 #include <array>
 
-#include "cards.h"
-#include "home_rows.h"
-#include "text.h"
-#include "title_ids.h"
-#include "two_names.h"
+#include "api/catalog/cards.h"
+#include "api/catalog/home_rows.h"
+#include "api/core/text.h"
+#include "api/catalog/title_ids.h"
+#include "api/catalog/two_names.h"
 
 namespace json = quor::json;
 

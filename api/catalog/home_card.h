@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "avail.h"
-#include "json.h"
+#include "api/catalog/avail.h"
+#include "api/core/json.h"
 
 // Title id -> basics object, for one build. The objects belong to documents that outlive
 // the index. At most BMAP_MAX_KEYS titles are indexed; later new ids are refused.

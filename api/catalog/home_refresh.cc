@@ -1,4 +1,4 @@
-#include "home_refresh.h"
+#include "api/catalog/home_refresh.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "files.h"
-#include "home.h"
+#include "api/core/files.h"
+#include "api/catalog/home.h"
 
 namespace {
 

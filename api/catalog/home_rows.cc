@@ -1,10 +1,10 @@
-#include "home_rows.h"
+#include "api/catalog/home_rows.h"
 
 #include <algorithm>
 #include <array>
 
-#include "text.h"
-#include "two_names.h"
+#include "api/core/text.h"
+#include "api/catalog/two_names.h"
 
 namespace json = quor::json;
 

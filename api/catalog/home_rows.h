@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json.h"
+#include "api/core/json.h"
 
 struct home_row {
   std::string group;  // "list", "Movies", "Series", "Playlists" or "Genres"

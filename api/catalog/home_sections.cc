@@ -1,11 +1,11 @@
-#include "home_sections.h"
+#include "api/catalog/home_sections.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "text.h"
-#include "title_ids.h"
-#include "two_names.h"
+#include "api/core/text.h"
+#include "api/catalog/title_ids.h"
+#include "api/catalog/two_names.h"
 
 namespace json = quor::json;
 

@@ -8,9 +8,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "home_card.h"
-#include "home_rows.h"
-#include "json.h"
+#include "api/catalog/home_card.h"
+#include "api/catalog/home_rows.h"
+#include "api/core/json.h"
 
 inline constexpr int HOME_HERO_ITEMS = 5;
 

@@ -1,13 +1,13 @@
-#include "home.h"
+#include "api/catalog/home.h"
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "cache.h"
-#include "catalog_test.h"
-#include "home_answer.h"
-#include "home_build.h"
+#include "api/core/cache.h"
+#include "tests/support/catalog_fixture.h"
+#include "api/catalog/home_answer.h"
+#include "api/catalog/home_build.h"
 
 namespace json = quor::json;
 using quor::test::CatalogTest;

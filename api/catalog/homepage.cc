@@ -1,6 +1,6 @@
-#include "homepage.h"
+#include "api/catalog/homepage.h"
 
-#include "config.h"
+#include "api/core/config.h"
 
 std::string homepage_upstream_path(int profile) {
   return "/api/AAA/GetHomePage?userId=&profileId=" + std::to_string(profile) +

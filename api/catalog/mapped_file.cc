@@ -1,4 +1,4 @@
-#include "mapped_file.h"
+#include "api/catalog/mapped_file.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

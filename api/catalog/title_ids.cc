@@ -1,9 +1,9 @@
-#include "title_ids.h"
+#include "api/catalog/title_ids.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "text.h"
+#include "api/core/text.h"
 
 void title_items_each(std::string_view text, const std::function<bool(const std::string&)>& visit) {
   std::optional<std::string_view> cursor = text;

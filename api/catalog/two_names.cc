@@ -1,4 +1,4 @@
-#include "two_names.h"
+#include "api/catalog/two_names.h"
 
 namespace json = quor::json;
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "json.h"
+#include "api/core/json.h"
 
 // The member, or null (also when `obj` is not an object).
 const quor::json::Value* two_names(const quor::json::Value& obj, std::string_view first, std::string_view second);

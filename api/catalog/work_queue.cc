@@ -1,4 +1,4 @@
-#include "work_queue.h"
+#include "api/catalog/work_queue.h"
 
 #include <mutex>
 #include <optional>

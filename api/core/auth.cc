@@ -1,4 +1,4 @@
-#include "auth.h"
+#include "api/core/auth.h"
 
 #include <algorithm>
 #include <strings.h>
@@ -7,11 +7,12 @@
 #include <initializer_list>
 #include <mutex>
 
-#include "config.h"
-#include "files.h"
-#include "json.h"
-#include "password_token.h"
-#include "response.h"
+#include "api/core/config.h"
+#include "api/core/files.h"
+#include "api/core/json.h"
+#include "api/core/password_token.h"
+#include "common/identity_file.h"
+#include "api/core/response.h"
 
 namespace {
 
@@ -48,28 +49,12 @@ bool password_passes() {
 
 std::string cut(std::string_view text, std::size_t max) { return std::string(text.substr(0, max)); }
 
-// Fills `field` from the first member name whose first occurrence is a short enough string.
-void fill_from(const quor::json::Value& root, std::string& field, std::initializer_list<std::string_view> names,
-               std::size_t max) {
-  if (!field.empty()) return;
-  for (const std::string_view name : names) {
-    const auto value = quor::json::get_str(root, name);
-    if (value && value->size() <= max) {
-      field = std::string(*value);
-      return;
-    }
-  }
-}
-
 void read_identity_file(const std::string& data_dir, QuorIdentity& id) {
-  const auto text = quor_read_file(data_dir + "/identity.json");
-  if (!text) return;
-  const auto doc = quor::json::Doc::parse(*text);
-  if (!doc || !doc->root().IsObject()) return;
-  const auto& root = doc->root();
-  fill_from(root, id.user, {"userId", "UserId", "userID", "id", "sub"}, QUOR_USER_ID_MAX);
-  fill_from(root, id.email, {"email", "Email", "userEmail"}, QUOR_USER_TEXT_MAX);
-  fill_from(root, id.name, {"name", "Name", "displayName"}, QUOR_USER_TEXT_MAX);
+  const auto stored = identity_file_read(data_dir + "/identity.json");
+  if (!stored) return;
+  if (id.user.empty()) id.user = stored->user_id;
+  if (id.email.empty()) id.email = stored->email;
+  if (id.name.empty()) id.name = stored->name;
 }
 
 const QuorIdentity& identity() {
@@ -133,10 +118,10 @@ std::optional<std::string> quor_pw_cookie(std::string_view header) {
 QuorIdentity quor_identity_resolve(const std::string& data_dir) {
   QuorIdentity id;
   if (quor_auth_mode() == "jwt") {
-    id.user = cut(non_empty_env("X_USER_ID"), QUOR_USER_ID_MAX);
-    id.email = cut(non_empty_env("X_USER_EMAIL"), QUOR_USER_TEXT_MAX);
+    id.user = cut(non_empty_env("X_USER_ID"), IDENTITY_USER_MAX);
+    id.email = cut(non_empty_env("X_USER_EMAIL"), IDENTITY_TEXT_MAX);
   }
-  if (id.user.empty()) id.user = cut(quor_config("QUOR_USER_ID", ""), QUOR_USER_ID_MAX);
+  if (id.user.empty()) id.user = cut(quor_config("QUOR_USER_ID", ""), IDENTITY_USER_MAX);
   if (id.user.empty() || id.email.empty()) read_identity_file(data_dir, id);
   if (id.name.empty()) id.name = id.email.empty() ? "guest" : id.email;
   return id;

@@ -18,8 +18,6 @@ inline constexpr std::string_view QUOR_AUTH_PASSWORD_REFUSAL =
     "a valid X-Quor-Password header or quor_pw cookie is required";
 inline constexpr std::string_view QUOR_AUTH_JWT_REFUSAL = "sign in (the dravel-server JWT gate refused this request)";
 
-inline constexpr std::size_t QUOR_USER_ID_MAX = 127;
-inline constexpr std::size_t QUOR_USER_TEXT_MAX = 255;  // e-mail and display name
 inline constexpr std::size_t QUOR_PW_COOKIE_MAX = 255;
 
 // "jwt", "password" or "none".

@@ -1,4 +1,4 @@
-#include "auth.h"
+#include "api/core/auth.h"
 
 #include <unistd.h>
 
@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "password_token.h"
-#include "scoped_env.h"
-#include "temp_dir.h"
+#include "api/core/password_token.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 
 namespace {

@@ -1,4 +1,4 @@
-#include "cache.h"
+#include "api/core/cache.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,10 +15,10 @@
 #include <set>
 #include <vector>
 
-#include "config.h"
-#include "fd_io.h"
-#include "files.h"
-#include "text.h"
+#include "api/core/config.h"
+#include "common/fd_io.h"
+#include "api/core/files.h"
+#include "api/core/text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "upstream.h"
+#include "api/core/upstream.h"
 
 // Paths of cache files (temporary names included) stay below this many bytes.
 inline constexpr std::size_t QUOR_CACHE_PATH_MAX = 260;

@@ -1,4 +1,4 @@
-#include "cache.h"
+#include "api/core/cache.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "files.h"
-#include "route_server.h"
-#include "scoped_env.h"
-#include "test_cache_dir.h"
-#include "text.h"
-#include "upstream_server.h"
+#include "api/core/files.h"
+#include "tests/support/route_server.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/test_cache_dir.h"
+#include "api/core/text.h"
+#include "tests/support/upstream_server.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "config.h"
+#include "api/core/config.h"
 
 #include <cerrno>
 #include <climits>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "files.h"
+#include "api/core/files.h"
 
 std::vector<std::pair<std::string, std::string>> g_cfg;
 bool g_cfg_loaded = false;

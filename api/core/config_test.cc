@@ -1,4 +1,4 @@
-#include "config.h"
+#include "api/core/config.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "files.h"
-#include "scoped_env.h"
+#include "api/core/files.h"
+#include "tests/support/scoped_env.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "curl_loader.h"
+#include "api/core/curl_loader.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "hooks.h"
+#include "api/core/hooks.h"
 
 __attribute__((weak)) std::optional<quor::json::Value> quor_home_continue(quor::json::Doc* doc, std::string_view,
                                                                          int) {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "json.h"
+#include "api/core/json.h"
 
 // The continue-watching shelf that the home route adds to the home model: a JSON array
 // created in `doc`. The default is an empty array (none without a document).

@@ -1,4 +1,4 @@
-#include "json.h"
+#include "api/core/json.h"
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>

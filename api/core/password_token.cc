@@ -1,4 +1,4 @@
-#include "password_token.h"
+#include "api/core/password_token.h"
 
 #include <sodium.h>
 

@@ -2,11 +2,11 @@
 // the request, JSON responses, text helpers and the string builder.
 #pragma once
 
-#include "config.h"
-#include "files.h"
-#include "hooks.h"
-#include "json.h"
-#include "request.h"
-#include "response.h"
-#include "sbuf.h"
-#include "text.h"
+#include "api/core/config.h"
+#include "api/core/files.h"
+#include "api/core/hooks.h"
+#include "api/core/json.h"
+#include "api/core/request.h"
+#include "api/core/response.h"
+#include "api/core/sbuf.h"
+#include "api/core/text.h"

@@ -1,4 +1,4 @@
-#include "request.h"
+#include "api/core/request.h"
 
 #include <unistd.h>
 
@@ -6,22 +6,16 @@
 #include <climits>
 #include <cstdlib>
 
-#include "config.h"
-#include "fd_io.h"
-#include "files.h"
+#include "api/core/config.h"
+#include "common/fd_io.h"
+#include "api/core/files.h"
+#include "common/text_codec.h"
 
 namespace {
 
 std::string env_text(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 struct QueryText {
@@ -38,30 +32,12 @@ QueryText choose_query() {
     std::string part = q == std::string::npos ? "" : uri.substr(q + 1);
     // The server may hand over the query already decoded; the raw text from the request
     // target is then decoded here, so an encoded "&" or "=" inside a value stays in it.
-    if (part == qs || dvq_dup(part) == qs) return {std::move(part), true};
+    if (part == qs || percent_decode(part) == qs) return {std::move(part), true};
   }
   return {qs, raw_flag};
 }
 
 }  // namespace
-
-std::string dvq_dup(std::string_view piece) {
-  std::string out;
-  out.reserve(piece.size());
-  for (std::size_t i = 0; i < piece.size(); ++i) {
-    const char c = piece[i];
-    if (c == '+') {
-      out += ' ';
-    } else if (c == '%' && i + 2 < piece.size() && hex_value(piece[i + 1]) >= 0 && hex_value(piece[i + 2]) >= 0 &&
-               !(piece[i + 1] == '0' && piece[i + 2] == '0')) {
-      out += static_cast<char>(hex_value(piece[i + 1]) * 16 + hex_value(piece[i + 2]));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 std::optional<std::string> dvq_get(std::string_view name) {
   const QueryText q = choose_query();
@@ -72,11 +48,11 @@ std::optional<std::string> dvq_get(std::string_view name) {
     const std::string_view pair = rest.substr(0, amp);
     const auto eq = pair.find('=');
     const std::string_view raw_name = pair.substr(0, eq);
-    const bool match = q.decode ? dvq_dup(raw_name) == name : raw_name == name;
+    const bool match = q.decode ? percent_decode(raw_name) == name : raw_name == name;
     if (match) {
       if (eq == std::string_view::npos) return std::string();
       const std::string_view value = pair.substr(eq + 1);
-      return q.decode ? dvq_dup(value) : std::string(value);
+      return q.decode ? percent_decode(value) : std::string(value);
     }
     if (amp == std::string_view::npos) return std::nullopt;
     rest.remove_prefix(amp + 1);

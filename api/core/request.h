@@ -10,8 +10,6 @@
 // The value of query parameter `name` (first match; "" for a parameter without "="),
 // or none when absent.
 std::optional<std::string> dvq_get(std::string_view name);
-// Percent-decoding of one piece of a query: "+" is a space, "%XX" a byte, "%00" stays.
-std::string dvq_dup(std::string_view piece);
 
 // The value of `name` cut to `size` - 1 bytes; "" when absent.
 std::string quor_query(std::string_view name, std::size_t size);

@@ -1,4 +1,4 @@
-#include "request.h"
+#include "api/core/request.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scoped_env.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "response.h"
+#include "api/core/response.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fd_io.h"
+#include "common/fd_io.h"
 
 namespace json = quor::json;
 

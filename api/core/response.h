@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "json.h"
+#include "api/core/json.h"
 
 // Sent whenever a document is missing or cannot be serialised.
 inline constexpr std::string_view QUOR_SERIALISE_FAILED =

@@ -1,4 +1,4 @@
-#include "response.h"
+#include "api/core/response.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sbuf.h"
+#include "api/core/sbuf.h"
 
 #include <cerrno>
 #include <cstdarg>

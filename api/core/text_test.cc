@@ -1,4 +1,4 @@
-#include "text.h"
+#include "api/core/text.h"
 
 #include <regex>
 

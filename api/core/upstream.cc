@@ -1,11 +1,11 @@
-#include "upstream.h"
+#include "api/core/upstream.h"
 
 #include <strings.h>
 
 #include <new>
 
-#include "config.h"
-#include "curl_loader.h"
+#include "api/core/config.h"
+#include "api/core/curl_loader.h"
 
 namespace {
 

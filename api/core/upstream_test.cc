@@ -1,4 +1,4 @@
-#include "upstream.h"
+#include "api/core/upstream.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "route_server.h"
-#include "scoped_env.h"
-#include "upstream_server.h"
+#include "tests/support/route_server.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/upstream_server.h"
 
 using quor::test::UpstreamAnswer;
 using quor::test::UpstreamServer;

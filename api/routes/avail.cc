@@ -1,7 +1,7 @@
 // GET /avail: the availability sets, which titles are on DRAVE+ and on the high-speed server.
-#include "catalog/avail.h"
-#include "auth.h"
-#include "quor_core.h"
+#include "api/catalog/avail.h"
+#include "api/core/auth.h"
+#include "api/core/quor_core.h"
 
 int main() {
   quor_win_binary_stdio();

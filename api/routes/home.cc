@@ -1,11 +1,11 @@
 // GET /home?cap=N&profile=P: the home model for the web front's home page, with the
 // visitor's continue-watching shelf. A stale model is answered at once and rebuilt behind
 // the answer; a model that cannot be built answers 502.
-#include "catalog/home.h"
-#include "catalog/home_answer.h"
-#include "catalog/home_refresh.h"
-#include "auth.h"
-#include "quor_core.h"
+#include "api/catalog/home.h"
+#include "api/catalog/home_answer.h"
+#include "api/catalog/home_refresh.h"
+#include "api/core/auth.h"
+#include "api/core/quor_core.h"
 
 int main() {
   quor_win_binary_stdio();

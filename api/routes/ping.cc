@@ -1,5 +1,5 @@
 // GET /api/ping: liveness probe of the launcher's status command. No access gate.
-#include "quor_core.h"
+#include "api/core/quor_core.h"
 
 int main() {
   quor_win_binary_stdio();

@@ -5,9 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "demo_json.h"
-#include "demo_process.h"
-#include "temp_dir.h"
+#include "common/text_codec.h"
+#include "tests/demo/demo_json.h"
+#include "tests/demo/demo_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace quor::test {
 namespace {
@@ -15,23 +16,6 @@ namespace {
 std::string user_id(const DemoProcess& demo) {
   const auto facts = json_ok(demo.get("/_demo/info"));
   return str(*json::get(facts.root(), "account"), "userId");
-}
-
-std::string base64url_decode(std::string_view text) {
-  static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string out;
-  unsigned bits = 0, value = 0;
-  for (const char c : text) {
-    const auto at = kAlphabet.find(c);
-    if (at == std::string::npos) break;
-    value = (value << 6) | static_cast<unsigned>(at);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((value >> bits) & 0xFF);
-    }
-  }
-  return out;
 }
 
 HttpResult sign_in(const DemoProcess& demo, const std::string& user, const std::string& password) {
@@ -53,7 +37,8 @@ TEST(DemoAccount, SignInGivesTheUserIdAndATokenThatNamesIt) {
   const std::string token = str(reply.root(), "token");
   const auto first = token.find('.'), second = token.find('.', first + 1);
   ASSERT_NE(second, std::string::npos);
-  const std::string payload = base64url_decode(std::string_view(token).substr(first + 1, second - first - 1));
+  const std::string payload =
+      base64_decode(std::string_view(token).substr(first + 1, second - first - 1), Base64::url).value_or("");
   EXPECT_NE(payload.find("\"nameid\":\"" + id + "\""), std::string::npos) << payload;
 
   const auto refused = sign_in(demo, "demo@dravel.test", "wrong");

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <set>
 
-#include "demo_json.h"
-#include "demo_process.h"
+#include "tests/demo/demo_json.h"
+#include "tests/demo/demo_process.h"
 
 namespace quor::test {
 namespace {

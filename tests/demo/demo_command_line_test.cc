@@ -1,7 +1,7 @@
 // The command line: usage errors, help, the listening line and the access log.
 #include <gtest/gtest.h>
 
-#include "demo_process.h"
+#include "tests/demo/demo_process.h"
 
 namespace quor::test {
 namespace {

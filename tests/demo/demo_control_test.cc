@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "demo_json.h"
-#include "demo_process.h"
+#include "tests/demo/demo_json.h"
+#include "tests/demo/demo_process.h"
 
 namespace quor::test {
 namespace {

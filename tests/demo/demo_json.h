@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "json.h"
-#include "route_server.h"
+#include "api/core/json.h"
+#include "tests/support/route_server.h"
 
 namespace quor::test {
 

@@ -1,9 +1,10 @@
 // Files, the link service and the transcoding service: what watch resolution walks through.
 #include <gtest/gtest.h>
 
-#include "demo_json.h"
-#include "demo_process.h"
-#include "links.h"
+#include "tests/demo/demo_json.h"
+#include "tests/demo/demo_process.h"
+#include "common/text_codec.h"
+#include "demo/links.h"
 
 namespace quor::test {
 namespace {
@@ -79,7 +80,7 @@ TEST_F(DemoMedia, DirectEntriesAnswerAHeadAndMarkerEntriesResolveThroughTheLinkS
       saw_marker = true;
       const std::string path = percent_decode(uri.substr(marker.size() - 1));
       ASSERT_TRUE(path.starts_with("/Drive/")) << path;
-      const auto link = demo.get("/cdn/Drive/GetLink?path=" + demo::url_encode(path) +
+      const auto link = demo.get("/cdn/Drive/GetLink?path=" + percent_encode(path) +
                                  "&payload=&redirect=false&preferCDN=true&preferBaseline=true&reason=dravel-quor-api");
       ASSERT_EQ(link.status, 200);
       std::string text = link.body;
@@ -99,7 +100,7 @@ TEST_F(DemoMedia, DirectEntriesAnswerAHeadAndMarkerEntriesResolveThroughTheLinkS
 
 TEST_F(DemoMedia, ATranscodingJobStartsReportsRunningAndItsStreamAnswers) {
   const auto started = json_ok(demo.request(
-      "POST", "/api?src=" + demo::url_encode(demo.url() + "/media/direct/tt7100001/a.mp4") +
+      "POST", "/api?src=" + percent_encode(demo.url() + "/media/direct/tt7100001/a.mp4") +
                   "&mode=hls&vcodec=h264&acodec=aac&scale=720p&preset=veryfast&crf=23&abitrate=128k&segdur=4&start=754",
       "", {{"Content-Type", "application/x-www-form-urlencoded"}}));
   const std::string job = str(started.root(), "job_id");

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "demo_json.h"
-#include "demo_process.h"
+#include "tests/demo/demo_json.h"
+#include "tests/demo/demo_process.h"
 
 namespace quor::test {
 

@@ -1,4 +1,4 @@
-#include "demo_process.h"
+#include "tests/demo/demo_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

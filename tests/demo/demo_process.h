@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "route_server.h"
+#include "tests/support/route_server.h"
 
 namespace quor::test {
 

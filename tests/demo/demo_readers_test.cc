@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
-#include "catalog/avail.h"
-#include "catalog/cards.h"
-#include "catalog/home.h"
-#include "demo_json.h"
-#include "demo_models.h"
-#include "demo_process.h"
-#include "scoped_env.h"
-#include "test_cache_dir.h"
+#include "api/catalog/avail.h"
+#include "api/catalog/cards.h"
+#include "api/catalog/home.h"
+#include "tests/demo/demo_json.h"
+#include "tests/demo/demo_models.h"
+#include "tests/demo/demo_process.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/test_cache_dir.h"
 
 namespace quor::test {
 namespace {

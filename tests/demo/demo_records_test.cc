@@ -6,9 +6,9 @@
 #include <regex>
 #include <set>
 
-#include "demo_json.h"
-#include "demo_models.h"
-#include "demo_process.h"
+#include "tests/demo/demo_json.h"
+#include "tests/demo/demo_models.h"
+#include "tests/demo/demo_process.h"
 
 namespace quor::test {
 namespace {

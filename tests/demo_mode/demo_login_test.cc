@@ -4,10 +4,10 @@
 
 #include <fstream>
 
-#include "demo_json.h"
-#include "demo_process.h"
-#include "quor_process.h"
-#include "temp_dir.h"
+#include "tests/demo/demo_json.h"
+#include "tests/demo/demo_process.h"
+#include "tests/launcher/quor_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace quor::test {
 namespace {

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <regex>
 
-#include "demo_json.h"
-#include "demo_models.h"
-#include "quor_process.h"
-#include "route_server.h"
-#include "temp_dir.h"
+#include "tests/demo/demo_json.h"
+#include "tests/demo/demo_models.h"
+#include "tests/launcher/quor_process.h"
+#include "tests/support/route_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace quor::test {
 namespace {

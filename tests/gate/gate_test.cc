@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "password_token.h"
-#include "route_server.h"
-#include "temp_dir.h"
+#include "api/core/password_token.h"
+#include "tests/support/route_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

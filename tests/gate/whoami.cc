@@ -1,6 +1,6 @@
 // A protected API route for the gate test: the gate first, then who the caller is.
-#include "auth.h"
-#include "quor_core.h"
+#include "api/core/auth.h"
+#include "api/core/quor_core.h"
 
 int main() {
   quor_win_binary_stdio();

@@ -11,10 +11,10 @@
 #include <mutex>
 #include <thread>
 
-#include "cache.h"
-#include "catalog/catalog_test.h"
-#include "catalog/home.h"
-#include "route_server.h"
+#include "api/core/cache.h"
+#include "tests/support/catalog_fixture.h"
+#include "api/catalog/home.h"
+#include "tests/support/route_server.h"
 
 namespace json = quor::json;
 using quor::test::UpstreamAnswer;

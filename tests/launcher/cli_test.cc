@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "quor_process.h"
-#include "temp_dir.h"
+#include "tests/launcher/quor_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "json.h"
-#include "quor_process.h"
-#include "route_server.h"
-#include "temp_dir.h"
-#include "test_token.h"
-#include "upstream_server.h"
+#include "api/core/json.h"
+#include "tests/launcher/quor_process.h"
+#include "tests/support/route_server.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_token.h"
+#include "tests/support/upstream_server.h"
 
 namespace {
 

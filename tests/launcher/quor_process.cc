@@ -1,4 +1,4 @@
-#include "quor_process.h"
+#include "tests/launcher/quor_process.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <thread>
 
-#include "quor_process.h"
-#include "route_server.h"
-#include "temp_dir.h"
+#include "tests/launcher/quor_process.h"
+#include "tests/support/route_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

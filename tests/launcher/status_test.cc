@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "quor_process.h"
-#include "route_server.h"
-#include "temp_dir.h"
-#include "upstream_server.h"
+#include "tests/launcher/quor_process.h"
+#include "tests/support/route_server.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/upstream_server.h"
 
 namespace {
 

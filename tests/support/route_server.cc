@@ -1,4 +1,4 @@
-#include "route_server.h"
+#include "tests/support/route_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -18,8 +18,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "files.h"
-#include "temp_dir.h"
+#include "api/core/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace quor::test {
 

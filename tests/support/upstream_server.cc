@@ -1,4 +1,4 @@
-#include "upstream_server.h"
+#include "tests/support/upstream_server.h"
 
 #include <httplib.h>
 #include <sys/socket.h>

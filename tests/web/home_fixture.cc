@@ -1,8 +1,8 @@
-#include "home_fixture.h"
+#include "tests/web/home_fixture.h"
 
 #include <cstdio>
 
-#include "sbuf.h"
+#include "api/core/sbuf.h"
 
 namespace {
 

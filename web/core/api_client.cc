@@ -1,9 +1,9 @@
-#include "api_client.h"
+#include "web/core/api_client.h"
 
 #include <cstdlib>
 
-#include "config.h"
-#include "gate.h"
+#include "web/core/config.h"
+#include "web/core/gate.h"
 
 namespace {
 

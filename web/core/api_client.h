@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "http_client.h"
-#include "json.h"
+#include "web/core/http_client.h"
+#include "api/core/json.h"
 
 struct quor_api_result {
   int status = 0;

@@ -1,9 +1,9 @@
-#include "card_style.h"
+#include "web/core/card_style.h"
 
 #include <string>
 
-#include "config.h"
-#include "gate.h"
+#include "web/core/config.h"
+#include "web/core/gate.h"
 
 int quor_card_style_parse(const char* text) {
   if (!text) return -1;

@@ -1,4 +1,4 @@
-#include "config.h"
+#include "web/core/config.h"
 
 #include <unistd.h>
 

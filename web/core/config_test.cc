@@ -1,8 +1,8 @@
-#include "config.h"
+#include "web/core/config.h"
 
 #include <gtest/gtest.h>
 
-#include "web_env.h"
+#include "tests/support/web_env.h"
 
 TEST(WebConfig, FileLinesFollowQuoteSpaceAndCommentRules) {
   WebEnv env;

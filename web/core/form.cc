@@ -1,12 +1,12 @@
-#include "form.h"
+#include "web/core/form.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "fd_io.h"
-#include "query.h"
+#include "common/fd_io.h"
+#include "common/text_codec.h"
 
 std::string quor_form_body() {
   const char* length = std::getenv("CONTENT_LENGTH");
@@ -23,8 +23,8 @@ std::optional<std::string> quor_form_field(std::string_view body, std::string_vi
     const auto amp = body.find('&');
     const std::string_view pair = body.substr(0, amp);
     const auto eq = pair.find('=');
-    if (dvq_decode(pair.substr(0, eq)) == name)
-      return eq == std::string_view::npos ? std::string() : dvq_decode(pair.substr(eq + 1));
+    if (percent_decode(pair.substr(0, eq)) == name)
+      return eq == std::string_view::npos ? std::string() : percent_decode(pair.substr(eq + 1));
     if (amp == std::string_view::npos) return std::nullopt;
     body.remove_prefix(amp + 1);
   }

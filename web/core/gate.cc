@@ -1,12 +1,12 @@
-#include "gate.h"
+#include "web/core/gate.h"
 
 #include <cstdlib>
 
-#include "config.h"
-#include "links.h"
-#include "out.h"
-#include "password_token.h"
-#include "query.h"
+#include "web/core/config.h"
+#include "web/core/links.h"
+#include "web/core/out.h"
+#include "api/core/password_token.h"
+#include "web/core/query.h"
 
 namespace {
 

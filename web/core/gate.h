@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "sbuf.h"
+#include "api/core/sbuf.h"
 
 enum { QUOR_AUTH_JWT = 0, QUOR_AUTH_PASSWORD = 1, QUOR_AUTH_NONE = 2 };
 

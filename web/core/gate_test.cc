@@ -1,11 +1,11 @@
-#include "gate.h"
+#include "web/core/gate.h"
 
 #include <gtest/gtest.h>
 
-#include "api_client.h"
-#include "card_style.h"
-#include "password_token.h"
-#include "web_env.h"
+#include "web/core/api_client.h"
+#include "web/core/card_style.h"
+#include "api/core/password_token.h"
+#include "tests/support/web_env.h"
 
 TEST(WebGate, ModeFromQuorAuth) {
   const std::pair<const char*, const char*> cases[] = {

@@ -1,4 +1,4 @@
-#include "http_client.h"
+#include "web/core/http_client.h"
 
 #include <netdb.h>
 #include <sys/socket.h>
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "config.h"
+#include "web/core/config.h"
 
 namespace {
 

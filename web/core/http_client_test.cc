@@ -1,12 +1,12 @@
-#include "http_client.h"
+#include "web/core/http_client.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <thread>
 
-#include "api_client.h"
-#include "web_env.h"
+#include "web/core/api_client.h"
+#include "tests/support/web_env.h"
 
 TEST(WebHttpClient, BaseAddresses) {
   const auto plain = quor_http_parse_base("http://127.0.0.1:8153");

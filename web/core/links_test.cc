@@ -1,8 +1,8 @@
-#include "links.h"
+#include "web/core/links.h"
 
 #include <gtest/gtest.h>
 
-#include "web_env.h"
+#include "tests/support/web_env.h"
 
 TEST(WebLinks, ForwardedPrefixIsValidated) {
   const std::pair<const char*, const char*> cases[] = {

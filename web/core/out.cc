@@ -1,10 +1,10 @@
-#include "out.h"
+#include "web/core/out.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "http_client.h"
-#include "sbuf.h"
+#include "web/core/http_client.h"
+#include "api/core/sbuf.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "out.h"
+#include "web/core/out.h"
 
 #include <gtest/gtest.h>
 
-#include "http_client.h"
+#include "web/core/http_client.h"
 
 TEST(WebOut, JsonErrorBody) {
   EXPECT_EQ(quor_json_err_body(std::nullopt, std::nullopt), "{\"ok\":false,\"error\":\"error\",\"message\":\"\"}\n");

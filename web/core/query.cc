@@ -1,19 +1,14 @@
-#include "query.h"
+#include "web/core/query.h"
 
 #include <cstdlib>
+
+#include "common/text_codec.h"
 
 namespace {
 
 std::string env_text(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 struct QueryText {
@@ -30,7 +25,7 @@ QueryText choose_query() {
   if (!uri.empty()) {
     const auto q = uri.find('?');
     std::string part = q == std::string::npos ? "" : uri.substr(q + 1);
-    if (part == qs || dvq_decode(part) == qs) return {std::move(part), true};
+    if (part == qs || percent_decode(part) == qs) return {std::move(part), true};
   }
   return {qs, raw_flag};
 }
@@ -42,24 +37,6 @@ bool param_is(std::string_view name, std::string_view value) {
 
 }  // namespace
 
-std::string dvq_decode(std::string_view piece) {
-  std::string out;
-  out.reserve(piece.size());
-  for (std::size_t i = 0; i < piece.size(); ++i) {
-    const char c = piece[i];
-    if (c == '+') {
-      out += ' ';
-    } else if (c == '%' && i + 2 < piece.size() && hex_value(piece[i + 1]) >= 0 && hex_value(piece[i + 2]) >= 0 &&
-               !(piece[i + 1] == '0' && piece[i + 2] == '0')) {
-      out += static_cast<char>(hex_value(piece[i + 1]) * 16 + hex_value(piece[i + 2]));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::optional<std::string> dvq_get(std::string_view name) {
   const QueryText q = choose_query();
   std::string_view rest = q.text;
@@ -69,10 +46,10 @@ std::optional<std::string> dvq_get(std::string_view name) {
     const std::string_view pair = rest.substr(0, amp);
     const auto eq = pair.find('=');
     const std::string_view raw_name = pair.substr(0, eq);
-    if (q.decode ? dvq_decode(raw_name) == name : raw_name == name) {
+    if (q.decode ? percent_decode(raw_name) == name : raw_name == name) {
       if (eq == std::string_view::npos) return std::string();
       const std::string_view value = pair.substr(eq + 1);
-      return q.decode ? dvq_decode(value) : std::string(value);
+      return q.decode ? percent_decode(value) : std::string(value);
     }
     if (amp == std::string_view::npos) return std::nullopt;
     rest.remove_prefix(amp + 1);

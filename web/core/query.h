@@ -9,8 +9,6 @@
 // The value of parameter `name` (first match; "" for a name without "="), or none.
 // REQUEST_URI, QUERY_STRING and DVQ_QS_IS_RAW decide whether the text is percent-decoded.
 std::optional<std::string> dvq_get(std::string_view name);
-// Percent-decoding of one piece: "+" is a space, "%XX" a byte, except "%00" which stays.
-std::string dvq_decode(std::string_view piece);
 // dvq_get cut to 511 bytes.
 std::optional<std::string> quor_query(std::string_view name);
 

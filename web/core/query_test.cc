@@ -1,8 +1,8 @@
-#include "query.h"
+#include "web/core/query.h"
 
 #include <gtest/gtest.h>
 
-#include "web_env.h"
+#include "tests/support/web_env.h"
 
 TEST(WebQuery, DecodingFollowsTheRouteServersHandOver) {
   WebEnv env;

@@ -2,12 +2,12 @@
 // the API client and the answer writers.
 #pragma once
 
-#include "api_client.h"
-#include "card_style.h"
-#include "config.h"
-#include "gate.h"
-#include "http_client.h"
-#include "links.h"
-#include "out.h"
-#include "query.h"
-#include "sbuf.h"
+#include "web/core/api_client.h"
+#include "web/core/card_style.h"
+#include "web/core/config.h"
+#include "web/core/gate.h"
+#include "web/core/http_client.h"
+#include "web/core/links.h"
+#include "web/core/out.h"
+#include "web/core/query.h"
+#include "api/core/sbuf.h"

@@ -1,6 +1,6 @@
 // Every path without a route of its own: the 404 page (JSON with "format=json").
-#include "quor.h"
-#include "ui.h"
+#include "web/core/quor.h"
+#include "web/ui/ui.h"
 
 int main() {
   quor_win_binary_stdio();

@@ -2,9 +2,9 @@
 // and sends the visitor on to "next" (a local path only).
 #include <cstdlib>
 
-#include "form.h"
-#include "login_page.h"
-#include "quor.h"
+#include "web/core/form.h"
+#include "web/ui/login_page.h"
+#include "web/core/quor.h"
 
 namespace {
 

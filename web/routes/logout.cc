@@ -1,5 +1,5 @@
 // GET /logout: removes the password cookie and sends the visitor to the sign-in page.
-#include "quor.h"
+#include "web/core/quor.h"
 
 int main() {
   quor_win_binary_stdio();

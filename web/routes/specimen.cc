@@ -3,9 +3,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "quor.h"
-#include "page.h"
-#include "specimen.h"
+#include "web/core/quor.h"
+#include "web/ui/page.h"
+#include "web/ui/specimen.h"
 
 namespace {
 

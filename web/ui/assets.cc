@@ -1,4 +1,4 @@
-#include "assets.h"
+#include "web/ui/assets.h"
 
 // Generated at build time from shared/ (see web/embed.cmake).
 #define QUOR_ASSET(name)                          \

@@ -1,11 +1,13 @@
-#include "card.h"
+#include "web/ui/card.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-#include "assets.h"
-#include "jread.h"
+#include "web/ui/assets.h"
+#include "web/ui/jread.h"
+#include "common/text_codec.h"
+#include "web/core/links.h"
 
 using quor::json::Value;
 
@@ -46,16 +48,9 @@ double rating_of(const Value* ratings, std::string_view source) {
   return d > 1 ? 1 : d;
 }
 
-std::string data_uri(std::string_view png) { return "data:image/png;base64," + card_b64_encode(png); }
+std::string data_uri(std::string_view png) { return "data:image/png;base64," + base64_encode(png); }
 
 long long scaled(double rating, double factor) { return static_cast<long long>(rating * factor + 0.5); }
-
-std::string sized_poster(const std::string& poster, bool large) {
-  constexpr std::string_view kOriginal = "/t/p/original/";
-  const auto at = poster.find(kOriginal);
-  if (at == std::string::npos) return poster;
-  return poster.substr(0, at) + (large ? "/t/p/w500/" : "/t/p/w342/") + poster.substr(at + kOriginal.size());
-}
 
 }  // namespace
 
@@ -132,7 +127,7 @@ void card_render(sbuf& sb, const Value& card, const card_options* options) {
   sb_puts(sb, "<div class=\"dvc-pw\">");
   if (!v.poster.empty()) {
     sb_puts(sb, "<img loading=\"lazy\" decoding=\"async\" src=\"");
-    sb_html(sb, sized_poster(v.poster, o.large));
+    sb_html(sb, quor_img(v.poster, o.large ? "w500" : "w342"));
     sb_puts(sb, "\" alt=\"");
     sb_html(sb, v.title);
     sb_puts(sb, " poster\">");
@@ -227,52 +222,3 @@ const std::string& card_brand_logo_lg() { return brand_uri<brand_png_logo_lg>();
 const std::string& card_brand_favicon() { return brand_uri<brand_png_favicon>(); }
 const std::string& card_brand_imdb() { return brand_uri<brand_png_imdb>(); }
 const std::string& card_brand_rotten() { return brand_uri<brand_png_rotten>(); }
-
-std::string card_b64_encode(std::string_view bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned n = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[n >> 18];
-    out += kAlphabet[(n >> 12) & 63];
-    out += kAlphabet[(n >> 6) & 63];
-    out += kAlphabet[n & 63];
-  }
-  if (const std::size_t rest = bytes.size() - i; rest > 0) {
-    unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (rest == 2) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += kAlphabet[n >> 18];
-    out += kAlphabet[(n >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
-std::optional<std::string> card_b64_decode(std::string_view data_uri) {
-  const auto comma = data_uri.find(',');
-  if (comma == std::string_view::npos) return std::nullopt;
-  std::string out;
-  unsigned acc = 0;
-  int bits = 0;
-  for (char c : data_uri.substr(comma + 1)) {
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+' || c == '-') v = 62;
-    else if (c == '/' || c == '_') v = 63;
-    else if (c == '=') break;
-    else continue;
-    acc = (acc << 6) | static_cast<unsigned>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
-    }
-  }
-  return out;
-}

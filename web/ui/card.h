@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "json.h"
-#include "sbuf.h"
+#include "api/core/json.h"
+#include "api/core/sbuf.h"
 
 // One card record as the cards draw it. Ratings are fractions in (0, 1], -1 when absent.
 struct card_view {
@@ -53,9 +53,3 @@ const std::string& card_brand_logo_lg();  // 88x96
 const std::string& card_brand_favicon();  // 29x32
 const std::string& card_brand_imdb();     // 48x48
 const std::string& card_brand_rotten();   // 44x48
-
-// Base64 of bytes (standard alphabet, padded).
-std::string card_b64_encode(std::string_view bytes);
-// Decodes the part after the first comma of a data address (standard and URL-safe
-// alphabets; other characters skipped; stops at "="). None without a comma.
-std::optional<std::string> card_b64_decode(std::string_view data_uri);

@@ -1,9 +1,10 @@
-#include "card.h"
+#include "web/ui/card.h"
 
 #include <gtest/gtest.h>
 
-#include "html_probe.h"
-#include "web_env.h"
+#include "tests/support/html_probe.h"
+#include "tests/support/web_env.h"
+#include "common/text_codec.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST(CardBrand, ImagesAreDataAddressesOfTheStatedSizes) {
       {&card_brand_imdb(), {48, 48}}, {&card_brand_rotten(), {44, 48}}};
   for (const auto& [uri, size] : cases) {
     ASSERT_TRUE(uri->starts_with("data:image/png;base64,"));
-    const auto png = card_b64_decode(*uri);
+    const auto png = base64_decode(std::string_view(*uri).substr(uri->find(',') + 1));
     ASSERT_TRUE(png && png->size() > 24);
     EXPECT_EQ(png->substr(1, 3), "PNG");
     EXPECT_EQ(png_size(*png), size);
@@ -116,12 +117,6 @@ TEST(CardBrand, ImagesAreDataAddressesOfTheStatedSizes) {
   }
 }
 
-TEST(CardBrand, Base64) {
-  EXPECT_EQ(card_b64_encode("Ma"), "TWE=");
-  EXPECT_EQ(card_b64_encode("Man!"), "TWFuIQ==");
-  EXPECT_EQ(card_b64_decode("data:x;base64,TW\nFu-_=junk"), "Man\xfb") << "URL-safe letters, skips, stops at =";
-  EXPECT_FALSE(card_b64_decode("no comma"));
-}
 
 TEST(CardCss, PlaceholdersAreFilled) {
   const std::string_view css(card_css(), card_css_len());

@@ -1,12 +1,12 @@
-#include "cards.h"
+#include "web/ui/cards.h"
 
 #include <cmath>
 
-#include "card.h"
-#include "card_style.h"
-#include "jread.h"
-#include "links.h"
-#include "ui.h"
+#include "web/ui/card.h"
+#include "web/core/card_style.h"
+#include "web/ui/jread.h"
+#include "web/core/links.h"
+#include "web/ui/ui.h"
 
 using quor::json::Value;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "json.h"
-#include "sbuf.h"
+#include "api/core/json.h"
+#include "api/core/sbuf.h"
 
 // Optional additions a caller gives a card.
 struct card_extras {

@@ -1,10 +1,10 @@
-#include "cards.h"
+#include "web/ui/cards.h"
 
 #include <gtest/gtest.h>
 
-#include "html_probe.h"
-#include "ui.h"
-#include "web_env.h"
+#include "tests/support/html_probe.h"
+#include "web/ui/ui.h"
+#include "tests/support/web_env.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The full error page (or the JSON error when the query asks for JSON).
-#include "links.h"
-#include "out.h"
-#include "page.h"
-#include "query.h"
-#include "ui.h"
+#include "web/core/links.h"
+#include "web/core/out.h"
+#include "web/ui/page.h"
+#include "web/core/query.h"
+#include "web/ui/ui.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The featured carousel and the shelf frame.
 #include <algorithm>
 
-#include "jread.h"
-#include "links.h"
-#include "ui.h"
+#include "web/ui/jread.h"
+#include "web/core/links.h"
+#include "web/ui/ui.h"
 
 using quor::json::Value;
 

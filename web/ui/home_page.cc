@@ -1,10 +1,10 @@
-#include "home_page.h"
+#include "web/ui/home_page.h"
 
-#include "cards.h"
-#include "jread.h"
-#include "links.h"
-#include "page.h"
-#include "ui.h"
+#include "web/ui/cards.h"
+#include "web/ui/jread.h"
+#include "web/core/links.h"
+#include "web/ui/page.h"
+#include "web/ui/ui.h"
 
 using quor::json::Value;
 

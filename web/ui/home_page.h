@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "json.h"
-#include "sbuf.h"
+#include "api/core/json.h"
+#include "api/core/sbuf.h"
 
 // Cards per shelf the home page asks the API for.
 inline constexpr int QUOR_HOME_CAP = 40;

@@ -1,10 +1,10 @@
-#include "home_page.h"
+#include "web/ui/home_page.h"
 
 #include <gtest/gtest.h>
 
-#include "home_fixture.h"
-#include "html_probe.h"
-#include "web_env.h"
+#include "tests/web/home_fixture.h"
+#include "tests/support/html_probe.h"
+#include "tests/support/web_env.h"
 
 namespace {
 

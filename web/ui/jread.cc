@@ -1,4 +1,4 @@
-#include "jread.h"
+#include "web/ui/jread.h"
 
 #include <cerrno>
 #include <cmath>

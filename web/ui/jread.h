@@ -2,7 +2,7 @@
 // or mistyped value reads as 0 / false.
 #pragma once
 
-#include "json.h"
+#include "api/core/json.h"
 
 // A number's integer value, or a string that is wholly a base-10 integer; else 0.
 int jread_int(const quor::json::Value* v);

@@ -1,7 +1,7 @@
-#include "login_page.h"
+#include "web/ui/login_page.h"
 
-#include "links.h"
-#include "page.h"
+#include "web/core/links.h"
+#include "web/ui/page.h"
 
 std::string quor_login_next(std::string_view next) {
   if (next.size() < 1 || next[0] != '/' || (next.size() > 1 && (next[1] == '/' || next[1] == '\\'))) return "/";

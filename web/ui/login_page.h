@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "sbuf.h"
+#include "api/core/sbuf.h"
 
 // Seconds the password cookie lives.
 inline constexpr int QUOR_LOGIN_MAX_AGE = 30 * 24 * 3600;

@@ -1,9 +1,9 @@
-#include "login_page.h"
+#include "web/ui/login_page.h"
 
 #include <gtest/gtest.h>
 
-#include "html_probe.h"
-#include "web_env.h"
+#include "tests/support/html_probe.h"
+#include "tests/support/web_env.h"
 
 TEST(LoginNext, OnlyLocalPathsAreFollowed) {
   const std::pair<const char*, const char*> cases[] = {

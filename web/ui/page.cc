@@ -1,12 +1,12 @@
-#include "page.h"
+#include "web/ui/page.h"
 
-#include "assets.h"
-#include "card.h"
-#include "config.h"
-#include "gate.h"
-#include "links.h"
-#include "out.h"
-#include "query.h"
+#include "web/ui/assets.h"
+#include "web/ui/card.h"
+#include "web/core/config.h"
+#include "web/core/gate.h"
+#include "web/core/links.h"
+#include "web/core/out.h"
+#include "web/core/query.h"
 
 std::optional<std::string> g_active;
 

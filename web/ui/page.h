@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "sbuf.h"
+#include "api/core/sbuf.h"
 
 struct quor_tab {
   const char* id;

@@ -1,10 +1,10 @@
-#include "page.h"
+#include "web/ui/page.h"
 
 #include <gtest/gtest.h>
 
-#include "assets.h"
-#include "html_probe.h"
-#include "web_env.h"
+#include "web/ui/assets.h"
+#include "tests/support/html_probe.h"
+#include "tests/support/web_env.h"
 
 namespace {
 

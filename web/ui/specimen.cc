@@ -1,11 +1,11 @@
-#include "specimen.h"
+#include "web/ui/specimen.h"
 
-#include "card_style.h"
-#include "cards.h"
-#include "gate.h"
-#include "links.h"
-#include "page.h"
-#include "ui.h"
+#include "web/core/card_style.h"
+#include "web/ui/cards.h"
+#include "web/core/gate.h"
+#include "web/core/links.h"
+#include "web/ui/page.h"
+#include "web/ui/ui.h"
 
 using quor::json::Value;
 

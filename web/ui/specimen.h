@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "json.h"
-#include "sbuf.h"
+#include "api/core/json.h"
+#include "api/core/sbuf.h"
 
 // Component names reported in the JSON description, in order.
 inline constexpr const char* COMPONENTS[] = {

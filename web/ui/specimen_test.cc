@@ -1,9 +1,9 @@
-#include "specimen.h"
+#include "web/ui/specimen.h"
 
 #include <gtest/gtest.h>
 
-#include "html_probe.h"
-#include "web_env.h"
+#include "tests/support/html_probe.h"
+#include "tests/support/web_env.h"
 
 namespace {
 

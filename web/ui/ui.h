@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "json.h"
-#include "sbuf.h"
+#include "api/core/json.h"
+#include "api/core/sbuf.h"
 
 // Shelf kinds, also the card types of quor_card.
 enum { QUOR_SHELF_POSTER = 0, QUOR_SHELF_LANDSCAPE = 1, QUOR_SHELF_PERSON = 2 };

@@ -1,9 +1,9 @@
 // Buttons, titles, the empty state and the blocks of a title page.
 #include <cstdio>
 
-#include "card.h"
-#include "links.h"
-#include "ui.h"
+#include "web/ui/card.h"
+#include "web/core/links.h"
+#include "web/ui/ui.h"
 
 using quor::json::Value;
 

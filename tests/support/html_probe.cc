@@ -1,4 +1,4 @@
-#include "html_probe.h"
+#include "tests/support/html_probe.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/xpath.h>

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "config.h"
-#include "scoped_env.h"
+#include "web/core/config.h"
+#include "tests/support/scoped_env.h"
 
 extern char** environ;
 

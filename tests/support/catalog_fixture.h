@@ -13,13 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include "files.h"
-#include "json.h"
-#include "scoped_env.h"
-#include "temp_dir.h"
-#include "test_cache_dir.h"
-#include "text.h"
-#include "upstream_server.h"
+#include "api/core/files.h"
+#include "api/core/json.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_cache_dir.h"
+#include "api/core/text.h"
+#include "tests/support/upstream_server.h"
 
 namespace quor::test {
 
