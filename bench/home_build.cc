@@ -28,9 +28,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/catalog_fixture.h"
 #include "api/catalog/home.h"
+#include "tests/support/catalog_fixture.h"
 #include "tests/support/route_server.h"
+
+using namespace quor::api;
 
 extern char** environ;
 

@@ -2,4 +2,6 @@
 // executable is, so that the home_build benchmark measures what a route process pays.
 #include "api/catalog/home.h"
 
+using namespace quor::api;
+
 int main() { return home_rebuild(0, 0).ok ? 0 : 1; }

@@ -5,6 +5,8 @@
 #include "tests/web/home_fixture.h"
 #include "web/ui/home_page.h"
 
+using namespace quor::web;
+
 namespace {
 
 void HomePageRender(benchmark::State& state) {

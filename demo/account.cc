@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cstdio>
 
-#include "demo/json_out.h"
-#include "demo/logo_png.h"
 #include "common/text_codec.h"
 #include "common/text_ids.h"
+#include "demo/json_out.h"
+#include "demo/logo_png.h"
 
 namespace demo {
 

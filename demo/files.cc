@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "demo/json_out.h"
 #include "common/text_codec.h"
 #include "common/text_ids.h"
+#include "demo/json_out.h"
 
 namespace demo {
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "demo/demo.h"
 #include "api/core/json.h"
-#include "demo/json_out.h"
 #include "common/text_ids.h"
+#include "demo/demo.h"
+#include "demo/json_out.h"
 
 namespace demo {
 

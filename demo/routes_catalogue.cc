@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <charconv>
 
-#include "demo/demo.h"
 #include "api/core/json.h"
+#include "common/text_ids.h"
+#include "demo/demo.h"
 #include "demo/records.h"
 #include "demo/search.h"
-#include "common/text_ids.h"
 
 namespace demo {
 

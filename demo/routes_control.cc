@@ -13,8 +13,8 @@
 #include <charconv>
 #include <optional>
 
-#include "demo/demo.h"
 #include "api/core/json.h"
+#include "demo/demo.h"
 #include "demo/json_out.h"
 
 namespace demo {

@@ -3,11 +3,11 @@
 
 #include <charconv>
 
+#include "common/text_ids.h"
 #include "demo/demo.h"
 #include "demo/files.h"
 #include "demo/images.h"
 #include "demo/json_out.h"
-#include "common/text_ids.h"
 
 namespace demo {
 

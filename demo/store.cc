@@ -13,8 +13,8 @@
 
 #include "api/core/json.h"
 #include "common/fd_io.h"
-#include "demo/json_out.h"
 #include "common/unique_fd.h"
+#include "demo/json_out.h"
 
 namespace demo {
 

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "common/files.h"
 #include "api/core/json.h"
-#include "launcher/locate.h"
 #include "common/fd_io.h"
+#include "common/files.h"
 #include "common/unique_fd.h"
+#include "launcher/locate.h"
 
 namespace {
 

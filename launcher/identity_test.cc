@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/files.h"
 #include "api/core/json.h"
+#include "common/files.h"
 
 namespace {
 

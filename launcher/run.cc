@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
+#include "common/files.h"
 #include "launcher/commands.h"
 #include "launcher/daemons.h"
 #include "launcher/demo_mode.h"
-#include "common/files.h"
 #include "launcher/identity.h"
 #include "launcher/locate.h"
 #include "launcher/platform.h"

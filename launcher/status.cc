@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/unique_fd.h"
 #include "launcher/commands.h"
 #include "launcher/identity.h"
-#include "common/unique_fd.h"
 
 namespace {
 

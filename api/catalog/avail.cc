@@ -6,12 +6,14 @@
 #include <limits>
 #include <optional>
 
+#include "api/catalog/homepage.h"
+#include "api/catalog/title_ids.h"
 #include "api/core/cache.h"
 #include "api/core/config.h"
 #include "api/core/files.h"
-#include "api/catalog/homepage.h"
-#include "api/catalog/title_ids.h"
 #include "api/core/upstream.h"
+
+namespace quor::api {
 
 namespace json = quor::json;
 
@@ -171,3 +173,5 @@ void avail_to_json(const avail_sets* sets, json::Doc& doc, json::Value& obj) {
   json::add(obj, "dravequor", id_array(sets ? &sets->quor_ids : nullptr, doc.alloc()), doc.alloc());
   json::add(obj, "highspeed", id_array(sets ? &sets->fast_ids : nullptr, doc.alloc()), doc.alloc());
 }
+
+}  // namespace quor::api

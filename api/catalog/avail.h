@@ -12,6 +12,8 @@
 
 #include "api/core/json.h"
 
+namespace quor::api {
+
 struct avail_sets {
   std::vector<std::string> quor_ids;  // service set, ascending by bytes
   std::vector<std::string> fast_ids;  // high-speed set, ascending by bytes
@@ -44,3 +46,5 @@ void avail_free(avail_sets* sets);
 // the instant is the current time when nothing was recorded. Nothing when `obj` is not an
 // object.
 void avail_to_json(const avail_sets* sets, quor::json::Doc& doc, quor::json::Value& obj);
+
+}  // namespace quor::api

@@ -7,6 +7,8 @@
 #include "api/core/cache.h"
 #include "tests/support/catalog_fixture.h"
 
+namespace quor::api {
+
 namespace json = quor::json;
 using quor::test::CatalogTest;
 using quor::test::Setting;
@@ -219,3 +221,5 @@ TEST_F(AvailLoad, FreeClearsTheSetsButKeepsTheInstant) {
   EXPECT_TRUE(avail_load(&sets));  // loads again, from the file
   EXPECT_EQ(page_requests(), 1u);
 }
+
+}  // namespace quor::api

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "api/catalog/two_names.h"
+#include "api/catalog/work_queue.h"
 #include "api/core/cache.h"
 #include "api/core/config.h"
 #include "api/core/curl_loader.h"
 #include "api/core/files.h"
-#include "api/catalog/two_names.h"
 #include "api/core/upstream.h"
-#include "api/catalog/work_queue.h"
 #include "common/text_codec.h"
+
+namespace quor::api {
 
 namespace json = quor::json;
 
@@ -176,3 +178,5 @@ CardsBasics cards_basics_n(std::string_view ids, int chunk_size) {
 }
 
 CardsBasics cards_basics(std::string_view ids) { return cards_basics_n(ids, 0); }
+
+}  // namespace quor::api

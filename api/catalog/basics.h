@@ -11,6 +11,8 @@
 
 #include "api/core/json.h"
 
+namespace quor::api {
+
 inline constexpr int BASICS_TTL_DEFAULT = 21600;
 inline constexpr int BASICS_CHUNK_DEFAULT = 30;
 inline constexpr int BASICS_CHUNK_MAX = 250;
@@ -65,3 +67,5 @@ bool basics_chunk_cached(BasicsChunk& chunk);
 // Requests a chunk from upstream, retrying at once while the reply is 5xx and attempts are
 // left; a JSON array with status 200 is kept and written to the cache file.
 void basics_chunk_fetch(BasicsChunk& chunk);
+
+}  // namespace quor::api

@@ -9,6 +9,8 @@
 #include "tests/support/catalog_fixture.h"
 #include "tests/support/route_server.h"
 
+namespace quor::api {
+
 namespace json = quor::json;
 using quor::test::CatalogTest;
 using quor::test::Setting;
@@ -234,3 +236,5 @@ TEST_F(BasicsFetch, RepeatedChunkIsFetchedOnceAndAppearsTwice) {
     EXPECT_EQ(basics_requests(), 2u) << ttl;
   }
 }
+
+}  // namespace quor::api

@@ -10,6 +10,8 @@
 #include "api/catalog/title_ids.h"
 #include "api/catalog/two_names.h"
 
+namespace quor::api {
+
 namespace json = quor::json;
 
 namespace {
@@ -136,3 +138,5 @@ const json::Value* cards_find(const json::Value* root, std::string_view id) {
     if (basics.IsObject() && basics_id(basics) == id) return &basics;
   return nullptr;
 }
+
+}  // namespace quor::api

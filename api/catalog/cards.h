@@ -8,6 +8,8 @@
 #include "api/catalog/avail.h"
 #include "api/core/json.h"
 
+namespace quor::api {
+
 // A new card in `doc`, not attached anywhere. `basics` may be null (a card of empty
 // texts and zeros), `id` empty (the basics id is used), `sets` null (both marks false).
 quor::json::Value card_from_basics(quor::json::Doc& doc, const quor::json::Value* basics, std::string_view id,
@@ -26,3 +28,5 @@ const quor::json::Value* cards_find(const quor::json::Value* root, std::string_v
 // A rating value: a number, or a string that starts with a decimal number; none for
 // anything else, and for values that are not finite.
 std::optional<double> rating_value(const quor::json::Value& v);
+
+}  // namespace quor::api

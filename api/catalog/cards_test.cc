@@ -4,6 +4,8 @@
 
 #include "tests/support/catalog_fixture.h"
 
+namespace quor::api {
+
 namespace json = quor::json;
 using quor::test::CatalogTest;
 
@@ -180,3 +182,5 @@ TEST_F(Cards, SingleCardFetchesItsBasics) {
   EXPECT_EQ(json::as_view(without["imdb"]), "tt6");
   EXPECT_EQ(json::as_view(without["title"]), "");
 }
+
+}  // namespace quor::api

@@ -4,10 +4,12 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include "api/catalog/home_build.h"
 #include "api/core/cache.h"
 #include "api/core/config.h"
 #include "api/core/files.h"
-#include "api/catalog/home_build.h"
+
+namespace quor::api {
 
 namespace json = quor::json;
 
@@ -92,3 +94,5 @@ HomeRebuild home_rebuild(int profile, int cap) {
   out.ok = true;
   return out;
 }
+
+}  // namespace quor::api

@@ -10,8 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "api/core/json.h"
 #include "api/catalog/mapped_file.h"
+#include "api/core/json.h"
+
+namespace quor::api {
 
 inline constexpr int HOME_TTL_DEFAULT = 600;
 
@@ -54,3 +56,5 @@ HomeRebuild home_rebuild(int profile, int cap);
 
 // "<cache dir>/home-v1-<profile>.json".
 std::string home_model_path(int profile);
+
+}  // namespace quor::api

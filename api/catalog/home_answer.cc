@@ -14,6 +14,8 @@
 #include "api/core/json.h"
 #include "api/core/response.h"
 
+namespace quor::api {
+
 namespace json = quor::json;
 
 namespace {
@@ -70,3 +72,5 @@ void home_send_and_exit(const HomeAnswer& answer) {
   }
   std::exit(0);
 }
+
+}  // namespace quor::api

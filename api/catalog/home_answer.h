@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quor::api {
+
 // The answer in pieces that follow each other: `model` cut before its closing brace with
 // ,"continue":[...] in between, the shelf coming from quor_home_continue for the signed-in
 // user (an empty array without one). A model whose root is not an object is one piece.
@@ -20,3 +22,5 @@ HomeAnswer home_with_continue(std::string_view model, int profile);
 // Writes the response head for 200 and the pieces on standard output without joining them
 // (a large model is not copied once more), then ends the process with exit code 0.
 [[noreturn]] void home_send_and_exit(const HomeAnswer& answer);
+
+}  // namespace quor::api

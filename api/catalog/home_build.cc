@@ -4,19 +4,21 @@
 #include <unordered_set>
 #include <vector>
 
-#include "api/core/auth.h"
 #include "api/catalog/basics.h"
-#include "api/core/cache.h"
-#include "api/core/config.h"
-#include "api/core/files.h"
 #include "api/catalog/home_card.h"
 #include "api/catalog/home_rows.h"
 #include "api/catalog/home_sections.h"
 #include "api/catalog/homepage.h"
-#include "api/core/text.h"
 #include "api/catalog/title_ids.h"
 #include "api/catalog/two_names.h"
+#include "api/core/auth.h"
+#include "api/core/cache.h"
+#include "api/core/config.h"
+#include "api/core/files.h"
+#include "api/core/text.h"
 #include "api/core/upstream.h"
+
+namespace quor::api {
 
 namespace json = quor::json;
 
@@ -211,3 +213,5 @@ HomeBuild home_build(int profile, int cap) {
   out.doc = std::move(b.model);
   return out;
 }
+
+}  // namespace quor::api

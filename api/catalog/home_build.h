@@ -7,6 +7,8 @@
 
 #include "api/core/json.h"
 
+namespace quor::api {
+
 inline constexpr int HOME_RAW_TTL_DEFAULT = 600;
 
 struct HomeBuild {
@@ -19,3 +21,5 @@ HomeBuild home_build(int profile, int cap);
 
 // "<cache dir>/homepage-<profile>.json".
 std::string home_raw_path(int profile);
+
+}  // namespace quor::api

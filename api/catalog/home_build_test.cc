@@ -8,6 +8,8 @@
 #include "tests/support/catalog_fixture.h"
 #include "tests/support/route_server.h"
 
+namespace quor::api {
+
 namespace json = quor::json;
 using quor::test::CatalogTest;
 using quor::test::Setting;
@@ -300,3 +302,5 @@ TEST_F(HomeBuildTest, RawPageIsReusedUntilItAgesEvenWhenItIsNotJson) {
   ASSERT_TRUE(home_build(3, 0).doc);
   EXPECT_EQ(up.count("/api/AAA/GetHomePage"), 2u);
 }
+
+}  // namespace quor::api

@@ -4,9 +4,11 @@
 
 #include "api/catalog/cards.h"
 #include "api/catalog/home_rows.h"
-#include "api/core/text.h"
 #include "api/catalog/title_ids.h"
 #include "api/catalog/two_names.h"
+#include "api/core/text.h"
+
+namespace quor::api {
 
 namespace json = quor::json;
 
@@ -109,3 +111,5 @@ json::Value card_for(const card_context& ctx, const json::Value* basics, std::st
 }
 
 json::Value card_for(const card_context& ctx, std::string_view id) { return card_for(ctx, bmap_get(ctx.basics, id), id); }
+
+}  // namespace quor::api

@@ -10,6 +10,8 @@
 #include "api/catalog/avail.h"
 #include "api/core/json.h"
 
+namespace quor::api {
+
 // Title id -> basics object, for one build. The objects belong to documents that outlive
 // the index. At most BMAP_MAX_KEYS titles are indexed; later new ids are refused.
 inline constexpr std::size_t BMAP_MAX_KEYS = 4096;
@@ -39,3 +41,5 @@ struct card_context {
 quor::json::Value card_for(const card_context& ctx, const quor::json::Value* basics, std::string_view id);
 // The home card of `id` with its basics from the index.
 quor::json::Value card_for(const card_context& ctx, std::string_view id);
+
+}  // namespace quor::api

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "api/core/files.h"
 #include "api/catalog/home.h"
+#include "api/core/files.h"
+
+namespace quor::api {
 
 namespace {
 
@@ -59,3 +61,5 @@ void home_refresh_detached(int profile, int cap) {
   }
   ::close(ready[0]);
 }
+
+}  // namespace quor::api

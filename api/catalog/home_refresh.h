@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace quor::api {
+
 // Starts the refresh of `profile`'s model and returns once the child has let go of the
 // route's standard output; the caller then writes its answer and exits. When no child can
 // be started nothing happens: the next request finds the model still stale.
@@ -14,3 +16,5 @@ void home_refresh_detached(int profile, int cap);
 
 // "<cache dir>/.home-v1-<profile>.lock", held by the refresh that is running.
 std::string home_refresh_lock_path(int profile);
+
+}  // namespace quor::api

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "api/core/text.h"
 #include "api/catalog/two_names.h"
+#include "api/core/text.h"
+
+namespace quor::api {
 
 namespace json = quor::json;
 
@@ -148,3 +150,5 @@ const json::Value* page_array(const json::Value& page, std::string_view name) {
 std::string home_genre_row_id(std::string_view genre) {
   return "genre-" + quor_slugify(genre, HOME_LIST_SLUG_SIZE);
 }
+
+}  // namespace quor::api

@@ -10,6 +10,8 @@
 
 #include "api/core/json.h"
 
+namespace quor::api {
+
 struct home_row {
   std::string group;  // "list", "Movies", "Series", "Playlists" or "Genres"
   std::string id;     // shelf id: a slug, "movies-<slug>", "genre-<slug>", ...
@@ -54,3 +56,5 @@ std::string home_genre_row_id(std::string_view genre);
 
 inline constexpr std::string_view HOME_GENRE_PREFIX = "Genre_";
 inline constexpr std::string_view HOME_PLAYLIST_PREFIX = "CachePlaylist_";
+
+}  // namespace quor::api

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "api/core/text.h"
 #include "api/catalog/title_ids.h"
 #include "api/catalog/two_names.h"
+#include "api/core/text.h"
+
+namespace quor::api {
 
 namespace json = quor::json;
 
@@ -109,3 +111,5 @@ json::Value home_playlist_index(json::Doc& doc, const std::vector<home_playlist>
   }
   return out;
 }
+
+}  // namespace quor::api

@@ -12,6 +12,8 @@
 #include "api/catalog/home_rows.h"
 #include "api/core/json.h"
 
+namespace quor::api {
+
 inline constexpr int HOME_HERO_ITEMS = 5;
 
 // Spotlights with a non-empty id list, ordered by "OrderIndex" (stable; missing or not an
@@ -32,3 +34,5 @@ quor::json::Value home_genre_index(quor::json::Doc& doc, const quor::json::Value
                                    const std::unordered_set<std::string>& shelf_ids);
 
 quor::json::Value home_playlist_index(quor::json::Doc& doc, const std::vector<home_playlist>& playlists);
+
+}  // namespace quor::api

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "api/core/cache.h"
-#include "tests/support/catalog_fixture.h"
 #include "api/catalog/home_answer.h"
 #include "api/catalog/home_build.h"
+#include "api/core/cache.h"
+#include "tests/support/catalog_fixture.h"
+
+namespace quor::api {
 
 namespace json = quor::json;
 using quor::test::CatalogTest;
@@ -141,3 +143,5 @@ TEST(HomeAnswer, ContinueBecomesTheLastMember) {
     EXPECT_EQ(joined, c.want) << c.model;
   }
 }
+
+}  // namespace quor::api

@@ -3,5 +3,9 @@
 
 #include <string>
 
+namespace quor::api {
+
 // "/api/AAA/GetHomePage?userId=&profileId=<profile>&language=<QUOR_LANGUAGE>".
 std::string homepage_upstream_path(int profile);
+
+}  // namespace quor::api

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace quor::api {
+
 class MappedFile {
  public:
   // None when the file cannot be opened, examined or mapped.
@@ -28,3 +30,5 @@ class MappedFile {
   const char* data_ = nullptr;  // null for an empty file
   std::size_t size_ = 0;
 };
+
+}  // namespace quor::api

@@ -5,6 +5,8 @@
 
 #include "api/core/text.h"
 
+namespace quor::api {
+
 void title_items_each(std::string_view text, const std::function<bool(const std::string&)>& visit) {
   std::optional<std::string_view> cursor = text;
   while (cursor) {
@@ -36,3 +38,5 @@ void title_ids_first(std::string_view text, int count, const std::function<void(
     return ++taken < count;
   });
 }
+
+}  // namespace quor::api

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quor::api {
+
 // Items of a comma list are trimmed and cut to this many bytes (63) before they are checked.
 inline constexpr std::size_t TITLE_ID_ITEM_SIZE = 64;
 
@@ -26,3 +28,5 @@ bool title_ids_has(const std::vector<std::string>& sorted_ids, std::string_view 
 
 // Calls `visit` with the first `count` title ids of `text` (none for count <= 0).
 void title_ids_first(std::string_view text, int count, const std::function<void(const std::string&)>& visit);
+
+}  // namespace quor::api

@@ -1,5 +1,7 @@
 #include "api/catalog/two_names.h"
 
+namespace quor::api {
+
 namespace json = quor::json;
 
 const json::Value* two_names(const json::Value& obj, std::string_view first, std::string_view second) {
@@ -21,3 +23,5 @@ bool two_names_flag(const json::Value& obj, std::string_view first, std::string_
   if (v->IsBool()) return v->GetBool();
   return v->IsNumber() && v->GetDouble() != 0;
 }
+
+}  // namespace quor::api

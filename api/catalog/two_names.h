@@ -8,6 +8,8 @@
 
 #include "api/core/json.h"
 
+namespace quor::api {
+
 // The member, or null (also when `obj` is not an object).
 const quor::json::Value* two_names(const quor::json::Value& obj, std::string_view first, std::string_view second);
 // The member's text when it is a string.
@@ -15,3 +17,5 @@ std::optional<std::string_view> two_names_text(const quor::json::Value& obj, std
                                                std::string_view second);
 // A yes/no member: true for boolean true or a non-zero number.
 bool two_names_flag(const quor::json::Value& obj, std::string_view first, std::string_view second);
+
+}  // namespace quor::api

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+namespace quor::api {
+
 namespace {
 
 // The shared counter: the only datum the workers write in common.
@@ -53,3 +55,5 @@ int work_queue_run(std::size_t count, int workers, const std::function<void(std:
   drain();  // nothing left unless no thread could be started
   return started;
 }
+
+}  // namespace quor::api

@@ -7,5 +7,9 @@
 #include <cstddef>
 #include <functional>
 
+namespace quor::api {
+
 // The number of threads actually started (0: everything ran on the calling thread).
 int work_queue_run(std::size_t count, int workers, const std::function<void(std::size_t)>& job);
+
+}  // namespace quor::api

@@ -11,8 +11,10 @@
 #include "api/core/files.h"
 #include "api/core/json.h"
 #include "api/core/password_token.h"
-#include "common/identity_file.h"
 #include "api/core/response.h"
+#include "common/identity_file.h"
+
+namespace quor::api {
 
 namespace {
 
@@ -80,8 +82,8 @@ bool quor_auth_check() {
   return env("X_AUTHENTICATED") == "1";
 }
 
-bool quor_require_auth() {
-  if (quor_auth_check()) return true;
+void quor_require_auth() {
+  if (quor_auth_check()) return;
   quor_json_err(401, "unauthorized",
                 quor_auth_mode() == "password" ? QUOR_AUTH_PASSWORD_REFUSAL : QUOR_AUTH_JWT_REFUSAL);
 }
@@ -130,3 +132,5 @@ QuorIdentity quor_identity_resolve(const std::string& data_dir) {
 const std::string& quor_user_id() { return identity().user; }
 const std::string& quor_user_email() { return identity().email; }
 const std::string& quor_display_name() { return identity().name; }
+
+}  // namespace quor::api

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace quor::api {
+
 inline constexpr std::string_view QUOR_AUTH_PASSWORD_REFUSAL =
     "a valid X-Quor-Password header or quor_pw cookie is required";
 inline constexpr std::string_view QUOR_AUTH_JWT_REFUSAL = "sign in (the dravel-server JWT gate refused this request)";
@@ -24,9 +26,9 @@ inline constexpr std::size_t QUOR_PW_COOKIE_MAX = 255;
 std::string_view quor_auth_mode();
 // Whether this request may be answered. Reads the environment and settings afresh.
 bool quor_auth_check();
-// Returns true when quor_auth_check allows the request; otherwise answers 401 with the
-// error envelope ("unauthorized" and the mode's message) and ends the process.
-bool quor_require_auth();
+// Returns when quor_auth_check allows the request; otherwise answers 401 with the error
+// envelope ("unauthorized" and the mode's message) and ends the process.
+void quor_require_auth();
 
 // Equal byte for byte, both present; the time taken depends only on the two lengths.
 bool ct_eq(std::optional<std::string_view> a, std::optional<std::string_view> b);
@@ -47,3 +49,5 @@ QuorIdentity quor_identity_resolve(const std::string& data_dir);
 const std::string& quor_user_id();     // "" when unknown
 const std::string& quor_user_email();  // "" when unknown
 const std::string& quor_display_name();  // the name, else the e-mail, else "guest"
+
+}  // namespace quor::api

@@ -14,6 +14,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
+namespace quor::api {
 
 namespace {
 
@@ -142,7 +143,7 @@ TEST_F(GateEnv, RefusalAnswers401WithTheModesMessage) {
   EXPECT_EXIT(answer_of_refusal(), ::testing::ExitedWithCode(0),
               "sign in \\(the dravel-server JWT gate refused this request\\)");
   env.set("QUOR_AUTH", "password").set("HTTP_X_QUOR_PASSWORD", "s3cret");
-  EXPECT_TRUE(quor_require_auth());
+  quor_require_auth();  // admitted: returns instead of answering
 }
 
 TEST_F(GateEnv, IdentityComesFromTheServerTheSettingOrTheFile) {
@@ -184,3 +185,5 @@ TEST_F(GateEnv, LongIdentityValuesAreCut) {
   EXPECT_EQ(id.user, std::string(127, 'a'));
   EXPECT_EQ(id.email, std::string(255, 'b'));
 }
+
+}  // namespace quor::api

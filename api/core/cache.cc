@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "api/core/config.h"
-#include "common/fd_io.h"
 #include "api/core/files.h"
 #include "api/core/text.h"
+#include "common/fd_io.h"
+
+namespace quor::api {
 
 namespace {
 
@@ -203,3 +205,5 @@ QuorCacheSize quor_cache_bytes(const std::string& dir) {
   return {static_cast<std::int32_t>(std::min<long long>(bytes, INT32_MAX)),
           static_cast<std::int32_t>(std::min<long long>(files, INT32_MAX))};
 }
+
+}  // namespace quor::api

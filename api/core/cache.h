@@ -13,6 +13,8 @@
 
 #include "api/core/upstream.h"
 
+namespace quor::api {
+
 // Paths of cache files (temporary names included) stay below this many bytes.
 inline constexpr std::size_t QUOR_CACHE_PATH_MAX = 260;
 
@@ -68,3 +70,5 @@ struct QuorCacheSize {
   std::int32_t files = 0;
 };
 QuorCacheSize quor_cache_bytes(const std::string& dir);
+
+}  // namespace quor::api

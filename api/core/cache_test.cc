@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "api/core/files.h"
+#include "api/core/text.h"
 #include "tests/support/route_server.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_cache_dir.h"
-#include "api/core/text.h"
 #include "tests/support/upstream_server.h"
+
+namespace quor::api {
 
 namespace fs = std::filesystem;
 
@@ -290,3 +292,5 @@ TEST_F(Cache, FreshHitDoesNotLoadLibcurl) {
       },
       ::testing::ExitedWithCode(0), "");
 }
+
+}  // namespace quor::api

@@ -9,11 +9,14 @@
 
 #include "api/core/files.h"
 
+namespace quor::api {
+
+namespace {
+
+// The table as read from the files, private to this file: keys unique, in reading order.
 std::vector<std::pair<std::string, std::string>> g_cfg;
 bool g_cfg_loaded = false;
 std::mutex g_cfg_mu;
-
-namespace {
 
 std::string_view trim_blanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -68,8 +71,7 @@ std::optional<long long> quor_parse_ll(std::string_view text) {
   char* end = nullptr;
   const long long v = std::strtoll(s.c_str(), &end, 10);
   if (end == s.c_str()) return std::nullopt;
-  if (errno == ERANGE) return v;  // saturated; callers check the range
-  return v;
+  return v;  // saturated on overflow; callers check the range
 }
 
 std::optional<std::string> quor_config(std::string_view name) {
@@ -99,3 +101,13 @@ void quor_config_prime() {
   quor_cache_dir();
   quor_data_dir();
 }
+
+void cfg_reset() {
+  std::lock_guard lock(g_cfg_mu);
+  g_cfg.clear();
+  g_cfg_loaded = true;
+}
+
+std::size_t cfg_size() { return g_cfg.size(); }
+
+}  // namespace quor::api

@@ -10,6 +10,8 @@
 #include "api/core/files.h"
 #include "tests/support/scoped_env.h"
 
+namespace quor::api {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,8 +22,7 @@ class ConfigTest : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("quor-config-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
-    g_cfg.clear();
-    g_cfg_loaded = true;  // the tests feed the table file by file
+    cfg_reset();  // the tests feed the table file by file
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -95,7 +96,7 @@ TEST_F(ConfigTest, TableLimits) {
   text += std::string(97, 'L') + "=long\n";
   text += std::string(96, 'M') + "=ok\n";
   cfg_load_file(write_conf("quor.conf", text));
-  EXPECT_EQ(g_cfg.size(), 96u);
+  EXPECT_EQ(cfg_size(), 96u);
   EXPECT_EQ(quor_config("KEY95", ""), "v");
   EXPECT_EQ(quor_config("KEY96", "none"), "none");
   EXPECT_EQ(quor_config(std::string(96, 'M'), "none"), "none") << "table already full";
@@ -144,3 +145,5 @@ TEST(Files, ReadFile) {
   EXPECT_EQ(quor_read_file("/"), std::nullopt) << "a directory has no contents";
   EXPECT_FALSE(quor_isdir(""));
 }
+
+}  // namespace quor::api

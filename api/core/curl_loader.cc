@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+namespace quor::api {
+
 namespace {
 
 template <typename F>
@@ -38,3 +40,5 @@ const QuorCurl* quor_curl() {
   std::call_once(once, [] { api = load(); });
   return api;
 }
+
+}  // namespace quor::api

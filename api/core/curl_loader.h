@@ -9,6 +9,8 @@
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
+namespace quor::api {
+
 struct QuorCurl {
   decltype(&curl_easy_init) easy_init;
   decltype(&curl_easy_setopt) easy_setopt;
@@ -33,3 +35,5 @@ struct QuorCurlListFree {
 };
 using QuorCurlEasy = std::unique_ptr<CURL, QuorCurlEasyClose>;
 using QuorCurlList = std::unique_ptr<curl_slist, QuorCurlListFree>;
+
+}  // namespace quor::api

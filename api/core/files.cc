@@ -2,6 +2,8 @@
 
 #include "api/core/config.h"
 
+namespace quor::api {
+
 namespace {
 
 // Resolves a directory setting once and creates the directory when it is missing.
@@ -22,3 +24,5 @@ const std::string& quor_cache_dir() {
   static const std::string dir = resolve_dir("QUOR_CACHE_DIR", quor_default_cache_dir());
   return dir;
 }
+
+}  // namespace quor::api

@@ -6,7 +6,11 @@
 
 #include "common/files.h"
 
+namespace quor::api {
+
 // QUOR_DATA_DIR / QUOR_CACHE_DIR or the defaults of common/files.h; resolved (and created)
 // on the first call, from any thread, then returned as they are.
 const std::string& quor_data_dir();
 const std::string& quor_cache_dir();
+
+}  // namespace quor::api

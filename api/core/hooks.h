@@ -1,11 +1,13 @@
-// Extension points of the API route library. A module that provides the real behaviour
-// replaces the weak default defined in hooks.cc.
+// Extension points of the API route library: the start-up step of every route, and the
+// continue-watching shelf that the user modules provide to the home route.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
 #include "api/core/json.h"
+
+namespace quor::api {
 
 // The continue-watching shelf that the home route adds to the home model: a JSON array
 // created in `doc`. The default is an empty array (none without a document).
@@ -14,3 +16,5 @@ std::optional<quor::json::Value> quor_home_continue(quor::json::Doc* doc, std::s
 // Start-up step every route runs before its work. Standard input and output are already
 // byte-exact on this platform, so there is nothing to switch.
 void quor_win_binary_stdio();
+
+}  // namespace quor::api

@@ -7,9 +7,11 @@
 #include <cstdlib>
 
 #include "api/core/config.h"
-#include "common/fd_io.h"
 #include "api/core/files.h"
+#include "common/fd_io.h"
 #include "common/text_codec.h"
+
+namespace quor::api {
 
 namespace {
 
@@ -87,3 +89,5 @@ std::optional<std::string> quor_request_body() {
   const std::size_t want = std::min<unsigned long long>(static_cast<unsigned long long>(*n), QUOR_BODY_MAX);
   return read_upto(STDIN_FILENO, want);
 }
+
+}  // namespace quor::api

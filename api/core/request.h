@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace quor::api {
+
 // The value of query parameter `name` (first match; "" for a parameter without "="),
 // or none when absent.
 std::optional<std::string> dvq_get(std::string_view name);
@@ -21,3 +23,5 @@ inline constexpr std::size_t QUOR_BODY_MAX = 8388608;
 // The body from POST_BODY_FILE, else up to CONTENT_LENGTH (capped at 8 MiB) bytes of
 // standard input; none when there is no body.
 std::optional<std::string> quor_request_body();
+
+}  // namespace quor::api

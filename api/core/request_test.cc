@@ -10,6 +10,8 @@
 
 #include "tests/support/scoped_env.h"
 
+namespace quor::api {
+
 namespace {
 
 struct QueryCase {
@@ -132,3 +134,5 @@ TEST(RequestBody, BodyFileComesFirst) {
   std::filesystem::remove(path);
   EXPECT_EQ(body_from_stdin("stdin"), "std") << "an unreadable body file falls back to standard input";
 }
+
+}  // namespace quor::api

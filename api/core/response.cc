@@ -8,6 +8,8 @@
 
 #include "common/fd_io.h"
 
+namespace quor::api {
+
 namespace json = quor::json;
 
 std::string out_begin(int status) {
@@ -53,3 +55,5 @@ void quor_json_ok(const json::Doc& doc) { quor_out_json(200, &doc); }
 void quor_json_err(int status, std::optional<std::string_view> code, std::optional<std::string_view> message) {
   quor_send_and_exit(quor_json_err_response(status, code, message));
 }
+
+}  // namespace quor::api

@@ -8,6 +8,8 @@
 
 #include "api/core/json.h"
 
+namespace quor::api {
+
 // Sent whenever a document is missing or cannot be serialised.
 inline constexpr std::string_view QUOR_SERIALISE_FAILED =
     "{\"ok\":false,\"error\":\"internal\",\"message\":\"serialise failed\"}";
@@ -28,3 +30,5 @@ std::string quor_json_err_response(int status, std::optional<std::string_view> c
 
 // Writes a complete response and exits with code 0.
 [[noreturn]] void quor_send_and_exit(std::string_view response);
+
+}  // namespace quor::api

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quor::api {
+
 namespace json = quor::json;
 
 TEST(Response, HeadLeavesOutStatusFor200) {
@@ -30,3 +32,5 @@ TEST(Response, WritersEndTheProcessWithExitZero) {
   EXPECT_EXIT(quor_json_ok(doc), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(quor_json_err(401, "unauthorized", "no"), ::testing::ExitedWithCode(0), "");
 }
+
+}  // namespace quor::api

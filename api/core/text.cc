@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+namespace quor::api {
+
 std::string quor_iso_now() {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
@@ -55,3 +57,5 @@ std::string quor_genres_text(const quor::json::Value* genres, std::optional<std:
 }
 
 int quor_process_uptime() { return -1; }
+
+}  // namespace quor::api

@@ -12,6 +12,8 @@
 #include "api/core/json.h"
 #include "common/text_ids.h"
 
+namespace quor::api {
+
 // The current UTC time as "YYYY-MM-DDTHH:MM:SSZ".
 std::string quor_iso_now();
 // Genres joined with ", ": from a JSON array of strings, else from a comma list.
@@ -19,3 +21,5 @@ std::string quor_genres_text(const quor::json::Value* genres, std::optional<std:
                              std::size_t size);
 // A route process does not measure its uptime; -1 says so.
 int quor_process_uptime();
+
+}  // namespace quor::api

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quor::api {
+
 namespace json = quor::json;
 
 TEST(Text, HashUsesItsOwnStartValue) {
@@ -64,3 +66,5 @@ TEST(Text, IsoTimeAndUptime) {
   EXPECT_TRUE(std::regex_match(quor_iso_now(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
   EXPECT_EQ(quor_process_uptime(), -1);
 }
+
+}  // namespace quor::api

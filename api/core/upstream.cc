@@ -7,6 +7,8 @@
 #include "api/core/config.h"
 #include "api/core/curl_loader.h"
 
+namespace quor::api {
+
 namespace {
 
 constexpr std::size_t METHOD_MAX = 16;        // units, with the terminator
@@ -176,3 +178,5 @@ QuorHttpReply quor_http_post(std::string_view path, std::optional<std::string_vi
                              std::string_view content_type, int seconds) {
   return http_req("POST", join_url(quor_dpimdb_base(), path), body, content_type, seconds);
 }
+
+}  // namespace quor::api

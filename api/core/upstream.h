@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace quor::api {
+
 // The outcome of one request. The body comes back for every status (callers check the
 // status; most accept only 200). Status 0 and no body: no complete reply arrived
 // (unreachable, time-out, TLS failure, a transfer cut short, a malformed URL).
@@ -57,3 +59,5 @@ QuorHttpReply quor_upstream_url(std::string_view url);
 // POST to the base address joined with `path`.
 QuorHttpReply quor_http_post(std::string_view path, std::optional<std::string_view> body,
                              std::string_view content_type, int seconds);
+
+}  // namespace quor::api

@@ -11,6 +11,8 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/upstream_server.h"
 
+namespace quor::api {
+
 using quor::test::UpstreamAnswer;
 using quor::test::UpstreamServer;
 
@@ -196,3 +198,5 @@ TEST_F(Upstream, EightThreadsAtOnceEachGetTheirOwnReply) {
     EXPECT_EQ(replies[i].body, "reply " + std::to_string(i));
   }
 }
+
+}  // namespace quor::api

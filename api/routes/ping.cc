@@ -1,6 +1,8 @@
 // GET /api/ping: liveness probe of the launcher's status command. No access gate.
 #include "api/core/quor_core.h"
 
+using namespace quor::api;
+
 int main() {
   quor_win_binary_stdio();
   quor::json::Doc doc;

@@ -1,10 +1,10 @@
 // Files, the link service and the transcoding service: what watch resolution walks through.
 #include <gtest/gtest.h>
 
-#include "tests/demo/demo_json.h"
-#include "tests/demo/demo_process.h"
 #include "common/text_codec.h"
 #include "demo/links.h"
+#include "tests/demo/demo_json.h"
+#include "tests/demo/demo_process.h"
 
 namespace quor::test {
 namespace {

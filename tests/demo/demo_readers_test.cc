@@ -13,6 +13,8 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_cache_dir.h"
 
+using namespace quor::api;
+
 namespace quor::test {
 namespace {
 

@@ -2,6 +2,8 @@
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
 
+using namespace quor::api;
+
 int main() {
   quor_win_binary_stdio();
   quor_require_auth();

@@ -11,10 +11,12 @@
 #include <mutex>
 #include <thread>
 
+#include "api/catalog/home.h"
 #include "api/core/cache.h"
 #include "tests/support/catalog_fixture.h"
-#include "api/catalog/home.h"
 #include "tests/support/route_server.h"
+
+using namespace quor::api;
 
 namespace json = quor::json;
 using quor::test::UpstreamAnswer;

@@ -15,13 +15,15 @@
 
 #include "api/core/files.h"
 #include "api/core/json.h"
+#include "api/core/text.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_cache_dir.h"
-#include "api/core/text.h"
 #include "tests/support/upstream_server.h"
 
 namespace quor::test {
+
+using namespace quor::api;
 
 // The basics object that the fake service knows for `id`: every member the card builders
 // read, with values derived from the id's digits.

@@ -23,6 +23,8 @@
 
 namespace quor::test {
 
+using quor::api::quor_cache_dir;
+
 inline const std::string& test_cache_dir() {
   static const TempDir tmp("quor-cache-test");
   static const bool set = ::setenv("QUOR_CACHE_DIR", tmp.path().c_str(), 0) == 0;

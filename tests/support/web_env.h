@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "web/core/config.h"
 #include "tests/support/scoped_env.h"
+#include "web/core/config.h"
 
 extern char** environ;
+
+namespace quor::web {
 
 class WebEnv {
  public:
@@ -55,3 +57,5 @@ class WebEnv {
   ScopedEnv env_;
   std::optional<std::string> file_;
 };
+
+}  // namespace quor::web

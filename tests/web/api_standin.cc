@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/web/home_fixture.h"
 #include "api/core/password_token.h"
+#include "tests/web/home_fixture.h"
 
 int main(int argc, char** argv) {
   int port = 0;

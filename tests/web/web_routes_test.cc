@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "tests/web/home_fixture.h"
-#include "tests/support/html_probe.h"
 #include "api/core/password_token.h"
+#include "tests/support/html_probe.h"
 #include "tests/support/route_server.h"
 #include "tests/support/upstream_server.h"
+#include "tests/web/home_fixture.h"
 
 namespace {
 

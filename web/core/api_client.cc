@@ -5,6 +5,8 @@
 #include "web/core/config.h"
 #include "web/core/gate.h"
 
+namespace quor::web {
+
 namespace {
 
 bool exchange(std::string_view method, std::string_view path, std::optional<std::string_view> body,
@@ -69,3 +71,5 @@ int quor_api_post(std::string_view path, std::optional<std::string_view> json, s
 }
 
 void quor_api_free(quor_api_result& result) { result = {}; }
+
+}  // namespace quor::web

@@ -7,8 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "web/core/http_client.h"
 #include "api/core/json.h"
+#include "web/core/http_client.h"
+
+namespace quor::web {
 
 struct quor_api_result {
   int status = 0;
@@ -28,3 +30,5 @@ bool quor_api_post_full(std::string_view path, std::string_view body, quor_api_r
 int quor_api_get(std::string_view path, std::optional<quor::json::Doc>* doc);
 int quor_api_post(std::string_view path, std::optional<std::string_view> json, std::optional<quor::json::Doc>* doc);
 void quor_api_free(quor_api_result& result);
+
+}  // namespace quor::web

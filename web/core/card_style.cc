@@ -5,6 +5,8 @@
 #include "web/core/config.h"
 #include "web/core/gate.h"
 
+namespace quor::web {
+
 int quor_card_style_parse(const char* text) {
   if (!text) return -1;
   const std::string_view t(text);
@@ -27,3 +29,5 @@ int quor_card_style() {
   static const int style = quor_card_style_compute();
   return style;
 }
+
+}  // namespace quor::web

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace quor::web {
+
 int quor_card_style();
 // The style without the per-process memory (for tests and settings pages).
 int quor_card_style_compute();
@@ -11,3 +13,5 @@ int quor_card_style_compute();
 int quor_card_style_parse(const char* text);
 // "classic" for 1, "tv" otherwise.
 const char* quor_card_style_name(int style);
+
+}  // namespace quor::web

@@ -11,10 +11,13 @@
 
 extern char** environ;
 
-std::vector<std::pair<std::string, std::string>> g_cfg;
-bool g_cfg_loaded = false;
+namespace quor::web {
 
 namespace {
+
+// The table, private to this file: (name, value) pairs in reading order.
+std::vector<std::pair<std::string, std::string>> g_cfg;
+bool g_cfg_loaded = false;
 
 bool env_name_ok(std::string_view name) {
   if (name.empty() || name.size() > QUOR_WEB_CFG_NAME_MAX) return false;
@@ -119,3 +122,7 @@ int quor_config_int(std::string_view name, int fallback) {
 }
 
 void quor_win_binary_stdio() {}
+
+std::size_t cfg_size() { return g_cfg.size(); }
+
+}  // namespace quor::web

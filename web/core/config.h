@@ -11,18 +11,19 @@
 #include <utility>
 #include <vector>
 
+namespace quor::web {
+
 inline constexpr std::size_t QUOR_WEB_CFG_MAX = 64;
 inline constexpr std::size_t QUOR_WEB_CFG_NAME_MAX = 96;
 
-// The table: (name, value) pairs in reading order.
-extern std::vector<std::pair<std::string, std::string>> g_cfg;
-extern bool g_cfg_loaded;
 
 // Fills the table once per process; later calls do nothing.
 void cfg_load();
 // Empties the table and fills it from `env` (a null-terminated "NAME=value" list) and the
 // text of a quor.conf (none: no file). Used by cfg_load and by tests.
 void cfg_load_from(char* const* env, std::optional<std::string_view> file_text);
+// The number of entries in the table (for tests).
+std::size_t cfg_size();
 
 // The value of `name` ("" when present but empty), else `fallback`.
 std::string quor_config(std::string_view name, std::string_view fallback);
@@ -33,3 +34,5 @@ int quor_config_int(std::string_view name, int fallback);
 
 // Standard input and output are byte-exact here; kept so every route starts the same way.
 void quor_win_binary_stdio();
+
+}  // namespace quor::web

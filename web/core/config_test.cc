@@ -4,6 +4,8 @@
 
 #include "tests/support/web_env.h"
 
+namespace quor::web {
+
 TEST(WebConfig, FileLinesFollowQuoteSpaceAndCommentRules) {
   WebEnv env;
   env.conf(
@@ -37,7 +39,7 @@ TEST(WebConfig, TableHoldsAtMost64Entries) {
   std::string file;
   for (int i = 0; i < 80; ++i) file += "QUOR_TEST_KEY_" + std::to_string(i) + "=v\n";
   env.conf(file);
-  EXPECT_EQ(g_cfg.size(), QUOR_WEB_CFG_MAX);
+  EXPECT_EQ(cfg_size(), QUOR_WEB_CFG_MAX);
   EXPECT_FALSE(quor_config_opt("QUOR_TEST_KEY_79"));
 }
 
@@ -50,3 +52,5 @@ TEST(WebConfig, IntegerReading) {
   EXPECT_EQ(quor_config_int("D", 7), -5);
   EXPECT_EQ(quor_config_int("MISSING", 7), 7);
 }
+
+}  // namespace quor::web

@@ -8,6 +8,8 @@
 #include "common/fd_io.h"
 #include "common/text_codec.h"
 
+namespace quor::web {
+
 std::string quor_form_body() {
   const char* length = std::getenv("CONTENT_LENGTH");
   if (!length || !*length) return {};
@@ -29,3 +31,5 @@ std::optional<std::string> quor_form_field(std::string_view body, std::string_vi
     body.remove_prefix(amp + 1);
   }
 }
+
+}  // namespace quor::web

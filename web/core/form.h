@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace quor::web {
+
 // Forms of the web front are small; larger bodies are cut to this many bytes.
 inline constexpr std::size_t QUOR_FORM_MAX = 65536;
 
@@ -13,3 +15,5 @@ inline constexpr std::size_t QUOR_FORM_MAX = 65536;
 std::string quor_form_body();
 // The decoded value of field `name` (first match), or none.
 std::optional<std::string> quor_form_field(std::string_view body, std::string_view name);
+
+}  // namespace quor::web

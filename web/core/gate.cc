@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 
+#include "api/core/password_token.h"
 #include "web/core/config.h"
 #include "web/core/links.h"
 #include "web/core/out.h"
-#include "api/core/password_token.h"
 #include "web/core/query.h"
+
+namespace quor::web {
 
 namespace {
 
@@ -114,3 +116,5 @@ std::string quor_user_id() {
 }
 
 std::string quor_user_email() { return env_text("X_USER_EMAIL"); }
+
+}  // namespace quor::web

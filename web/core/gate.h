@@ -9,6 +9,8 @@
 
 #include "api/core/sbuf.h"
 
+namespace quor::web {
+
 enum { QUOR_AUTH_JWT = 0, QUOR_AUTH_PASSWORD = 1, QUOR_AUTH_NONE = 2 };
 
 int quor_auth_mode();
@@ -39,3 +41,5 @@ int quor_require_login();
 
 std::string quor_user_id();
 std::string quor_user_email();
+
+}  // namespace quor::web

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "web/core/api_client.h"
-#include "web/core/card_style.h"
 #include "api/core/password_token.h"
 #include "tests/support/web_env.h"
+#include "web/core/api_client.h"
+#include "web/core/card_style.h"
+
+namespace quor::web {
 
 TEST(WebGate, ModeFromQuorAuth) {
   const std::pair<const char*, const char*> cases[] = {
@@ -128,3 +130,5 @@ TEST(WebCardStyle, CookieOverridesConfiguration) {
   EXPECT_STREQ(quor_card_style_name(1), "classic");
   EXPECT_STREQ(quor_card_style_name(7), "tv");
 }
+
+}  // namespace quor::web

@@ -11,6 +11,8 @@
 
 #include "web/core/config.h"
 
+namespace quor::web {
+
 namespace {
 
 constexpr std::string_view kDefaultBase = "http://127.0.0.1:8153";
@@ -169,3 +171,5 @@ bool quor_http_do(std::string_view base, std::string_view method, std::string_vi
 }
 
 void quor_http_free(quor_http_resp& resp) { resp = {}; }
+
+}  // namespace quor::web

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quor::web {
+
 struct quor_http_resp {
   int status = 0;
   std::string body;  // may hold NUL bytes
@@ -33,3 +35,5 @@ bool quor_http_do(std::string_view base, std::string_view method, std::string_vi
                   const std::vector<std::string>& headers, std::optional<std::string_view> body, int timeout,
                   quor_http_resp& resp);
 void quor_http_free(quor_http_resp& resp);
+
+}  // namespace quor::web

@@ -5,8 +5,10 @@
 
 #include <thread>
 
-#include "web/core/api_client.h"
 #include "tests/support/web_env.h"
+#include "web/core/api_client.h"
+
+namespace quor::web {
 
 TEST(WebHttpClient, BaseAddresses) {
   const auto plain = quor_http_parse_base("http://127.0.0.1:8153");
@@ -103,3 +105,5 @@ TEST_F(WebHttpExchange, TransportFailures) {
   EXPECT_FALSE(quor_http_do(base(), "GET", "/home", {}, std::nullopt, 2, resp));
   EXPECT_EQ(resp.status, 0);
 }
+
+}  // namespace quor::web

@@ -5,6 +5,8 @@
 #include "common/text_codec.h"
 #include "web/core/config.h"
 
+namespace quor::web {
+
 namespace {
 
 std::string env_text(const char* name) {
@@ -87,3 +89,5 @@ std::string quor_img(std::string_view url, std::string_view size) {
 }
 
 std::string quor_url_encode(std::string_view text) { return percent_encode(text); }
+
+}  // namespace quor::web

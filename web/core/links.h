@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace quor::web {
+
 // X-Forwarded-Prefix when it is a safe path ("/media/" gives "/media"), else "".
 std::string quor_prefix();
 // `path` under the prefix; "" means "/". Absolute and "//" addresses come back unchanged.
@@ -19,3 +21,5 @@ std::string quor_img(std::string_view url, std::string_view size);
 // Percent-encodes every byte except ASCII letters, digits, "-", ".", "_" and "~"
 // ("%XX", upper-case hex), so the text is safe as one query value.
 std::string quor_url_encode(std::string_view text);
+
+}  // namespace quor::web

@@ -4,6 +4,8 @@
 
 #include "tests/support/web_env.h"
 
+namespace quor::web {
+
 TEST(WebLinks, ForwardedPrefixIsValidated) {
   const std::pair<const char*, const char*> cases[] = {
       {"/site///", "/site"}, {"/media/", "/media"}, {"/a/../b", ""}, {"//x", ""},     {"/a b", ""},
@@ -66,3 +68,5 @@ TEST(WebLinks, ImageSizes) {
 TEST(WebLinks, UrlEncodeKeepsOnlyUnreservedBytes) {
   EXPECT_EQ(quor_url_encode("/title?id=tt1&x=a b~"), "%2Ftitle%3Fid%3Dtt1%26x%3Da%20b~");
 }
+
+}  // namespace quor::web

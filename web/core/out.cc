@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "web/core/http_client.h"
 #include "api/core/sbuf.h"
+#include "web/core/http_client.h"
+
+namespace quor::web {
 
 namespace {
 
@@ -91,3 +93,5 @@ std::string quor_json_passthrough_text(const quor_http_resp& resp) {
 }
 
 void quor_out_json_passthrough(const quor_http_resp& resp) { out_raw_and_exit(quor_json_passthrough_text(resp)); }
+
+}  // namespace quor::web

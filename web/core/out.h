@@ -8,6 +8,8 @@
 #include <string_view>
 #include <optional>
 
+namespace quor::web {
+
 struct quor_http_resp;
 
 // {"ok":false,"error":code,"message":text} and a line feed; code "error" when none.
@@ -31,3 +33,5 @@ void out_header(std::string_view line);
 // The API's own status and body, or 502 "upstream" when it did not answer.
 std::string quor_json_passthrough_text(const quor_http_resp& resp);
 [[noreturn]] void quor_out_json_passthrough(const quor_http_resp& resp);
+
+}  // namespace quor::web

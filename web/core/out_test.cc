@@ -4,6 +4,8 @@
 
 #include "web/core/http_client.h"
 
+namespace quor::web {
+
 TEST(WebOut, JsonErrorBody) {
   EXPECT_EQ(quor_json_err_body(std::nullopt, std::nullopt), "{\"ok\":false,\"error\":\"error\",\"message\":\"\"}\n");
   EXPECT_EQ(quor_json_err_body("bad\"code", "line\nbreak"),
@@ -31,3 +33,5 @@ TEST(WebOut, PassthroughKeepsTheApisAnswerOrReportsUpstream) {
             "Status: 502\r\nContent-Type: application/json; charset=utf-8\r\n\r\n"
             "{\"ok\":false,\"error\":\"upstream\",\"message\":\"The DRAVE+ API did not answer.\"}\n");
 }
+
+}  // namespace quor::web

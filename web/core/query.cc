@@ -4,6 +4,8 @@
 
 #include "common/text_codec.h"
 
+namespace quor::web {
+
 namespace {
 
 std::string env_text(const char* name) {
@@ -65,3 +67,5 @@ std::optional<std::string> quor_query(std::string_view name) {
 bool quor_wants_json() { return param_is("format", "json"); }
 
 bool quor_wants_bare() { return param_is("header", "0") || param_is("embed", "1") || param_is("no_header", "1"); }
+
+}  // namespace quor::web

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace quor::web {
+
 // The value of parameter `name` (first match; "" for a name without "="), or none.
 // REQUEST_URI, QUERY_STRING and DVQ_QS_IS_RAW decide whether the text is percent-decoded.
 std::optional<std::string> dvq_get(std::string_view name);
@@ -16,3 +18,5 @@ std::optional<std::string> quor_query(std::string_view name);
 bool quor_wants_json();
 // "header" is "0", or "embed" is "1", or "no_header" is "1".
 bool quor_wants_bare();
+
+}  // namespace quor::web

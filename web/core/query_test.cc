@@ -4,6 +4,8 @@
 
 #include "tests/support/web_env.h"
 
+namespace quor::web {
+
 TEST(WebQuery, DecodingFollowsTheRouteServersHandOver) {
   WebEnv env;
   env.set("REQUEST_URI", "/search?q=a%26b&x=1").set("QUERY_STRING", "q=a&b&x=1");
@@ -46,3 +48,5 @@ TEST(WebQuery, PageSwitches) {
     EXPECT_EQ(quor_wants_bare(), c.bare) << c.uri;
   }
 }
+
+}  // namespace quor::web

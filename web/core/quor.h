@@ -2,6 +2,7 @@
 // the API client and the answer writers.
 #pragma once
 
+#include "api/core/sbuf.h"
 #include "web/core/api_client.h"
 #include "web/core/card_style.h"
 #include "web/core/config.h"
@@ -10,4 +11,3 @@
 #include "web/core/links.h"
 #include "web/core/out.h"
 #include "web/core/query.h"
-#include "api/core/sbuf.h"

@@ -2,6 +2,8 @@
 #include "web/core/quor.h"
 #include "web/ui/ui.h"
 
+using namespace quor::web;
+
 int main() {
   quor_win_binary_stdio();
   quor_error_page(404, "There is no page at this address.");

@@ -1,9 +1,11 @@
 // GET /: the home page drawn from the API's home model; "format=json" answers the model
 // as the API gave it.
-#include "web/ui/home_page.h"
 #include "web/core/quor.h"
+#include "web/ui/home_page.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
+
+using namespace quor::web;
 
 int main() {
   quor_win_binary_stdio();

@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "web/core/form.h"
-#include "web/ui/login_page.h"
 #include "web/core/quor.h"
+#include "web/ui/login_page.h"
+
+using namespace quor::web;
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include "web/ui/page.h"
 #include "web/ui/specimen.h"
 
+using namespace quor::web;
+
 namespace {
 
 std::optional<quor::json::Doc> model_from_source() {

@@ -1,5 +1,7 @@
 #include "web/ui/assets.h"
 
+namespace quor::web {
+
 // Generated at build time from shared/ (see web/embed.cmake).
 #define QUOR_ASSET(name)                          \
   extern const unsigned char name[];              \
@@ -33,3 +35,5 @@ std::string_view brand_png_logo_lg() { return brand_logo_lg_png_view(); }
 std::string_view brand_png_favicon() { return brand_favicon_png_view(); }
 std::string_view brand_png_imdb() { return brand_imdb_png_view(); }
 std::string_view brand_png_rotten() { return brand_rotten_png_view(); }
+
+}  // namespace quor::web

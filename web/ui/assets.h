@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace quor::web {
+
 std::string_view quor_theme_css();     // theme variables, dark and light
 std::string_view quor_usermenu_css();  // user chip and drop-down
 std::string_view quor_theme_js();      // the theme toggle script at the end of a page
@@ -21,3 +23,5 @@ std::string_view brand_png_logo_lg();
 std::string_view brand_png_favicon();
 std::string_view brand_png_imdb();
 std::string_view brand_png_rotten();
+
+}  // namespace quor::web

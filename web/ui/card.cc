@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "web/ui/assets.h"
-#include "web/ui/jread.h"
 #include "common/text_codec.h"
 #include "web/core/links.h"
+#include "web/ui/assets.h"
+#include "web/ui/jread.h"
+
+namespace quor::web {
 
 using quor::json::Value;
 
@@ -222,3 +224,5 @@ const std::string& card_brand_logo_lg() { return brand_uri<brand_png_logo_lg>();
 const std::string& card_brand_favicon() { return brand_uri<brand_png_favicon>(); }
 const std::string& card_brand_imdb() { return brand_uri<brand_png_imdb>(); }
 const std::string& card_brand_rotten() { return brand_uri<brand_png_rotten>(); }
+
+}  // namespace quor::web

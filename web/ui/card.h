@@ -12,6 +12,8 @@
 #include "api/core/json.h"
 #include "api/core/sbuf.h"
 
+namespace quor::web {
+
 // One card record as the cards draw it. Ratings are fractions in (0, 1], -1 when absent.
 struct card_view {
   std::string id, title, poster, picture;
@@ -53,3 +55,5 @@ const std::string& card_brand_logo_lg();  // 88x96
 const std::string& card_brand_favicon();  // 29x32
 const std::string& card_brand_imdb();     // 48x48
 const std::string& card_brand_rotten();   // 44x48
+
+}  // namespace quor::web

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/text_codec.h"
 #include "tests/support/html_probe.h"
 #include "tests/support/web_env.h"
-#include "common/text_codec.h"
+
+namespace quor::web {
 
 namespace {
 
@@ -125,3 +127,5 @@ TEST(CardCss, PlaceholdersAreFilled) {
   EXPECT_NE(css.find("url(\"" + card_brand_imdb() + "\")"), std::string_view::npos);
   EXPECT_NE(css.find("url(\"" + card_brand_rotten() + "\")"), std::string_view::npos);
 }
+
+}  // namespace quor::web

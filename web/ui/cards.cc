@@ -2,20 +2,21 @@
 
 #include <cmath>
 
-#include "web/ui/card.h"
 #include "web/core/card_style.h"
-#include "web/ui/jread.h"
 #include "web/core/links.h"
+#include "web/ui/card.h"
+#include "web/ui/jread.h"
 #include "web/ui/ui.h"
+
+namespace quor::web {
 
 using quor::json::Value;
 
 namespace {
 
-enum Shape { kPoster, kLandscape, kPerson };
 constexpr const char* kShapeClass[] = {"poster", "landscape", "person"};
 
-void head(sbuf& sb, Shape shape, std::string_view href, std::string_view title, std::string_view id) {
+void head(sbuf& sb, int shape, std::string_view href, std::string_view title, std::string_view id) {
   sb_puts(sb, "<a class='quor-card ");
   sb_puts(sb, kShapeClass[shape]);
   sb_puts(sb, "' href='");
@@ -100,7 +101,7 @@ void quor_card_poster_as(sbuf& sb, const Value& card, std::string_view href, con
   }
   card_view v;
   if (!card_info_load(v, card)) return;
-  head(sb, kPoster, href, v.title, v.id);
+  head(sb, QUOR_SHELF_POSTER, href, v.title, v.id);
   art(sb, v.poster, "w342", v.id);
   dots(sb, v);
   badge(sb, extras);
@@ -114,7 +115,7 @@ void quor_card_poster(sbuf& sb, const Value& card, std::string_view href, const 
 void quor_card_landscape(sbuf& sb, const Value& card, std::string_view href, const card_extras* extras) {
   card_view v;
   if (!card_info_load(v, card)) return;
-  head(sb, kLandscape, href, v.title, v.id);
+  head(sb, QUOR_SHELF_LANDSCAPE, href, v.title, v.id);
   art(sb, v.picture.empty() ? v.poster : v.picture, "w780", v.id);
   dots(sb, v);
   badge(sb, extras);
@@ -128,7 +129,7 @@ void quor_card_person(sbuf& sb, const Value& person, std::string_view href, cons
   const std::string_view name = text_or(person, "name", "title");
   const std::string_view id = text_or(person, "imdb", "id");
   if (name.empty() && id.empty()) return;
-  head(sb, kPerson, href, name, id);
+  head(sb, QUOR_SHELF_PERSON, href, name, id);
   art(sb, text_or(person, "profile", "posterUrl"), "w342", id);
   tail(sb, name, id, nullptr, extras);
 }
@@ -146,3 +147,5 @@ void quor_card(sbuf& sb, const Value& card, int type, std::string_view pattern, 
   else
     quor_card_poster(sb, card, href, extras);
 }
+
+}  // namespace quor::web

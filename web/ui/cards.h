@@ -8,6 +8,8 @@
 #include "api/core/json.h"
 #include "api/core/sbuf.h"
 
+namespace quor::web {
+
 // Optional additions a caller gives a card.
 struct card_extras {
   std::string badge;
@@ -32,3 +34,5 @@ void quor_card_person(sbuf& sb, const quor::json::Value& person, std::string_vie
 std::string card_continue_sub(const quor::json::Value& card);
 // Width in percent of a progress bar: 100 above 1, else rounded half up and at least 2.
 int card_progress_percent(double progress);
+
+}  // namespace quor::web

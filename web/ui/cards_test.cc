@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/html_probe.h"
-#include "web/ui/ui.h"
 #include "tests/support/web_env.h"
+#include "web/ui/ui.h"
+
+namespace quor::web {
 
 namespace {
 
@@ -93,3 +95,5 @@ TEST(TvCards, ContinueSubLineCountsSecondsLeft) {
   EXPECT_EQ(card_continue_sub(parse(R"({"duration":148})").root()), "") << "an ordinary card: minutes, no position";
   EXPECT_EQ(card_continue_sub(parse(R"({"position":90,"duration":60})").root()), "");
 }
+
+}  // namespace quor::web

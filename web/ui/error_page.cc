@@ -1,9 +1,11 @@
 // The full error page (or the JSON error when the query asks for JSON).
 #include "web/core/links.h"
 #include "web/core/out.h"
-#include "web/ui/page.h"
 #include "web/core/query.h"
+#include "web/ui/page.h"
 #include "web/ui/ui.h"
+
+namespace quor::web {
 
 namespace {
 
@@ -44,3 +46,5 @@ std::string quor_error_answer(int status, std::string_view message) {
 }
 
 void quor_error_page(int status, std::string_view message) { out_raw_and_exit(quor_error_answer(status, message)); }
+
+}  // namespace quor::web

@@ -1,9 +1,11 @@
 // The featured carousel and the shelf frame.
 #include <algorithm>
 
-#include "web/ui/jread.h"
 #include "web/core/links.h"
+#include "web/ui/jread.h"
 #include "web/ui/ui.h"
+
+namespace quor::web {
 
 using quor::json::Value;
 
@@ -117,3 +119,5 @@ void quor_shelf_end(sbuf& sb) {
           "viewBox='0 0 24 24' aria-hidden='true' stroke-width='2.2'><path d='M9 5l7 7-7 7'/></svg></button></div>"
           "</div></section>\n");
 }
+
+}  // namespace quor::web

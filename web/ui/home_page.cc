@@ -1,10 +1,12 @@
 #include "web/ui/home_page.h"
 
+#include "web/core/links.h"
 #include "web/ui/cards.h"
 #include "web/ui/jread.h"
-#include "web/core/links.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
+
+namespace quor::web {
 
 using quor::json::Value;
 
@@ -78,3 +80,5 @@ void quor_home_page(sbuf& sb, const Value& model) {
   quor_home_content(sb, model);
   quor_page_end(sb);
 }
+
+}  // namespace quor::web

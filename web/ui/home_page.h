@@ -7,6 +7,8 @@
 #include "api/core/json.h"
 #include "api/core/sbuf.h"
 
+namespace quor::web {
+
 // Cards per shelf the home page asks the API for.
 inline constexpr int QUOR_HOME_CAP = 40;
 
@@ -14,3 +16,5 @@ inline constexpr int QUOR_HOME_CAP = 40;
 void quor_home_content(sbuf& sb, const quor::json::Value& model);
 // The whole page: shell, content, shell end.
 void quor_home_page(sbuf& sb, const quor::json::Value& model);
+
+}  // namespace quor::web

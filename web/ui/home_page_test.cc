@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/web/home_fixture.h"
 #include "tests/support/html_probe.h"
 #include "tests/support/web_env.h"
+#include "tests/web/home_fixture.h"
+
+namespace quor::web {
 
 namespace {
 
@@ -55,3 +57,5 @@ TEST(HomePage, EmptyOrOddModelsDrawTheEmptyState) {
   const HtmlProbe skip(content(R"({"shelves":[{"title":"none","items":[]},7,{"items":[{"imDbId":"tt1"}]}]})"));
   EXPECT_EQ(skip.texts("//h2[@class='shelf-title']"), (std::vector<std::string>{"Shelf"}));
 }
+
+}  // namespace quor::web

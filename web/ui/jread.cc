@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace quor::web {
+
 int jread_int(const quor::json::Value* v) {
   if (!v) return 0;
   if (v->IsInt()) return v->GetInt();
@@ -25,3 +27,5 @@ bool jread_flag(const quor::json::Value* v) {
   if (v->IsBool()) return v->GetBool();
   return v->IsNumber() && v->GetDouble() != 0;
 }
+
+}  // namespace quor::web

@@ -4,7 +4,11 @@
 
 #include "api/core/json.h"
 
+namespace quor::web {
+
 // A number's integer value, or a string that is wholly a base-10 integer; else 0.
 int jread_int(const quor::json::Value* v);
 // true, or a non-zero number.
 bool jread_flag(const quor::json::Value* v);
+
+}  // namespace quor::web

@@ -3,6 +3,8 @@
 #include "web/core/links.h"
 #include "web/ui/page.h"
 
+namespace quor::web {
+
 std::string quor_login_next(std::string_view next) {
   if (next.size() < 1 || next[0] != '/' || (next.size() > 1 && (next[1] == '/' || next[1] == '\\'))) return "/";
   for (unsigned char c : next)
@@ -30,3 +32,5 @@ void quor_login_page(sbuf& sb, std::string_view next, std::string_view error) {
           "</form></div></div>");
   quor_page_end(sb);
 }
+
+}  // namespace quor::web

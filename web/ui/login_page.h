@@ -7,6 +7,8 @@
 
 #include "api/core/sbuf.h"
 
+namespace quor::web {
+
 // Seconds the password cookie lives.
 inline constexpr int QUOR_LOGIN_MAX_AGE = 30 * 24 * 3600;
 
@@ -16,3 +18,5 @@ inline constexpr int QUOR_LOGIN_MAX_AGE = 30 * 24 * 3600;
 std::string quor_login_next(std::string_view next);
 // The whole sign-in page; `error` non-empty draws the error line.
 void quor_login_page(sbuf& sb, std::string_view next, std::string_view error);
+
+}  // namespace quor::web

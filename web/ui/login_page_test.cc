@@ -5,6 +5,8 @@
 #include "tests/support/html_probe.h"
 #include "tests/support/web_env.h"
 
+namespace quor::web {
+
 TEST(LoginNext, OnlyLocalPathsAreFollowed) {
   const std::pair<const char*, const char*> cases[] = {
       {"/title?id=tt1", "/title?id=tt1"}, {"/", "/"}, {"//evil.example", "/"}, {"/\\evil.example", "/"},
@@ -31,3 +33,5 @@ TEST(LoginPage, FormCarriesNextAndTheError) {
   EXPECT_EQ(q.count("//div[@class='login-err']"), 0);
   EXPECT_EQ(q.attr("//input[@name='next']", "value"), "/");
 }
+
+}  // namespace quor::web

@@ -1,12 +1,14 @@
 #include "web/ui/page.h"
 
-#include "web/ui/assets.h"
-#include "web/ui/card.h"
 #include "web/core/config.h"
 #include "web/core/gate.h"
 #include "web/core/links.h"
 #include "web/core/out.h"
 #include "web/core/query.h"
+#include "web/ui/assets.h"
+#include "web/ui/card.h"
+
+namespace quor::web {
 
 std::optional<std::string> g_active;
 
@@ -188,3 +190,5 @@ void quor_page_emit(const sbuf* sb) {
   out_header("Cache-Control: no-store");
   out_body("text/html; charset=utf-8", sb ? sb->view() : std::string_view());
 }
+
+}  // namespace quor::web

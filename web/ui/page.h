@@ -11,6 +11,8 @@
 
 #include "api/core/sbuf.h"
 
+namespace quor::web {
+
 struct quor_tab {
   const char* id;
   const char* label;
@@ -37,3 +39,5 @@ void quor_page_end(sbuf& sb);
 void user_menu(sbuf& sb);
 // The brand mark: a ringed four-pointed star.
 void quor_brand_mark(sbuf& sb);
+
+}  // namespace quor::web

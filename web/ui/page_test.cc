@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "web/ui/assets.h"
 #include "tests/support/html_probe.h"
 #include "tests/support/web_env.h"
+#include "web/ui/assets.h"
+
+namespace quor::web {
 
 namespace {
 
@@ -100,3 +102,5 @@ TEST(UserMenu, ModesAndNames) {
     EXPECT_EQ(q.attr("//a[@class='user-item danger']", "href"), "/m/bye");
   }
 }
+
+}  // namespace quor::web

@@ -1,11 +1,13 @@
 #include "web/ui/specimen.h"
 
 #include "web/core/card_style.h"
-#include "web/ui/cards.h"
 #include "web/core/gate.h"
 #include "web/core/links.h"
+#include "web/ui/cards.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
+
+namespace quor::web {
 
 using quor::json::Value;
 
@@ -235,3 +237,5 @@ void specimen_missing_page(sbuf& sb, bool answered, int status) {
   quor_empty(sb, "Specimen needs the API", text, quor_link("/"), "Back to Home");
   quor_page_end(sb);
 }
+
+}  // namespace quor::web

@@ -7,6 +7,8 @@
 #include "api/core/json.h"
 #include "api/core/sbuf.h"
 
+namespace quor::web {
+
 // Component names reported in the JSON description, in order.
 inline constexpr const char* COMPONENTS[] = {
     "nav",        "hero",        "shelf-poster",  "shelf-landscape",   "shelf-person", "card-poster",
@@ -20,3 +22,5 @@ std::string specimen_json();
 void specimen_page(sbuf& sb, const quor::json::Value& model);
 // The page when no model could be had: `answered` false when the API did not answer.
 void specimen_missing_page(sbuf& sb, bool answered, int status);
+
+}  // namespace quor::web

@@ -5,6 +5,8 @@
 #include "tests/support/html_probe.h"
 #include "tests/support/web_env.h"
 
+namespace quor::web {
+
 namespace {
 
 std::string page(std::string_view json) {
@@ -79,3 +81,5 @@ TEST(Specimen, MissingApiPage) {
   EXPECT_EQ(text_of(true, 500), "the API answered HTTP 500 \xE2\x80\x94 the /home fixture could not be parsed");
   EXPECT_EQ(text_of(true, 200), " \xE2\x80\x94 the /home fixture could not be parsed");
 }
+
+}  // namespace quor::web

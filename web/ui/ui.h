@@ -12,6 +12,8 @@
 #include "api/core/json.h"
 #include "api/core/sbuf.h"
 
+namespace quor::web {
+
 // Shelf kinds, also the card types of quor_card.
 enum { QUOR_SHELF_POSTER = 0, QUOR_SHELF_LANDSCAPE = 1, QUOR_SHELF_PERSON = 2 };
 
@@ -57,3 +59,5 @@ void quor_episode_row(sbuf& sb, const quor::json::Value& episode, std::string_vi
 [[noreturn]] void quor_error_page(int status, std::string_view message);
 // The whole answer quor_error_page sends: head and body.
 std::string quor_error_answer(int status, std::string_view message);
+
+}  // namespace quor::web

@@ -1,9 +1,11 @@
 // Buttons, titles, the empty state and the blocks of a title page.
 #include <cstdio>
 
-#include "web/ui/card.h"
 #include "web/core/links.h"
+#include "web/ui/card.h"
 #include "web/ui/ui.h"
+
+namespace quor::web {
 
 using quor::json::Value;
 
@@ -230,3 +232,5 @@ void quor_episode_row(sbuf& sb, const Value& episode, std::string_view play_href
   if (!play_href.empty()) quor_button(sb, play_href, "Play", "play", "small");
   sb_puts(sb, "</article>");
 }
+
+}  // namespace quor::web

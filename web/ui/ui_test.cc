@@ -5,6 +5,8 @@
 #include "tests/support/html_probe.h"
 #include "tests/support/web_env.h"
 
+namespace quor::web {
+
 namespace {
 
 quor::json::Doc parse(std::string_view text) { return *quor::json::Doc::parse(text); }
@@ -142,3 +144,5 @@ TEST(ErrorPage, JsonWhenAsked) {
             "Status: 502\r\nContent-Type: application/json; charset=utf-8\r\n\r\n"
             "{\"ok\":false,\"error\":\"upstream\",\"message\":\"m\"}\n");
 }
+
+}  // namespace quor::web
