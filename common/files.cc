@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/env.h"
+
 void quor_mkdir_p(std::string_view path) {
   if (path.empty()) return;
   std::string p(path);
@@ -38,23 +40,18 @@ std::optional<std::string> quor_read_file(const std::string& path) {
 
 namespace {
 
-std::string env_or_empty(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
 std::string fallback_root() { return "/tmp/dravel-quor-" + std::to_string(::getuid()); }
 
 }  // namespace
 
 std::string quor_default_data_dir() {
-  if (auto xdg = env_or_empty("XDG_DATA_HOME"); !xdg.empty()) return xdg + "/dravel-quor/data";
-  if (auto home = env_or_empty("HOME"); !home.empty()) return home + "/.local/share/dravel-quor/data";
+  if (auto xdg = env_text("XDG_DATA_HOME"); !xdg.empty()) return xdg + "/dravel-quor/data";
+  if (auto home = env_text("HOME"); !home.empty()) return home + "/.local/share/dravel-quor/data";
   return fallback_root() + "/data";
 }
 
 std::string quor_default_cache_dir() {
-  if (auto xdg = env_or_empty("XDG_CACHE_HOME"); !xdg.empty()) return xdg + "/dravel-quor";
-  if (auto home = env_or_empty("HOME"); !home.empty()) return home + "/.cache/dravel-quor";
+  if (auto xdg = env_text("XDG_CACHE_HOME"); !xdg.empty()) return xdg + "/dravel-quor";
+  if (auto home = env_text("HOME"); !home.empty()) return home + "/.cache/dravel-quor";
   return fallback_root() + "/cache";
 }

@@ -3,21 +3,13 @@
 #include <cstdlib>
 
 #include "api/core/password_token.h"
+#include "common/env.h"
 #include "web/core/config.h"
 #include "web/core/links.h"
 #include "web/core/out.h"
 #include "web/core/query.h"
 
 namespace quor::web {
-
-namespace {
-
-std::string env_text(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-}  // namespace
 
 int quor_auth_mode() {
   const std::string mode = quor_config("QUOR_AUTH", "");

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/env.h"
 #include "common/text_codec.h"
 #include "web/core/config.h"
 
@@ -9,10 +10,6 @@ namespace quor::web {
 
 namespace {
 
-std::string env_text(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
 
 bool only_bytes_of(std::string_view text, std::string_view extra) {
   for (char c : text) {
