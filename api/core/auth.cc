@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <initializer_list>
 #include <mutex>
 
@@ -40,7 +41,9 @@ bool password_passes() {
   if (auto header = env("HTTP_X_QUOR_PASSWORD"); header && !header->empty() && ct_eq(header, *password))
     return true;
   if (auto cookies = env("HTTP_COOKIE")) {
-    if (auto cookie = quor_pw_cookie(*cookies); cookie && ct_eq(*cookie, quor_password_token(*password)))
+    if (auto cookie = quor_pw_cookie(*cookies);
+        cookie && quor_password_token_valid(*cookie, *password, ::time(nullptr)) &&
+        !quor_token_signed_out(quor_signed_out_path(quor_data_dir()), *cookie))
       return true;
   }
   if (auto authorization = env("HTTP_AUTHORIZATION")) {

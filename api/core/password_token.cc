@@ -1,26 +1,149 @@
 #include "api/core/password_token.h"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <ctime>
+#include <optional>
+#include <vector>
+
+#include "common/fd_io.h"
+#include "common/files.h"
+#include "common/unique_fd.h"
 
 namespace {
 
-// The message the password keys. Changing it signs every visitor out.
-constexpr std::string_view TOKEN_LABEL = "dravel-quor password cookie v1";
+// The message the password keys, before the time and nonce. Changing it signs every
+// visitor out.
+constexpr std::string_view TOKEN_LABEL = "dravel-quor sign-in v2\n";
+constexpr std::size_t NONCE_HEX = 16;
+constexpr std::size_t MAC_HEX = 2 * crypto_auth_hmacsha256_BYTES;
+constexpr long long CLOCK_SKEW = 60;
+// The list is rewritten without its expired entries once it grows past this size.
+constexpr std::size_t SIGNED_OUT_COMPACT = 64 * 1024;
+constexpr std::size_t SIGNED_OUT_READ_MAX = 4 * 1024 * 1024;
+
+struct TokenParts {
+  long long issued = 0;
+  std::string_view nonce;
+  std::string_view mac;
+};
+
+bool all_hex(std::string_view text) {
+  for (const char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return !text.empty();
+}
+
+std::optional<TokenParts> split(std::string_view token) {
+  if (token.size() > QUOR_TOKEN_MAX) return std::nullopt;
+  const auto dot1 = token.find('.');
+  const auto dot2 = token.find('.', dot1 == std::string_view::npos ? dot1 : dot1 + 1);
+  if (dot1 == std::string_view::npos || dot2 == std::string_view::npos) return std::nullopt;
+  TokenParts parts;
+  const std::string_view issued = token.substr(0, dot1);
+  const auto [end, ec] = std::from_chars(issued.data(), issued.data() + issued.size(), parts.issued);
+  if (ec != std::errc() || end != issued.data() + issued.size() || parts.issued < 0) return std::nullopt;
+  parts.nonce = token.substr(dot1 + 1, dot2 - dot1 - 1);
+  parts.mac = token.substr(dot2 + 1);
+  if (parts.nonce.size() != NONCE_HEX || !all_hex(parts.nonce) || parts.mac.size() != MAC_HEX) return std::nullopt;
+  return parts;
+}
+
+std::string mac_hex(std::string_view password, std::string_view message) {
+  crypto_auth_hmacsha256_state state;
+  unsigned char mac[crypto_auth_hmacsha256_BYTES];
+  crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(password.data()), password.size());
+  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(TOKEN_LABEL.data()), TOKEN_LABEL.size());
+  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(message.data()), message.size());
+  crypto_auth_hmacsha256_final(&state, mac);
+  sodium_memzero(&state, sizeof state);  // the state holds key material
+  char hex[MAC_HEX + 1];
+  sodium_bin2hex(hex, sizeof hex, mac, sizeof mac);
+  return std::string(hex, MAC_HEX);
+}
+
+// The list's entries as (nonce, expires) pairs; lines that do not read are skipped.
+std::vector<std::pair<std::string, long long>> read_list(const std::string& text) {
+  std::vector<std::pair<std::string, long long>> entries;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const auto nl = rest.find('\n');
+    const std::string_view line = rest.substr(0, nl);
+    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+    const auto space = line.find(' ');
+    if (space != NONCE_HEX) continue;
+    long long expires = 0;
+    const std::string_view tail = line.substr(space + 1);
+    if (std::from_chars(tail.data(), tail.data() + tail.size(), expires).ec != std::errc()) continue;
+    entries.emplace_back(std::string(line.substr(0, space)), expires);
+  }
+  return entries;
+}
 
 }  // namespace
 
-std::string quor_password_token(std::string_view password) {
+std::string quor_password_token_at(std::string_view password, long long issued, std::string_view nonce) {
   if (password.empty()) return {};
   if (sodium_init() < 0) return {};  // never happens with a working libsodium; no token then
-  crypto_auth_hmacsha256_state state;
-  unsigned char mac[crypto_auth_hmacsha256_BYTES];
-  crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(password.data()),
-                              password.size());
-  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(TOKEN_LABEL.data()),
-                                TOKEN_LABEL.size());
-  crypto_auth_hmacsha256_final(&state, mac);
-  sodium_memzero(&state, sizeof state);  // the state holds key material
-  char hex[2 * sizeof mac + 1];
-  sodium_bin2hex(hex, sizeof hex, mac, sizeof mac);
-  return std::string(hex, 2 * sizeof mac);
+  const std::string head = std::to_string(issued) + "." + std::string(nonce);
+  return head + "." + mac_hex(password, head);
+}
+
+std::string quor_password_token(std::string_view password) {
+  if (password.empty() || sodium_init() < 0) return {};
+  unsigned char bytes[NONCE_HEX / 2];
+  randombytes_buf(bytes, sizeof bytes);
+  char nonce[NONCE_HEX + 1];
+  sodium_bin2hex(nonce, sizeof nonce, bytes, sizeof bytes);
+  return quor_password_token_at(password, static_cast<long long>(::time(nullptr)), std::string_view(nonce, NONCE_HEX));
+}
+
+bool quor_password_token_valid(std::string_view token, std::string_view password, long long now, int max_age) {
+  if (password.empty()) return false;
+  const auto parts = split(token);
+  if (!parts) return false;
+  if (parts->issued > now + CLOCK_SKEW || now - parts->issued > max_age) return false;
+  const std::string want = quor_password_token_at(password, parts->issued, parts->nonce);
+  return want.size() == token.size() &&
+         sodium_memcmp(want.data(), token.data(), want.size()) == 0;  // constant time
+}
+
+std::string quor_signed_out_path(const std::string& data_dir) { return data_dir + "/signed-out.txt"; }
+
+bool quor_token_sign_out(const std::string& list_path, std::string_view token, long long now) {
+  const auto parts = split(token);
+  if (!parts) return false;
+  const long long expires = parts->issued + QUOR_TOKEN_MAX_AGE + CLOCK_SKEW;
+  if (const auto slash = list_path.rfind('/'); slash != std::string::npos && slash > 0)
+    quor_mkdir_p(list_path.substr(0, slash));
+  UniqueFd fd(::open(list_path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return false;
+  if (::flock(fd.get(), LOCK_EX) != 0) return false;
+  if (!write_all(fd.get(), std::string(parts->nonce) + " " + std::to_string(expires) + "\n")) return false;
+  // Compact in place under the lock, so no other writer's entry can land in a replaced
+  // file: once the list is large and its oldest entry has expired, keep the live entries.
+  if (::lseek(fd.get(), 0, SEEK_END) < static_cast<off_t>(SIGNED_OUT_COMPACT)) return true;
+  const auto text = quor_read_file(list_path);
+  if (!text) return true;
+  const auto first = read_list(text->substr(0, text->find('\n')));
+  if (first.empty() || first.front().second >= now) return true;
+  std::string kept;
+  for (const auto& [nonce, until] : read_list(*text))
+    if (until >= now) kept += nonce + " " + std::to_string(until) + "\n";
+  if (::ftruncate(fd.get(), 0) != 0) return true;
+  return write_all(fd.get(), kept);
+}
+
+bool quor_token_signed_out(const std::string& list_path, std::string_view token) {
+  const auto parts = split(token);
+  if (!parts) return false;
+  const auto text = quor_read_file(list_path);
+  if (!text || text->size() > SIGNED_OUT_READ_MAX) return false;
+  for (const auto& [nonce, until] : read_list(*text))
+    if (nonce == parts->nonce) return true;
+  return false;
 }

@@ -1,11 +1,35 @@
-// The password token: what the "quor_pw" cookie carries instead of the password.
-// One function, shared by the API gate and the web gate, so a cookie the web sets passes
-// both. It is a keyed one-way digest (HMAC-SHA-256 keyed with the password over a fixed
-// label, lower-case hex), so the cookie never reveals the password.
+// The password token: what the "quor_pw" cookie carries instead of the password. One
+// module, shared by the API gate and the web gate, so a cookie the web sets passes both.
+//
+// A token reads "<issued>.<nonce>.<mac>": the time it was issued (seconds since the epoch),
+// 16 random hex digits, and HMAC-SHA-256 keyed with the password over a fixed label, the
+// time and the nonce (64 lower-case hex digits). So the cookie never reveals the password,
+// it expires with the cookie's age, and one visitor's sign-out ends that visitor's token
+// only: signing out puts the nonce on the signed-out list until the token would expire.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-// 64 lower-case hex digits; "" when `password` is empty (no password configured).
+// How long a token (and the cookie that carries it) lasts: 30 days.
+inline constexpr int QUOR_TOKEN_MAX_AGE = 30 * 24 * 3600;
+// Longest token text either gate looks at.
+inline constexpr std::size_t QUOR_TOKEN_MAX = 255;
+
+// A new token issued now; "" when `password` is empty (no password configured).
 std::string quor_password_token(std::string_view password);
+// The token for a given issue time and nonce (16 hex digits); "" without a password.
+std::string quor_password_token_at(std::string_view password, long long issued, std::string_view nonce);
+
+// Whether `token` was issued with `password` at most `max_age` seconds before `now` (and
+// not more than a minute after it). The comparison takes the same time wherever it differs.
+bool quor_password_token_valid(std::string_view token, std::string_view password, long long now,
+                               int max_age = QUOR_TOKEN_MAX_AGE);
+
+// The signed-out list in the data directory, shared by the gates of both daemons.
+std::string quor_signed_out_path(const std::string& data_dir);
+// Puts the token's nonce on the list (until the token would expire anyway); false when the
+// token is malformed or the list cannot be written.
+bool quor_token_sign_out(const std::string& list_path, std::string_view token, long long now);
+// Whether the token's nonce is on the list.
+bool quor_token_signed_out(const std::string& list_path, std::string_view token);

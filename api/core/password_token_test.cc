@@ -2,18 +2,78 @@
 
 #include <gtest/gtest.h>
 
-TEST(PasswordToken, IsHmacSha256OfTheLabelKeyedWithThePassword) {
+#include <fstream>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr long long T0 = 1'800'000'000;
+
+TEST(PasswordToken, IsHmacSha256OfTheLabelTimeAndNonceKeyedWithThePassword) {
   // Reference value from an independent HMAC-SHA-256 implementation:
-  // python3 -c 'import hmac,hashlib;print(hmac.new(b"secret",b"dravel-quor password cookie v1",hashlib.sha256).hexdigest())'
-  EXPECT_EQ(quor_password_token("secret"), "e2a139a04d9fb91039531f7b2172980b19a58baebcafc0fab73cb4134c879ee8");
+  // python3 -c 'import hmac,hashlib;print(hmac.new(b"secret",b"dravel-quor sign-in v2\n1800000000.0123456789abcdef",hashlib.sha256).hexdigest())'
+  EXPECT_EQ(quor_password_token_at("secret", T0, "0123456789abcdef"),
+            "1800000000.0123456789abcdef.7979345d0cb985cd69e1ed3ffc99c2e1b8ae09a154f68bfdc7e9f89e7330c755");
 }
 
-TEST(PasswordToken, LongPasswordsAreFullyKeyed) {
-  const std::string a(100, 'x');
-  std::string b = a;
-  b.back() = 'y';
-  EXPECT_NE(quor_password_token(a), quor_password_token(b));
-  EXPECT_EQ(quor_password_token(a).size(), 64u);
+TEST(PasswordToken, EveryTokenIsNewAndNeverHoldsThePassword) {
+  const std::string a = quor_password_token("s3cret"), b = quor_password_token("s3cret");
+  EXPECT_NE(a, b) << "a nonce of its own";
+  EXPECT_EQ(a.find("s3cret"), std::string::npos);
+  EXPECT_EQ(quor_password_token(""), "") << "no password, no token";
 }
 
-TEST(PasswordToken, IsEmptyWithoutAPassword) { EXPECT_EQ(quor_password_token(""), ""); }
+TEST(PasswordToken, ValidOnlyForItsPasswordAndItsLifetime) {
+  const std::string token = quor_password_token_at("s3cret", T0, "0123456789abcdef");
+  struct Case {
+    const char* what;
+    std::string token, password;
+    long long now;
+    bool valid;
+  } cases[] = {
+      {"fresh", token, "s3cret", T0 + 5, true},
+      {"on its last second", token, "s3cret", T0 + QUOR_TOKEN_MAX_AGE, true},
+      {"expired", token, "s3cret", T0 + QUOR_TOKEN_MAX_AGE + 1, false},
+      {"issued in the future", token, "s3cret", T0 - 3600, false},
+      {"other password", token, "s3creT", T0, false},
+      {"no password", token, "", T0, false},
+      {"time changed", "1800000001" + token.substr(10), "s3cret", T0, false},
+      {"nonce changed", token.substr(0, 11) + "1" + token.substr(12), "s3cret", T0, false},
+      {"last digit changed", token.substr(0, token.size() - 1) + (token.back() == '0' ? "1" : "0"), "s3cret", T0, false},
+      {"the old fixed token", "e2a139a04d9fb91039531f7b2172980b19a58baebcafc0fab73cb4134c879ee8", "secret", T0, false},
+      {"empty", "", "s3cret", T0, false},
+      {"negative time", "-1.0123456789abcdef." + std::string(64, '0'), "s3cret", T0, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quor_password_token_valid(c.token, c.password, c.now), c.valid) << c.what;
+}
+
+TEST(PasswordToken, SigningOutEndsOnlyThatToken) {
+  const quor::test::TempDir dir;
+  const std::string list = quor_signed_out_path(dir.path());
+  const std::string mine = quor_password_token_at("pw", T0, "00000000000000aa");
+  const std::string yours = quor_password_token_at("pw", T0, "00000000000000bb");
+  EXPECT_FALSE(quor_token_signed_out(list, mine)) << "no list yet";
+  ASSERT_TRUE(quor_token_sign_out(list, mine, T0 + 10));
+  EXPECT_TRUE(quor_token_signed_out(list, mine));
+  EXPECT_FALSE(quor_token_signed_out(list, yours));
+  EXPECT_FALSE(quor_token_sign_out(list, "not a token", T0));
+}
+
+TEST(PasswordToken, TheSignedOutListDropsExpiredEntriesAsItGrows) {
+  const quor::test::TempDir dir;
+  const std::string list = quor_signed_out_path(dir.path());
+  char nonce[17];
+  for (int i = 0; i < 4000; ++i) {
+    std::snprintf(nonce, sizeof nonce, "%016x", i);
+    ASSERT_TRUE(quor_token_sign_out(list, quor_password_token_at("pw", T0, nonce), T0));
+  }
+  const std::string late = quor_password_token_at("pw", T0 + QUOR_TOKEN_MAX_AGE, "ffffffffffffffff");
+  ASSERT_TRUE(quor_token_sign_out(list, late, T0 + 2LL * QUOR_TOKEN_MAX_AGE));
+  std::ifstream in(list);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_LT(text.size(), 1000u) << "the early entries have expired";
+  EXPECT_TRUE(quor_token_signed_out(list, late));
+}
+
+}  // namespace

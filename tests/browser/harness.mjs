@@ -2,7 +2,9 @@
 // (password mode), and Debian's Chromium through playwright-core. Never downloads a browser.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 
 export const PASSWORD = 'open sesame';
@@ -74,7 +76,9 @@ export async function startSite({ shelves = 8, cards = 16 } = {}) {
     { stdio: ['ignore', 'pipe', 'inherit'] });
   const apiPort = await firstLine(standin);
   const port = await freePort();
+  const files = mkdtempSync(join(tmpdir(), 'quor-browser-'));
   const web = spawn(`${dir}/bin/dravel-server`, ['-p', String(port),
+    '-e', `QUOR_CACHE_DIR=${files}/cache`, '-e', `QUOR_DATA_DIR=${files}/data`,
     '-e', `SERVER_SCRIPT_DIR=${dir}/bin/web`, '-e', 'SERVER_ROUTE_PREFIX=/', '-e', 'SERVER_QUERY_STRING=raw',
     '-e', 'QUOR_AUTH=password', '-e', `QUOR_PASSWORD=${PASSWORD}`, '-e', `QUOR_API_URL=http://127.0.0.1:${apiPort}`],
   { stdio: ['ignore', 'ignore', 'inherit'] });
@@ -86,6 +90,7 @@ export async function startSite({ shelves = 8, cards = 16 } = {}) {
     stop() {
       web.kill('SIGTERM');
       standin.kill('SIGTERM');
+      rmSync(files, { recursive: true, force: true });
     },
   };
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 #include "web/core/config.h"
 
 extern char** environ;
@@ -24,6 +25,10 @@ class WebEnv {
                              "QUOR_PASSWORD", "QUOR_USER_ID", "QUOR_SITE_URL", "QUOR_API_URL", "QUOR_TIMEOUT",
                              "QUOR_CARD_STYLE", "QUOR_ACCOUNT_URL", "QUOR_LOGOUT_URL", "QUOR_SPECIMEN_SOURCE"})
       env_.unset(name);
+    // Files the gate keeps (sign-in throttling, the signed-out list) stay in the test's own
+    // directories.
+    env_.set("QUOR_CACHE_DIR", dir_.path() + "/cache");
+    env_.set("QUOR_DATA_DIR", dir_.path() + "/data");
     reload();
   }
   ~WebEnv() { cfg_load_from(environ, std::nullopt); }
@@ -54,6 +59,7 @@ class WebEnv {
  private:
   void reload() { cfg_load_from(environ, file_ ? std::optional<std::string_view>(*file_) : std::nullopt); }
 
+  quor::test::TempDir dir_{"quor-web-env"};
   ScopedEnv env_;
   std::optional<std::string> file_;
 };

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "api/core/password_token.h"
@@ -40,7 +41,6 @@ int main(int argc, char** argv) {
   }
   options.image_base = "http://127.0.0.1:" + std::to_string(port);
   const std::string model = make_home_model(options);
-  const std::string token = quor_password_token(password);
 
   server.Get("/api/ping", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"ok":true,"service":"web-api-standin","version":"1.0.0"})", "application/json; charset=utf-8");
@@ -48,7 +48,11 @@ int main(int argc, char** argv) {
   server.Get("/home", [&](const httplib::Request& req, httplib::Response& res) {
     if (!password.empty()) {
       const bool header_ok = req.get_header_value("X-Quor-Password") == password;
-      const bool cookie_ok = req.get_header_value("Cookie").find("quor_pw=" + token) != std::string::npos;
+      const std::string cookie = req.get_header_value("Cookie");
+      const auto at = cookie.find("quor_pw=");
+      const bool cookie_ok =
+          at != std::string::npos &&
+          quor_password_token_valid(cookie.substr(at + 8, cookie.find(';', at) - at - 8), password, std::time(nullptr));
       if (!header_ok && !cookie_ok) {
         res.status = 401;
         res.set_content(R"({"ok":false,"error":"unauthorized","message":"a valid X-Quor-Password header or quor_pw cookie is required"})",

@@ -3,11 +3,13 @@
 // dravel-server over the API routes.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 
 #include "api/core/password_token.h"
 #include "tests/support/html_probe.h"
 #include "tests/support/route_server.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/upstream_server.h"
 #include "tests/web/home_fixture.h"
 
@@ -22,9 +24,17 @@ constexpr const char* kPassword = "correct horse";
 std::string web_dir() { return QUOR_BIN_DIR "/web"; }
 std::string server_bin() { return QUOR_BIN_DIR "/dravel-server"; }
 
-std::vector<std::string> web_settings(const std::string& api_url) {
+// The settings of a web daemon; its cache and data files go under `files`.
+std::vector<std::string> web_settings(const std::string& api_url, const std::string& files) {
   return {"SERVER_ROUTE_PREFIX=/", "SERVER_QUERY_STRING=raw", "QUOR_AUTH=password",
-          std::string("QUOR_PASSWORD=") + kPassword, "QUOR_API_URL=" + api_url};
+          std::string("QUOR_PASSWORD=") + kPassword, "QUOR_API_URL=" + api_url,
+          "QUOR_CACHE_DIR=" + files + "/cache", "QUOR_DATA_DIR=" + files + "/data"};
+}
+
+// The token in a Set-Cookie line for quor_pw; "" when there is none.
+std::string token_of(const std::string& set_cookie) {
+  if (!set_cookie.starts_with("quor_pw=")) return {};
+  return set_cookie.substr(8, set_cookie.find(';') - 8);
 }
 
 class WebRoutes : public ::testing::Test {
@@ -37,7 +47,7 @@ class WebRoutes : public ::testing::Test {
     model_ = make_home_model(o);
     api_.on("/home", {.body = model_});
     api_.on("/api/ping", {.body = R"({"ok":true})"});
-    web_ = std::make_unique<RouteServer>(server_bin(), web_dir(), web_settings(api_.url()));
+    web_ = std::make_unique<RouteServer>(server_bin(), web_dir(), web_settings(api_.url(), files_.path()));
   }
 
   quor::test::HttpResult get(const std::string& target, const std::string& cookie = "") {
@@ -45,12 +55,15 @@ class WebRoutes : public ::testing::Test {
     if (!cookie.empty()) headers.emplace_back("Cookie", cookie);
     return http_request(web_->port(), "GET", target, headers);
   }
-  quor::test::HttpResult sign_in(const std::string& password, const std::string& next) {
-    return http_request(web_->port(), "POST", "/login",
-                        {{"Content-Type", "application/x-www-form-urlencoded"}},
-                        "next=" + next + "&password=" + password);
+  quor::test::HttpResult sign_in(const std::string& password, const std::string& next,
+                                 const std::string& origin = "") {
+    std::vector<std::pair<std::string, std::string>> headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    if (!origin.empty()) headers.emplace_back("Origin", origin);
+    return http_request(web_->port(), "POST", "/login", headers, "next=" + next + "&password=" + password);
   }
+  std::string own_origin() const { return "http://127.0.0.1:" + std::to_string(web_->port()); }
 
+  quor::test::TempDir files_;
   UpstreamServer api_;
   std::string model_;
   std::unique_ptr<RouteServer> web_;
@@ -86,7 +99,8 @@ TEST_F(WebRoutes, SignInSetsAnHttpOnlyTokenCookieAndLandsOnThePageAsked) {
   EXPECT_EQ(right.status, 302);
   EXPECT_EQ(right.header("Location"), "/specimen");
   const std::string cookie = right.header("Set-Cookie");
-  const std::string token = quor_password_token(kPassword);
+  const std::string token = token_of(cookie);
+  EXPECT_TRUE(quor_password_token_valid(token, kPassword, std::time(nullptr))) << cookie;
   EXPECT_EQ(cookie, "quor_pw=" + token + "; Path=/; Max-Age=2592000; HttpOnly; SameSite=Lax");
   EXPECT_EQ(cookie.find("correct"), std::string::npos) << "the cookie never holds the password";
 
@@ -112,11 +126,42 @@ TEST_F(WebRoutes, SignInIsNoOpenRedirect) {
   }
 }
 
-TEST_F(WebRoutes, LogoutClearsTheCookie) {
-  const auto answer = get("/logout");
+TEST_F(WebRoutes, SignOutIsAPostThatEndsTheTokenForGood) {
+  const std::string token = token_of(sign_in("correct+horse", "%2F").header("Set-Cookie"));
+  ASSERT_FALSE(token.empty());
+  const auto offer = get("/logout", "quor_pw=" + token);
+  EXPECT_EQ(offer.status, 200) << "GET only offers the button";
+  EXPECT_EQ(HtmlProbe(offer.body).attr("//form[@action='/logout']", "method"), "post");
+  EXPECT_EQ(get("/", "quor_pw=" + token).status, 200) << "still signed in after a GET";
+
+  const auto foreign = http_request(web_->port(), "POST", "/logout",
+                                    {{"Cookie", "quor_pw=" + token}, {"Origin", "http://evil.example"}});
+  EXPECT_EQ(foreign.status, 403) << "another site cannot sign the visitor out";
+  EXPECT_EQ(get("/", "quor_pw=" + token).status, 200);
+
+  const auto answer =
+      http_request(web_->port(), "POST", "/logout", {{"Cookie", "quor_pw=" + token}, {"Origin", own_origin()}});
   EXPECT_EQ(answer.status, 302);
   EXPECT_EQ(answer.header("Location"), "/login");
   EXPECT_EQ(answer.header("Set-Cookie"), "quor_pw=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax");
+  const auto after = get("/", "quor_pw=" + token);
+  EXPECT_EQ(after.status, 302) << "the old cookie no longer passes, even if a browser kept it";
+  EXPECT_TRUE(after.header("Location").starts_with("/login?next="));
+}
+
+TEST_F(WebRoutes, SignInFromAnotherSiteIsRefused) {
+  EXPECT_EQ(sign_in("correct+horse", "%2F", "http://evil.example").status, 403);
+  EXPECT_EQ(sign_in("correct+horse", "%2F", own_origin()).status, 302);
+}
+
+TEST_F(WebRoutes, WrongPasswordsAreThrottledPerAddress) {
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(sign_in("guess", "%2F").status, 401) << "try " << i;
+  const auto held = sign_in("guess", "%2F");
+  EXPECT_EQ(held.status, 429);
+  EXPECT_FALSE(held.header("Retry-After").empty());
+  EXPECT_EQ(sign_in("correct+horse", "%2F").status, 429) << "the address waits, whatever it sends";
+  const auto header = http_request(web_->port(), "GET", "/?format=json", {{"X-Quor-Password", "guess"}});
+  EXPECT_EQ(header.status, 429) << "the header is throttled with the same counter";
 }
 
 TEST_F(WebRoutes, UnknownPathsGetThe404Page) {
@@ -152,7 +197,8 @@ TEST_F(WebRoutes, SpecimenWithTheApiStandIn) {
 
 TEST(WebRoutesNoApi, SpecimenExplainsTheMissingApi) {
   const int closed = quor::test::free_port();
-  RouteServer web(server_bin(), web_dir(), web_settings("http://127.0.0.1:" + std::to_string(closed)));
+  const quor::test::TempDir files;
+  RouteServer web(server_bin(), web_dir(), web_settings("http://127.0.0.1:" + std::to_string(closed), files.path()));
   const auto page = http_request(web.port(), "GET", "/specimen", {{"X-Quor-Password", kPassword}});
   EXPECT_EQ(page.status, 200);
   const HtmlProbe p(page.body);
@@ -171,7 +217,8 @@ TEST(WebRoutesTwoDaemons, SpecimenAsksTheApiDaemon) {
                    "QUOR_AUTH=password", std::string("QUOR_PASSWORD=") + kPassword});
   const std::string api_url = "http://127.0.0.1:" + std::to_string(api.port());
   EXPECT_EQ(http_request(api.port(), "GET", "/api/ping").status, 200);
-  RouteServer web(server_bin(), web_dir(), web_settings(api_url));
+  const quor::test::TempDir files;
+  RouteServer web(server_bin(), web_dir(), web_settings(api_url, files.path()));
   const auto page =
       http_request(web.port(), "GET", "/specimen", {{"Cookie", "quor_pw=" + quor_password_token(kPassword)}});
   EXPECT_EQ(page.status, 200);

@@ -34,12 +34,14 @@ std::optional<std::string> quor_api_credential_header() {
     case QUOR_AUTH_JWT:
       if (auto token = quor_cookie("dv_token", 2048); token && !token->empty()) return "Cookie: dv_token=" + *token;
       return std::nullopt;
-    case QUOR_AUTH_PASSWORD: {
-      if (auto pw = quor_cookie("quor_pw", 256); pw && !pw->empty()) return "Cookie: quor_pw=" + *pw;
-      const char* header = std::getenv("HTTP_X_QUOR_PASSWORD");
-      if (header && *header) return std::string("X-Quor-Password: ") + header;
+    case QUOR_AUTH_PASSWORD:
+      // The credential that passed this gate, and only that one.
+      switch (quor_password_credential()) {
+        case QuorCredential::cookie: return "Cookie: quor_pw=" + quor_cookie("quor_pw", 256).value_or("");
+        case QuorCredential::header: return std::string("X-Quor-Password: ") + std::getenv("HTTP_X_QUOR_PASSWORD");
+        case QuorCredential::none: return std::nullopt;
+      }
       return std::nullopt;
-    }
     default: return std::nullopt;
   }
 }

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "common/files.h"
+
 extern char** environ;
 
 namespace quor::web {
@@ -32,8 +34,11 @@ const std::string* find(std::string_view name) {
   return nullptr;
 }
 
-void add(std::string_view name, std::string_view value) {
-  if (g_cfg.size() >= QUOR_WEB_CFG_MAX) return;
+// Room is kept for the process's own settings: an entry beyond QUOR_WEB_CFG_MAX is taken
+// only when `always` (the QUOR_ names of the environment, which the launcher adds after
+// everything it inherited and which must never be pushed out by the owner's variables).
+void add(std::string_view name, std::string_view value, bool always = false) {
+  if (g_cfg.size() >= QUOR_WEB_CFG_MAX && !always) return;
   if (name.empty() || name.size() > QUOR_WEB_CFG_NAME_MAX || find(name)) return;
   g_cfg.emplace_back(std::string(name), std::string(value));
 }
@@ -83,12 +88,15 @@ std::optional<std::string> read_conf_beside_exe() {
 void cfg_load_from(char* const* env, std::optional<std::string_view> file_text) {
   g_cfg.clear();
   g_cfg_loaded = true;
-  for (char* const* e = env; e && *e; ++e) {
-    const std::string_view entry(*e);
-    const auto eq = entry.find('=');
-    if (eq == std::string_view::npos) continue;
-    const std::string_view name = entry.substr(0, eq);
-    if (env_name_ok(name)) add(name, entry.substr(eq + 1));
+  // The QUOR_ settings first and always, then the rest of the environment while room is left.
+  for (const bool ours : {true, false}) {
+    for (char* const* e = env; e && *e; ++e) {
+      const std::string_view entry(*e);
+      const auto eq = entry.find('=');
+      if (eq == std::string_view::npos) continue;
+      const std::string_view name = entry.substr(0, eq);
+      if (name.starts_with("QUOR_") == ours && env_name_ok(name)) add(name, entry.substr(eq + 1), ours);
+    }
   }
   if (file_text) parse_file(*file_text);
 }
@@ -120,6 +128,8 @@ int quor_config_int(std::string_view name, int fallback) {
   if (n < INT_MIN) return INT_MIN;
   return static_cast<int>(n);
 }
+
+std::string quor_web_data_dir() { return quor_config("QUOR_DATA_DIR", quor_default_data_dir()); }
 
 void quor_win_binary_stdio() {}
 

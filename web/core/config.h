@@ -1,6 +1,7 @@
 // Settings of a web route: one table filled once per process, from the environment first
-// (names of upper-case letters, digits and "_") and then from quor.conf next to the
-// executable. The first definition of a name wins; a name set to "" counts as present.
+// (names of upper-case letters, digits and "_"; the QUOR_ names before all others and
+// never dropped for want of room) and then from quor.conf next to the executable. The
+// first definition of a name wins; a name set to "" counts as present.
 // A web route is single-threaded, so the table takes no lock.
 #pragma once
 
@@ -31,6 +32,9 @@ std::string quor_config(std::string_view name, std::string_view fallback);
 std::optional<std::string> quor_config_opt(std::string_view name);
 // The value as a base-10 integer; `fallback` when absent, empty or without leading digits.
 int quor_config_int(std::string_view name, int fallback);
+
+// The data directory the launcher hands to both daemons (QUOR_DATA_DIR), else the default.
+std::string quor_web_data_dir();
 
 // Standard input and output are byte-exact here; kept so every route starts the same way.
 void quor_win_binary_stdio();

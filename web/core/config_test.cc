@@ -43,6 +43,18 @@ TEST(WebConfig, TableHoldsAtMost64Entries) {
   EXPECT_FALSE(quor_config_opt("QUOR_TEST_KEY_79"));
 }
 
+TEST(WebConfig, QuorSettingsAreNeverPushedOutByALargeEnvironment) {
+  WebEnv env;
+  ScopedEnv crowd;
+  for (int i = 0; i < 80; ++i) crowd.set("OWNER_VARIABLE_" + std::to_string(i), "x");
+  env.set("QUOR_AUTH", "password").set("QUOR_PASSWORD", "pw");
+  for (int i = 0; i < 70; ++i) env.set("QUOR_EXTRA_" + std::to_string(i), "y");
+  EXPECT_EQ(quor_config("QUOR_AUTH", "jwt"), "password");
+  EXPECT_EQ(quor_config("QUOR_PASSWORD", ""), "pw");
+  EXPECT_EQ(quor_config("QUOR_EXTRA_69", ""), "y");
+  EXPECT_FALSE(quor_config_opt("OWNER_VARIABLE_79")) << "other names still only while room is left";
+}
+
 TEST(WebConfig, IntegerReading) {
   WebEnv env;
   env.conf("A=30s\nB=x\nC=\nD=-5\n");

@@ -1,13 +1,16 @@
 #include "web/core/gate.h"
 
 #include <cstdlib>
+#include <ctime>
 
 #include "api/core/password_token.h"
 #include "common/env.h"
+#include "common/files.h"
 #include "web/core/config.h"
 #include "web/core/links.h"
 #include "web/core/out.h"
 #include "web/core/query.h"
+#include "web/core/throttle.h"
 
 namespace quor::web {
 
@@ -56,26 +59,31 @@ bool quor_ct_eq(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
+QuorCredential quor_password_credential() {
+  const std::string password = quor_config("QUOR_PASSWORD", "");
+  if (password.empty()) return QuorCredential::none;
+  if (const auto cookie = quor_cookie("quor_pw", 256);
+      cookie && quor_password_token_valid(*cookie, password, ::time(nullptr)) &&
+      !quor_token_signed_out(quor_signed_out_path(quor_web_data_dir()), *cookie))
+    return QuorCredential::cookie;
+  const std::string header = env_text("HTTP_X_QUOR_PASSWORD");
+  if (!header.empty() && quor_ct_eq(header, password)) return QuorCredential::header;
+  return QuorCredential::none;
+}
+
 bool quor_authenticated() {
   switch (quor_auth_mode()) {
     case QUOR_AUTH_NONE: return true;
     case QUOR_AUTH_JWT: return env_text("X_AUTHENTICATED") == "1";
-    default: break;
+    default: return quor_password_credential() != QuorCredential::none;
   }
-  const std::string password = quor_config("QUOR_PASSWORD", "");
-  if (password.empty()) return false;
-  const auto cookie = quor_cookie("quor_pw", 256);
-  const bool cookie_ok = cookie && quor_ct_eq(*cookie, quor_password_token(password));
-  const char* header = std::getenv("HTTP_X_QUOR_PASSWORD");
-  const bool header_ok = header && *header && quor_ct_eq(header, password);
-  return cookie_ok || header_ok;
 }
 
 void quor_set_password_cookie(sbuf& sb, int max_age) {
   const std::string prefix = quor_prefix();
-  sb_printf(sb, "quor_pw=%s; Path=%s; Max-Age=%d; HttpOnly; SameSite=Lax\n",
+  sb_printf(sb, "quor_pw=%s; Path=%s; Max-Age=%d; HttpOnly; SameSite=Lax%s\n",
             quor_password_token(quor_config("QUOR_PASSWORD", "")).c_str(), prefix.empty() ? "/" : prefix.c_str(),
-            max_age);
+            max_age, quor_request_is_https() ? "; Secure" : "");
 }
 
 std::string quor_clear_password_cookie() {
@@ -84,8 +92,28 @@ std::string quor_clear_password_cookie() {
 }
 
 std::optional<std::string> quor_gate_refusal() {
-  if (quor_auth_mode() != QUOR_AUTH_PASSWORD || quor_authenticated()) return std::nullopt;
+  const int mode = quor_auth_mode();
+  if (mode == QUOR_AUTH_NONE) return std::nullopt;
+  if (mode == QUOR_AUTH_PASSWORD) {
+    // A password sent in the header is a guess like one typed on the sign-in page, and is
+    // throttled the same way per client address.
+    const std::string addr = env_text("REMOTE_ADDR");
+    const bool guess = !env_text("HTTP_X_QUOR_PASSWORD").empty();
+    const long long now = ::time(nullptr);
+    if (guess)
+      if (const auto wait = quor_throttle_wait(addr, now)) return quor_throttle_answer(*wait);
+    const QuorCredential passed = quor_password_credential();
+    if (passed == QuorCredential::header) quor_throttle_passed(addr);
+    if (passed != QuorCredential::none) return std::nullopt;
+    if (guess) quor_throttle_failed(addr, now);
+  } else if (quor_authenticated()) {
+    return std::nullopt;
+  }
   if (quor_wants_json()) return out_json_text(401, quor_json_err_body("unauthorized", "Sign in first."));
+  // "jwt" trusts the route server's own sign-in, which vouches through X_AUTHENTICATED.
+  // Without that word nobody passes: a gate that cannot check must not let everyone in.
+  if (mode == QUOR_AUTH_JWT)
+    return out_status_text(401) + "Content-Type: text/plain; charset=utf-8\r\n\r\n" + std::string(QUOR_JWT_REFUSAL);
   std::string path = env_text("REQUEST_URI");
   if (!path.starts_with('/')) path = "/";
   return out_redirect_text(quor_link("/login?next=" + quor_url_encode(path)));
@@ -97,9 +125,9 @@ void password_gate() {
 
 int quor_require_login() {
   const int mode = quor_auth_mode();
-  if (mode != QUOR_AUTH_PASSWORD) return mode;
+  if (mode == QUOR_AUTH_NONE) return mode;
   password_gate();
-  return 1;
+  return mode;
 }
 
 std::string quor_user_id() {

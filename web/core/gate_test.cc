@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "api/core/password_token.h"
 #include "tests/support/web_env.h"
 #include "web/core/api_client.h"
 #include "web/core/card_style.h"
+#include "web/core/throttle.h"
 
 namespace quor::web {
 
@@ -65,6 +68,40 @@ TEST(WebGate, PasswordModePassesOnTheTokenCookieOrThePasswordHeader) {
   EXPECT_FALSE(quor_authenticated()) << "without a password nobody passes";
 }
 
+TEST(WebGate, ExpiredAndSignedOutTokensNoLongerPass) {
+  WebEnv env;
+  env.set("QUOR_AUTH", "password").set("QUOR_PASSWORD", "s3cret");
+  const long long now = std::time(nullptr);
+  env.set("HTTP_COOKIE", "quor_pw=" + quor_password_token_at("s3cret", now - QUOR_TOKEN_MAX_AGE - 5, "0123456789abcdef"));
+  EXPECT_FALSE(quor_authenticated()) << "older than the cookie's age";
+  const std::string token = quor_password_token("s3cret");
+  env.set("HTTP_COOKIE", "quor_pw=" + token);
+  EXPECT_TRUE(quor_authenticated());
+  ASSERT_TRUE(quor_token_sign_out(quor_signed_out_path(quor_web_data_dir()), token, now));
+  EXPECT_FALSE(quor_authenticated()) << "signed out";
+  env.set("HTTP_COOKIE", "quor_pw=" + quor_password_token("s3cret"));
+  EXPECT_TRUE(quor_authenticated()) << "another sign-in is not affected";
+}
+
+TEST(WebGate, WrongHeaderPasswordsAreThrottledPerAddress) {
+  WebEnv env;
+  env.set("QUOR_AUTH", "password").set("QUOR_PASSWORD", "s3cret").set("REMOTE_ADDR", "192.0.2.7");
+  env.request("/?format=json").set("HTTP_X_QUOR_PASSWORD", "guess");
+  for (int i = 0; i < QUOR_THROTTLE_FREE; ++i)
+    EXPECT_TRUE(quor_gate_refusal()->starts_with("Status: 401\r\n")) << "try " << i;
+  const auto throttled = quor_gate_refusal();
+  EXPECT_TRUE(throttled->starts_with("Status: 429\r\nRetry-After: ")) << *throttled;
+  env.set("HTTP_X_QUOR_PASSWORD", "s3cret");
+  EXPECT_TRUE(quor_gate_refusal()->starts_with("Status: 429\r\n")) << "even the right password waits";
+  env.set("REMOTE_ADDR", "192.0.2.8").set("HTTP_X_QUOR_PASSWORD", "guess");
+  EXPECT_TRUE(quor_gate_refusal()->starts_with("Status: 401\r\n")) << "another address is not held back";
+  const long long later = std::time(nullptr) + QUOR_THROTTLE_MAX_WAIT + 1;
+  EXPECT_FALSE(quor_throttle_wait("192.0.2.7", later)) << "forgotten after the longest wait";
+  quor_throttle_passed("192.0.2.7");
+  env.set("REMOTE_ADDR", "192.0.2.7").set("HTTP_X_QUOR_PASSWORD", "s3cret");
+  EXPECT_FALSE(quor_gate_refusal()) << "a success clears the count";
+}
+
 TEST(WebGate, RefusalIsJson401OrARedirectWithTheEncodedPath) {
   WebEnv env;
   env.set("QUOR_AUTH", "password").set("QUOR_PASSWORD", "s3cret");
@@ -79,8 +116,22 @@ TEST(WebGate, RefusalIsJson401OrARedirectWithTheEncodedPath) {
       << *refusal;
   env.set("HTTP_X_QUOR_PASSWORD", "s3cret");
   EXPECT_FALSE(quor_gate_refusal());
+}
+
+TEST(WebGate, JwtModeRefusesUnlessTheRouteServerVouched) {
   WebEnv jwt;
-  EXPECT_FALSE(quor_gate_refusal()) << "jwt mode never refuses inside the route";
+  jwt.request("/");
+  const auto refusal = quor_gate_refusal();
+  ASSERT_TRUE(refusal) << "no sign-in gate in front: nobody passes";
+  EXPECT_TRUE(refusal->starts_with("Status: 401\r\n")) << *refusal;
+  EXPECT_NE(refusal->find("QUOR_AUTH=password"), std::string::npos);
+  jwt.request("/?format=json");
+  EXPECT_NE(quor_gate_refusal()->find("\"unauthorized\""), std::string::npos);
+  jwt.set("X_AUTHENTICATED", "1");
+  EXPECT_FALSE(quor_gate_refusal());
+  WebEnv none;
+  none.set("QUOR_AUTH", "none");
+  EXPECT_FALSE(quor_gate_refusal());
 }
 
 TEST(WebGate, PasswordCookieLine) {
@@ -88,7 +139,15 @@ TEST(WebGate, PasswordCookieLine) {
   env.set("QUOR_PASSWORD", "s3cret");
   sbuf sb;
   quor_set_password_cookie(sb, 600);
-  EXPECT_EQ(sb.str(), "quor_pw=" + quor_password_token("s3cret") + "; Path=/; Max-Age=600; HttpOnly; SameSite=Lax\n");
+  const std::string line = sb.str();
+  ASSERT_TRUE(line.starts_with("quor_pw=")) << line;
+  const std::string token = line.substr(8, line.find(';') - 8);
+  EXPECT_TRUE(quor_password_token_valid(token, "s3cret", std::time(nullptr)));
+  EXPECT_EQ(line.substr(8 + token.size()), "; Path=/; Max-Age=600; HttpOnly; SameSite=Lax\n");
+  env.set("HTTP_X_FORWARDED_PROTO", "https");
+  sbuf secure;
+  quor_set_password_cookie(secure, 600);
+  EXPECT_TRUE(secure.str().ends_with("; HttpOnly; SameSite=Lax; Secure\n")) << "over HTTPS only";
   env.set("HTTP_X_FORWARDED_PREFIX", "/media/");
   EXPECT_EQ(quor_clear_password_cookie(), "quor_pw=; Path=/media; Max-Age=0; HttpOnly; SameSite=Lax");
 }
@@ -98,10 +157,15 @@ TEST(WebGate, CredentialForwardedToTheApi) {
   EXPECT_FALSE(quor_api_credential_header()) << "jwt without dv_token";
   env.set("HTTP_COOKIE", "dv_token=abc");
   EXPECT_EQ(quor_api_credential_header(), "Cookie: dv_token=abc");
-  env.set("QUOR_AUTH", "password").set("HTTP_X_QUOR_PASSWORD", "pw");
+  env.set("QUOR_AUTH", "password").set("QUOR_PASSWORD", "pw").set("HTTP_X_QUOR_PASSWORD", "pw");
   EXPECT_EQ(quor_api_credential_header(), "X-Quor-Password: pw");
   env.set("HTTP_COOKIE", "quor_pw=tok");
-  EXPECT_EQ(quor_api_credential_header(), "Cookie: quor_pw=tok");
+  EXPECT_EQ(quor_api_credential_header(), "X-Quor-Password: pw") << "the credential that passed, not the bad cookie";
+  const std::string token = quor_password_token("pw");
+  env.set("HTTP_COOKIE", "quor_pw=" + token).set("HTTP_X_QUOR_PASSWORD", "guess");
+  EXPECT_EQ(quor_api_credential_header(), "Cookie: quor_pw=" + token);
+  env.set("HTTP_COOKIE", "").set("HTTP_X_QUOR_PASSWORD", "guess");
+  EXPECT_FALSE(quor_api_credential_header()) << "nothing passed, nothing forwarded";
   EXPECT_EQ(quor_api_headers(true).back(), "Content-Type: application/json");
   env.set("QUOR_AUTH", "none");
   EXPECT_TRUE(quor_api_headers(false).empty());

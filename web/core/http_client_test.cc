@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "api/core/password_token.h"
 #include "tests/support/web_env.h"
 #include "web/core/api_client.h"
 
@@ -78,13 +79,14 @@ class WebHttpExchange : public ::testing::Test {
 TEST_F(WebHttpExchange, GetAndPostThroughTheApiClient) {
   WebEnv env;
   env.set("QUOR_API_URL", base()).set("QUOR_AUTH", "password").set("QUOR_PASSWORD", "pw");
-  env.set("HTTP_X_QUOR_PASSWORD", "pw").set("HTTP_COOKIE", "quor_pw=abc");
+  const std::string token = quor_password_token("pw");
+  env.set("HTTP_X_QUOR_PASSWORD", "pw").set("HTTP_COOKIE", "quor_pw=" + token);
   quor_api_result result;
   ASSERT_TRUE(quor_api_get_full("/home", result));
   EXPECT_EQ(result.status, 200);
   ASSERT_TRUE(result.doc);
   EXPECT_TRUE(result.doc->root()["ok"].GetBool());
-  EXPECT_EQ(seen_cookie_, "quor_pw=abc");
+  EXPECT_EQ(seen_cookie_, "quor_pw=" + token);
 
   std::optional<quor::json::Doc> doc;
   EXPECT_EQ(quor_api_post("/echo", std::string_view("{\"n\":5}"), &doc), 201);

@@ -64,11 +64,12 @@ std::string quor_origin() {
   if (std::string site = quor_site_url(); !site.empty()) return site;
   const std::string h = env_text("HTTP_HOST");
   if (!h.empty() && h.size() <= 189 && h.find_first_of("\"'<>/ ") == std::string::npos) {
-    const bool https = env_text("HTTP_X_FORWARDED_PROTO") == "https";
-    return std::string(https ? "https" : "http") + "://" + h;
+    return std::string(quor_request_is_https() ? "https" : "http") + "://" + h;
   }
   return {};
 }
+
+bool quor_request_is_https() { return env_text("HTTP_X_FORWARDED_PROTO") == "https" || env_text("HTTPS") == "on"; }
 
 std::string quor_img(std::string_view url, std::string_view size) {
   if (url.empty()) return {};

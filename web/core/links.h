@@ -16,6 +16,8 @@ std::string quor_link(std::string_view path);
 std::string quor_site_url();
 // Scheme and host of the site: forwarded host behind a proxy, QUOR_SITE_URL, Host; or "".
 std::string quor_origin();
+// Whether the visitor reached us over HTTPS (a proxy in front says so in X-Forwarded-Proto).
+bool quor_request_is_https();
 // A catalogue image address ("/t/p/original/" inside) rewritten to `size` ("w342", ...).
 std::string quor_img(std::string_view url, std::string_view size);
 // Percent-encodes every byte except ASCII letters, digits, "-", ".", "_" and "~"

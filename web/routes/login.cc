@@ -1,7 +1,10 @@
-// /login: GET draws the password form; POST checks the password, sets the token cookie
-// and sends the visitor on to "next" (a local path only).
-#include <cstdlib>
+// /login: GET draws the password form; POST (from this site only) checks the password,
+// sets the token cookie and sends the visitor on to "next" (a local path only). Wrong
+// passwords are throttled per client address.
+#include <ctime>
+#include <string>
 
+#include "common/env.h"
 #include "web/core/form.h"
 #include "web/core/quor.h"
 #include "web/ui/login_page.h"
@@ -14,10 +17,12 @@ namespace {
   out_redirect(quor_link(quor_login_next(next)), extra_headers);
 }
 
-[[noreturn]] void form_page(std::string_view next, std::string_view error, int status) {
+[[noreturn]] void form_page(std::string_view next, std::string_view error, int status,
+                            std::string_view extra_header = {}) {
   sbuf sb;
   quor_login_page(sb, next, error);
   out_status(status);
+  out_header(extra_header);
   out_header("Cache-Control: no-store");
   out_body("text/html; charset=utf-8", sb.view());
 }
@@ -26,20 +31,28 @@ namespace {
 
 int main() {
   quor_win_binary_stdio();
-  const char* method = std::getenv("REQUEST_METHOD");
-  const bool post = method && std::string_view(method) == "POST";
   if (quor_auth_mode() != QUOR_AUTH_PASSWORD) go_next(quor_query("next").value_or("/"));
-  if (!post) {
+  if (!quor_is_post()) {
     const std::string next = quor_query("next").value_or("/");
     if (quor_authenticated()) go_next(next);
     form_page(next, "", 200);
   }
+  if (auto refusal = quor_foreign_origin_refusal()) out_raw_and_exit(*refusal);
   const std::string body = quor_form_body();
   const std::string next = quor_form_field(body, "next").value_or("/");
   const std::string typed = quor_form_field(body, "password").value_or("");
   const std::string password = quor_config("QUOR_PASSWORD", "");
   if (password.empty()) form_page(next, "This server has no password set, so nobody can sign in.", 401);
-  if (!quor_ct_eq(typed, password)) form_page(next, "That password is not right. Try again.", 401);
+  const std::string addr = env_text("REMOTE_ADDR");
+  const long long now = std::time(nullptr);
+  if (const auto wait = quor_throttle_wait(addr, now))
+    form_page(next, "Too many wrong passwords from this address. Try again in " + std::to_string(*wait) + " seconds.",
+              429, "Retry-After: " + std::to_string(*wait));
+  if (!quor_ct_eq(typed, password)) {
+    quor_throttle_failed(addr, now);
+    form_page(next, "That password is not right. Try again.", 401);
+  }
+  quor_throttle_passed(addr);
   sbuf cookie;
   quor_set_password_cookie(cookie, QUOR_LOGIN_MAX_AGE);
   std::string line(cookie.view());

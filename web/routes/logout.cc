@@ -1,9 +1,37 @@
-// GET /logout: removes the password cookie and sends the visitor to the sign-in page.
+// /logout: POST (from this site only) ends the visitor's sign-in token for good and
+// removes the cookie, then sends the visitor to the sign-in page. GET only offers the
+// button, so a link or image elsewhere cannot sign anybody out.
+#include <ctime>
+
+#include "api/core/password_token.h"
 #include "web/core/quor.h"
+#include "web/ui/page.h"
 
 using namespace quor::web;
 
+namespace {
+
+[[noreturn]] void offer_page() {
+  sbuf sb;
+  quor_page_begin(sb, "Sign out \xE2\x80\x94 DRAVE+", "");
+  sb_puts(sb, "<div class='login-wrap'><div class='login-card'>");
+  quor_brand_mark(sb);
+  sb_puts(sb, "<h1>Sign out</h1><p>Sign out of this DRAVE+ server in this browser?</p><form method='post' action='");
+  sb_html(sb, quor_link("/logout"));
+  sb_puts(sb, "'><button class='quor-btn' type='submit'>Sign out</button></form></div></div>");
+  quor_page_end(sb);
+  out_header("Cache-Control: no-store");
+  out_body("text/html; charset=utf-8", sb.view());
+}
+
+}  // namespace
+
 int main() {
   quor_win_binary_stdio();
+  if (!quor_is_post()) offer_page();
+  if (auto refusal = quor_foreign_origin_refusal()) out_raw_and_exit(*refusal);
+  if (const auto token = quor_cookie("quor_pw", 256);
+      token && quor_password_credential() == QuorCredential::cookie)
+    quor_token_sign_out(quor_signed_out_path(quor_web_data_dir()), *token, std::time(nullptr));
   out_redirect(quor_link("/login"), "Set-Cookie: " + quor_clear_password_cookie() + "\r\n");
 }

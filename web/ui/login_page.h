@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "api/core/password_token.h"
 #include "api/core/sbuf.h"
 
 namespace quor::web {
 
 // Seconds the password cookie lives.
-inline constexpr int QUOR_LOGIN_MAX_AGE = 30 * 24 * 3600;
+inline constexpr int QUOR_LOGIN_MAX_AGE = QUOR_TOKEN_MAX_AGE;
 
 // `next` when it is a local path: it begins with one "/" (not "//" or "/\"), and holds
 // no backslash and no control byte. Anything else gives "/", so sign-in is no open

@@ -88,6 +88,7 @@ void user_menu(sbuf& sb) {
   if (mode == QUOR_AUTH_NONE) return;
   const bool password = mode == QUOR_AUTH_PASSWORD;
   if (password && quor_config("QUOR_PASSWORD", "").empty()) return;
+  if (!quor_authenticated()) return;  // a signed-out visitor sees nothing of the account
   std::string name = password ? quor_user_id() : quor_user_email();
   if (name.empty()) name = "DRAVE+";
   if (name.size() > 255) name.resize(255);
@@ -95,9 +96,11 @@ void user_menu(sbuf& sb) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
 
   const std::string account = usable_address(quor_config("QUOR_ACCOUNT_URL", ""));
-  std::string logout_conf = quor_config("QUOR_LOGOUT_URL", "");
-  if (password && logout_conf.empty()) logout_conf = quor_link("/logout");
-  const std::string logout = usable_address(logout_conf);
+  // Our own sign-out changes state, so it is a POST form; a configured outside address
+  // stays a link.
+  const std::string logout_conf = quor_config("QUOR_LOGOUT_URL", "");
+  const bool own_logout = password && logout_conf.empty();
+  const std::string logout = own_logout ? quor_link("/logout") : usable_address(logout_conf);
 
   sb_puts(sb,
           "<div class='usermenu' id='quorUserMenu'><button class='user-chip' id='quorUserChip' type='button' "
@@ -118,9 +121,17 @@ void user_menu(sbuf& sb) {
   if (!account.empty())
     menu_item(sb, "user-item", account, "<circle cx='12' cy='8' r='4'/><path d='M4 21c1.5-4 4.5-6 8-6s6.5 2 8 6'/>",
               "Account");
-  if (!logout.empty())
-    menu_item(sb, "user-item danger", logout, "<path d='M15 4h4a1 1 0 011 1v14a1 1 0 01-1 1h-4M10 17l5-5-5-5M15 12H3'/>",
-              "Sign out");
+  constexpr std::string_view kSignOutIcon = "<path d='M15 4h4a1 1 0 011 1v14a1 1 0 01-1 1h-4M10 17l5-5-5-5M15 12H3'/>";
+  if (own_logout) {
+    sb_puts(sb, "<form class='user-form' method='post' action='");
+    sb_html(sb, logout);
+    sb_puts(sb, "'><button class='user-item danger' role='menuitem' type='submit'>");
+    sb_puts(sb, kSvgOpen);
+    sb_puts(sb, kSignOutIcon);
+    sb_puts(sb, "</svg>Sign out</button></form>");
+  } else if (!logout.empty()) {
+    menu_item(sb, "user-item danger", logout, kSignOutIcon, "Sign out");
+  }
   sb_puts(sb, "</div></div>");
 }
 

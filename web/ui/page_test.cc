@@ -81,16 +81,20 @@ TEST(UserMenu, ModesAndNames) {
     env.set("QUOR_AUTH", "password");
     EXPECT_EQ(HtmlProbe(page("t", "")).count("//div[@id='quorUserMenu']"), 0) << "no password configured";
     env.set("QUOR_PASSWORD", "pw").set("QUOR_USER_ID", "owner<1>");
+    EXPECT_EQ(HtmlProbe(page("t", "")).count("//div[@id='quorUserMenu']"), 0) << "signed out: nothing of the account";
+    env.set("HTTP_X_QUOR_PASSWORD", "pw");
     const HtmlProbe p(page("t", ""));
     EXPECT_EQ(p.text("//span[@class='user-avatar']"), "O");
     EXPECT_EQ(p.text("//span[@class='user-email']"), "owner<1>");
     EXPECT_EQ(p.text("//div[@class='ud-email']"), "self-hosted");
-    EXPECT_EQ(p.attr("//a[@class='user-item danger']", "href"), "/logout");
-    EXPECT_EQ(p.count("//a[@role='menuitem']"), 2) << "Settings and Sign out";
+    EXPECT_EQ(p.attr("//form[@class='user-form']", "method"), "post") << "signing out changes state";
+    EXPECT_EQ(p.attr("//form[@class='user-form']", "action"), "/logout");
+    EXPECT_EQ(p.text("//form/button[@class='user-item danger']"), "Sign out");
+    EXPECT_EQ(p.count("//*[@role='menuitem']"), 2) << "Settings and Sign out";
   }
   {
     WebEnv env;
-    env.set("X_USER_EMAIL", "viewer@example.org").set("QUOR_ACCOUNT_URL", "/account");
+    env.set("X_AUTHENTICATED", "1").set("X_USER_EMAIL", "viewer@example.org").set("QUOR_ACCOUNT_URL", "/account");
     const HtmlProbe p(page("t", ""));
     EXPECT_EQ(p.text("//span[@class='user-email']"), "viewer@example.org");
     EXPECT_EQ(p.text("//div[@class='ud-email']"), "signed in");
