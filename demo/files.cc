@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/percent.h"
 #include "json_out.h"
 #include "text.h"
 
@@ -35,21 +36,7 @@ struct File {
 
 }  // namespace
 
-std::string url_encode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '.' || u == '_' || u == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    }
-  }
-  return out;
-}
+std::string url_encode(std::string_view text) { return quor_url_encode(text); }
 
 std::optional<std::string> finder_files(const Links& links, const Title& t, int season, int episode) {
   if (!t.playable()) return std::nullopt;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/percent.h"  // quor_url_encode, for links that carry data
+
 // X-Forwarded-Prefix when it is a safe path ("/media/" gives "/media"), else "".
 std::string quor_prefix();
 // `path` under the prefix; "" means "/". Absolute and "//" addresses come back unchanged.
@@ -16,6 +18,3 @@ std::string quor_site_url();
 std::string quor_origin();
 // A catalogue image address ("/t/p/original/" inside) rewritten to `size` ("w342", ...).
 std::string quor_img(std::string_view url, std::string_view size);
-// Percent-encodes every byte except ASCII letters, digits, "-", ".", "_" and "~"
-// ("%XX", upper-case hex), so the text is safe as one query value.
-std::string quor_url_encode(std::string_view text);
