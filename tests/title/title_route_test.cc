@@ -50,7 +50,8 @@ class TitleRoute : public ::testing::Test {
   quor::test::TempDir dir{"quor-title-route"};
   quor::test::UpstreamServer up;
   quor::test::RouteServer server{QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api",
-                                 {"QUOR_AUTH=password", std::string("QUOR_PASSWORD=") + PASSWORD,
+                                 {"SERVER_ROUTE_PREFIX=/", "SERVER_QUERY_STRING=raw", "QUOR_AUTH=password",
+                                  std::string("QUOR_PASSWORD=") + PASSWORD,
                                   "QUOR_CACHE_DIR=" + dir.path() + "/cache", "QUOR_DATA_DIR=" + dir.path() + "/data",
                                   "QUOR_DPIMDB_URL=" + up.url(), "no_proxy=127.0.0.1"}};
 };
