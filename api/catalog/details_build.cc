@@ -162,7 +162,7 @@ void add_cards(json::Doc& doc, json::Value& parent, std::string_view key, const 
       const json::Value* found = cards_find(basics, id);
       json::Value card = card_from_basics(doc, found, id, sets);
       json::erase(card, "posterUrl");
-      add(doc, card, "posterUrl", found ? det_text(*found, "posterUrl", "PosterUrl") : std::string_view());
+      add(doc, card, "posterUrl", found ? det_text(*found, "posterUrl", "PosterUrl") : "");
       cards.PushBack(card, doc.alloc());
     }
   }

@@ -11,6 +11,7 @@ namespace {
 
 // The leading decimal number of a text; 0 when it has none.
 double leading_number(std::string_view text) {
+  if (text.empty()) return 0;
   const json::Value v(rapidjson::StringRef(text.data(), static_cast<rapidjson::SizeType>(text.size())));
   return rating_value(v).value_or(0);
 }
@@ -36,7 +37,7 @@ std::optional<std::string_view> omdb_str(const json::Value* omdb, std::string_vi
   if (!omdb) return std::nullopt;
   const json::Value* v = json::get(*omdb, name);
   if (!v) return std::nullopt;
-  if (v->IsArray()) return std::string_view();
+  if (v->IsArray()) return std::string_view("");
   if (!v->IsString()) return std::nullopt;
   const std::string_view text = json::as_view(*v);
   if (text.empty() || text == "N/A" || text == "n/a") return std::nullopt;
