@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "demo/rng.h"
+#include "demo/title_quirks.h"
 #include "demo/words.h"
 
 namespace demo {
@@ -507,6 +508,7 @@ Catalogue generate_catalogue(std::uint64_t seed) {
   cast_everyone(c);
   relate(c);
   curate(c);
+  apply_title_quirks(c);
   for (Title& t : c.titles) {
     // After collect(): sequels take their years from the films before them.
     t.released = omdb_date(t.year, t.release_month, t.release_day);

@@ -42,6 +42,13 @@ std::string title_line(const Title& t) {
   return std::to_string(t.year) + (t.end_year == 0 ? "–" : t.end_year == t.year ? "" : "–" + std::to_string(t.end_year));
 }
 
+// The season of a series by its number (0 is the specials), or null.
+const Season* season_of(const Title& t, int number) {
+  for (const Season& s : t.seasons)
+    if (s.number == number) return &s;
+  return nullptr;
+}
+
 std::optional<Picture> describe_title(const Catalogue& c, std::string_view kind, std::string_view id) {
   const auto [base, suffix] = split_id(id);
   const Title* t = c.title(base);
@@ -51,16 +58,17 @@ std::optional<Picture> describe_title(const Catalogue& c, std::string_view kind,
   if (kind == "logo" && suffix.empty()) return Picture{{1000, 250}, t->name, {}, true};
   if (kind == "poster" && suffix.starts_with("s")) {
     const auto season = number(suffix.substr(1));
-    if (!season || *season < 1 || *season > static_cast<int>(t->seasons.size())) return std::nullopt;
-    return Picture{kPortrait, t->name, "Season " + std::to_string(*season)};
+    if (!season || !season_of(*t, *season)) return std::nullopt;
+    return Picture{kPortrait, t->name, *season == 0 ? std::string("Specials") : "Season " + std::to_string(*season)};
   }
   if (kind == "still" && suffix.starts_with("s")) {
     const auto e = suffix.find('e');
     if (e == std::string_view::npos) return std::nullopt;
     const auto season = number(suffix.substr(1, e - 1));
     const auto episode = number(suffix.substr(e + 1));
-    if (!season || !episode || *season < 1 || *season > static_cast<int>(t->seasons.size())) return std::nullopt;
-    const auto& eps = t->seasons[static_cast<std::size_t>(*season - 1)].episodes;
+    const Season* found = season ? season_of(*t, *season) : nullptr;
+    if (!found || !episode) return std::nullopt;
+    const auto& eps = found->episodes;
     if (*episode < 1 || *episode > static_cast<int>(eps.size())) return std::nullopt;
     return Picture{{1280, 720}, eps[static_cast<std::size_t>(*episode - 1)].title,
                    t->name + " · S" + std::to_string(*season) + " E" + std::to_string(*episode)};

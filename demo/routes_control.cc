@@ -16,6 +16,7 @@
 #include "api/core/json.h"
 #include "demo/demo.h"
 #include "demo/json_out.h"
+#include "demo/title_quirks.h"
 
 namespace demo {
 
@@ -74,7 +75,7 @@ std::string info(const Demo& demo) {
     if (const Title* t = first_title(c, keep)) out.s(name, t->id);
   };
   sample("movie", [](const Title& t) { return !t.series; });
-  sample("series", [](const Title& t) { return t.series && t.seasons.size() >= 2; });
+  sample("series", [](const Title& t) { return t.series && t.seasons.size() >= 2 && t.seasons.front().number >= 1; });
   sample("playableMovie", [](const Title& t) { return !t.series && t.playable(); });
   sample("playableSeries", [](const Title& t) { return t.series && t.playable(); });
   sample("unplayable", [](const Title& t) { return !t.playable(); });
@@ -83,6 +84,12 @@ std::string info(const Demo& demo) {
   sample("directMovie", [](const Title& t) { return !t.series && t.playable() && t.index % 2 == 1 && !t.high_speed; });
   sample("collectionMovie", [](const Title& t) { return t.collection >= 0; });
   sample("logoTitle", [](const Title& t) { return t.logo; });
+  sample("oneRelated", [](const Title& t) { return !t.series && t.related.size() == 1; });
+  sample("manyRelated", [](const Title& t) { return t.related.size() >= kManyRelatedCount; });
+  sample("eightDigit", [](const Title& t) { return t.id.size() == 10; });
+  sample("noTrailer", [](const Title& t) { return t.videos.empty(); });
+  sample("omdbNA", [](const Title& t) { return !t.omdb && t.variant % 2 == 0; });
+  sample("specialsSeries", [](const Title& t) { return t.series && !t.seasons.empty() && t.seasons.front().number == 0; });
   const Person& p = c.people.front();
   out.s("person", p.nm).i("personId", p.id).s("personName", p.name);
   out.end_obj().end_obj();

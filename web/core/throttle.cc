@@ -9,8 +9,8 @@
 
 #include "common/fd_io.h"
 #include "common/files.h"
-#include "common/unique_fd.h"
 #include "common/text_ids.h"
+#include "common/unique_fd.h"
 #include "web/core/config.h"
 #include "web/core/out.h"
 #include "web/core/query.h"

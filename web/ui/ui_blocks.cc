@@ -1,4 +1,5 @@
 // Buttons, titles, the empty state and the blocks of a title page.
+#include <algorithm>
 #include <cstdio>
 
 #include "web/core/links.h"
@@ -118,6 +119,10 @@ void quor_detail_hero_end(sbuf& sb) { sb_puts(sb, "</div></div></div></section>\
 
 void quor_ratings_row(sbuf& sb, double imdb, double rotten, double metacritic) {
   if (imdb < 0 && rotten < 0 && metacritic < 0) return;
+  // Some sources give percentages above 100; a score is drawn as at most the full mark.
+  imdb = std::min(imdb, 1.0);
+  rotten = std::min(rotten, 1.0);
+  metacritic = std::min(metacritic, 1.0);
   sb_puts(sb, "<div class='ratings-row'>");
   if (imdb >= 0) {
     const long long n = static_cast<long long>(imdb * 1000 + 0.5);

@@ -1,0 +1,69 @@
+#include "api/catalog/details.h"
+
+#include "api/catalog/details_build.h"
+#include "api/catalog/two_names.h"
+#include "api/core/text.h"
+#include "common/text_codec.h"
+
+namespace quor::api {
+
+QuorCacheReply det_fetch_details(std::string_view ids) {
+  const std::string path = "/api/AAA/GetMovieDetails?ids=" + percent_encode(ids, ",");
+  return quor_cache_fetch(QuorCacheFetch{.path = path,
+                                         .limit_setting = "QUOR_TITLE_TTL",
+                                         .limit_default = DET_TITLE_TTL_DEFAULT,
+                                         .prefix = "detail"});
+}
+
+const json::Value* det_pick(const json::Value* root, std::optional<std::string_view> id) {
+  if (!root) return nullptr;
+  if (root->IsObject()) return root;
+  if (!root->IsArray()) return nullptr;
+  const json::Value* first = nullptr;
+  for (const json::Value& e : root->GetArray()) {
+    if (!e.IsObject()) continue;
+    if (!first) first = &e;
+    const std::string_view own = det_text(e, "imDbId", "IMDbId");
+    if (id && !own.empty() && own == *id) return &e;
+  }
+  return first;
+}
+
+bool det_is_tv(const json::Value* record) {
+  if (!record) return false;
+  const json::Value* flag = two_names(*record, "isTVShow", "IsTVShow");
+  if (flag && flag->IsBool() && flag->GetBool()) return true;
+  return det_text(*record, "titleType", "TitleType").starts_with("tv");
+}
+
+std::string det_card_ids(const json::Value* record) {
+  std::string out;
+  if (!record || !record->IsObject()) return out;
+  int kept = 0;
+  auto walk = [&](const json::Value* ids) {
+    if (!ids || !ids->IsArray()) return;
+    for (const json::Value& v : ids->GetArray()) {
+      if (kept >= DET_CARD_IDS_MAX) return;
+      if (!v.IsString() || !quor_is_imdb_id(json::as_view(v))) continue;
+      if (!out.empty()) out += ',';
+      out += json::as_view(v);
+      ++kept;
+    }
+  };
+  walk(two_names(*record, "relatedIMDbIds", "RelatedIMDbIds"));
+  const json::Value* collection = two_names(*record, "collection", "Collection");
+  if (collection && collection->IsObject()) walk(two_names(*collection, "imDbs", "ImDbs"));
+  return out;
+}
+
+json::Doc det_model(const json::Value* record, const json::Value* basics, std::optional<std::string_view> country,
+                    const avail_sets* sets) {
+  json::Doc doc;
+  json::Value& root = doc.set_object();
+  if (!record || !record->IsObject()) return doc;
+  const TitleFields fields(*record);
+  base_build(fields, basics, *record, doc, root, country, sets);
+  return doc;
+}
+
+}  // namespace quor::api

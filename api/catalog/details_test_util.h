@@ -1,0 +1,35 @@
+// Test helpers of the title model tests: parsing fixtures and reading model members.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "api/core/json.h"
+
+namespace quor::test {
+
+inline json::Doc parse_json(std::string_view text) {
+  auto doc = json::Doc::parse(text);
+  EXPECT_TRUE(doc) << text;
+  return doc ? std::move(*doc) : json::Doc();
+}
+
+// The compact text of member `key` of `obj`, or "(absent)".
+inline std::string member_text(const json::Value& obj, std::string_view key) {
+  const json::Value* v = json::get(obj, key);
+  return v ? json::write(*v).value_or("(unwritable)") : "(absent)";
+}
+
+// The keys of an object, comma-joined in order.
+inline std::string keys_of(const json::Value& obj) {
+  std::string out;
+  for (const auto& m : obj.GetObject()) {
+    if (!out.empty()) out += ',';
+    out += std::string_view(m.name.GetString(), m.name.GetStringLength());
+  }
+  return out;
+}
+
+}  // namespace quor::test

@@ -1,0 +1,130 @@
+// Title pages in Debian's Chromium over the demo catalogue: a home card opens its title
+// page, a series' season chip changes the episode list, the tabs answer the keyboard,
+// the page works with the script blocked, and no request of these pages fails.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { CHROMIUM, launchBrowser, signIn } from './harness.mjs';
+import { startDemoSite } from './demo_site.mjs';
+
+function missingPrerequisite() {
+  if (!process.env.QUOR_BUILD_DIR) return 'QUOR_BUILD_DIR is not set';
+  if (!existsSync(CHROMIUM)) return `${CHROMIUM} is missing`;
+  for (const f of ['bin/dravel-quor', 'bin/dravel-server', 'bin/dravel-demo', 'bin/api/title', 'bin/web/title']) {
+    if (!existsSync(`${process.env.QUOR_BUILD_DIR}/${f}`)) return `${f} is missing`;
+  }
+  return null;
+}
+
+const missing = missingPrerequisite();
+
+describe('title pages in a browser', { skip: missing ?? false }, () => {
+  let site;
+  let browser;
+  let signedIn;
+  let samples;
+
+  before(async () => {
+    site = await startDemoSite();
+    browser = await launchBrowser();
+    const context = await browser.newContext();
+    await signIn(await context.newPage(), site.base, '/');
+    signedIn = await context.storageState();
+    await context.close();
+    samples = (await (await fetch(`${site.demoBase}/_demo/info`)).json()).samples;
+  });
+  after(async () => {
+    await browser?.close();
+    await site?.stop();
+  });
+
+  // A signed-in page that records every request that fails or answers 400 or more.
+  async function watchedPage(options = {}) {
+    const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, storageState: signedIn, ...options });
+    const page = await context.newPage();
+    const failures = [];
+    page.on('requestfailed', (r) => failures.push(`${r.url()} ${r.failure()?.errorText}`));
+    page.on('response', (r) => { if (r.status() >= 400) failures.push(`${r.url()} ${r.status()}`); });
+    return { context, page, failures };
+  }
+
+  async function loadAll(page) {
+    await page.waitForLoadState('networkidle');
+    await page.evaluate(async () => {
+      for (const img of document.images) {
+        img.loading = 'eager';
+        img.scrollIntoView();
+      }
+    });
+    await page.waitForLoadState('networkidle');
+  }
+
+  test('a card of the home page opens its title page', async () => {
+    const { context, page, failures } = await watchedPage();
+    await page.goto(`${site.base}/`);
+    const card = page.locator('.quor-shelf .shelf-row.poster a.quor-card').first();
+    const name = await card.getAttribute('title');
+    const href = await card.getAttribute('href');
+    await Promise.all([page.waitForURL(/\/title\?id=tt\d+/), card.click()]);
+    assert.equal(new URL(page.url()).search, new URL(href, site.base).search);
+    assert.equal(await page.locator('.detail-hero').count(), 1);
+    const heading = await page.locator('.detail-title').count()
+      ? await page.locator('.detail-title').innerText()
+      : await page.locator('.detail-main .hero-logo').getAttribute('alt');
+    assert.equal(heading, name);
+    assert.equal(await page.title().then((t) => t.includes(name)), true);
+    assert.ok(await page.locator('.detail-actions a', { hasText: 'Play' }).count() === 1);
+    assert.equal(await page.locator('.detail-actions button[disabled]').count(), 1);
+    await loadAll(page);
+    assert.deepEqual(failures, []);
+    await context.close();
+  });
+
+  test('a season chip changes the episode list', async () => {
+    const { context, page, failures } = await watchedPage();
+    const id = samples.specialsSeries;
+    await page.goto(`${site.base}/title?id=${id}`);
+    await Promise.all([page.waitForURL(/tab=episodes/), page.click('nav.tabs a:has-text("Episodes")')]);
+    const titles = () => page.locator('.ep-list .ep-title').allInnerTexts();
+    const before = await titles();
+    assert.equal(await page.locator('nav[aria-label=Seasons] [aria-current=page]').innerText(), 'Specials');
+    assert.deepEqual(before, ['1. Behind the Scenes', '2. Holiday Special']);
+    await Promise.all([page.waitForURL(/season=1&tab=episodes/), page.click('nav[aria-label=Seasons] a:has-text("Season 1")')]);
+    const after = await titles();
+    assert.equal(after[0], '1. Pilot');
+    assert.notDeepEqual(after, before);
+    assert.equal(await page.locator('nav[aria-label=Seasons] [aria-current=page]').innerText(), 'Season 1');
+    await loadAll(page);
+    assert.deepEqual(failures, []);
+    await context.close();
+  });
+
+  test('the tabs answer the keyboard', async () => {
+    const { context, page } = await watchedPage();
+    await page.goto(`${site.base}/title?id=${samples.specialsSeries}`);
+    await page.locator('nav.tabs a').first().focus();
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Cast');
+    await Promise.all([page.waitForURL(/tab=cast/), page.keyboard.press('Enter')]);
+    assert.ok(await page.locator('.shelf-row.person a.quor-card').count() > 0);
+    assert.equal(await page.locator('nav.tabs [aria-current=page]').innerText(), 'Cast');
+    await context.close();
+  });
+
+  test('a movie page works with the script blocked, a trailer opens apart and unknown ids are 404', async () => {
+    const { context, page, failures } = await watchedPage({ javaScriptEnabled: false });
+    await page.goto(`${site.base}/title?id=${samples.oneRelated}`);
+    assert.equal(await page.locator('.detail-hero').count(), 1);
+    assert.equal(await page.locator('.shelf-row.poster a.quor-card').count(), 1);
+    const trailer = page.locator('.detail-actions a', { hasText: 'Trailer' });
+    if (await trailer.count()) assert.equal(await trailer.getAttribute('target'), '_blank');
+    assert.equal(await page.locator('iframe').count(), 0);
+    await loadAll(page);
+    assert.deepEqual(failures, []);
+    const response = await page.goto(`${site.base}/title?id=tt0000001`);
+    assert.equal(response.status(), 404);
+    assert.equal(await page.locator('a', { hasText: 'Search the catalogue' }).count(), 1);
+    await context.close();
+  });
+});

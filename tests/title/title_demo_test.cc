@@ -1,0 +1,157 @@
+// The title pages over dravel-demo, as a visitor meets them: the web /title route asks the
+// API /title route, both behind dravel-server as the launcher runs them, and the API asks
+// the demo catalogue. Every title link of the home page opens a page; the demo's odd
+// titles (one related id, 48 eight-digit related ids, no trailer and an "N/A" OMDb record,
+// a specials season) come out right; failures of the catalogue show the error page.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "api/core/json.h"
+#include "tests/demo/demo_process.h"
+#include "tests/support/route_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace json = quor::json;
+
+namespace {
+
+constexpr const char* PASSWORD = "title demo";
+const std::vector<std::pair<std::string, std::string>> SIGNED_IN = {{"X-Quor-Password", PASSWORD}};
+
+std::string str(const json::Value& obj, const char* key) {
+  const json::Value* v = json::get(obj, key);
+  return v && v->IsString() ? std::string(json::as_view(*v)) : std::string();
+}
+
+class TitleOverDemo : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<quor::test::TempDir>("quor-title-demo");
+    std::filesystem::create_directories(dir_->path() + "/cache");
+    std::filesystem::create_directories(dir_->path() + "/data");
+    demo_ = std::make_unique<quor::test::DemoProcess>(std::vector<std::string>{"--seed", "1", "--quiet"});
+    const std::vector<std::string> common = {"SERVER_ROUTE_PREFIX=/", "SERVER_QUERY_STRING=raw", "QUOR_AUTH=password",
+                                             std::string("QUOR_PASSWORD=") + PASSWORD, "no_proxy=127.0.0.1"};
+    std::vector<std::string> api_settings = common;
+    for (const std::string& s : {"QUOR_CACHE_DIR=" + dir_->path() + "/cache", "QUOR_DATA_DIR=" + dir_->path() + "/data",
+                                 "QUOR_DPIMDB_URL=" + demo_->url(), std::string("SERVER_IP_WHITELIST=127.0.0.1")})
+      api_settings.push_back(s);
+    api_ = std::make_unique<quor::test::RouteServer>(QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api", api_settings);
+    std::vector<std::string> web_settings = common;
+    web_settings.push_back("QUOR_API_URL=http://127.0.0.1:" + std::to_string(api_->port()));
+    web_ = std::make_unique<quor::test::RouteServer>(QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/web", web_settings);
+    const auto info = json::Doc::parse(demo_->get("/_demo/info").body);
+    samples_ = std::make_unique<json::Doc>(json::Doc::parse(json::write((*info).root()["samples"]).value()).value());
+  }
+  static void TearDownTestSuite() {
+    web_.reset();
+    api_.reset();
+    demo_.reset();
+    samples_.reset();
+    dir_.reset();
+  }
+  void TearDown() override { demo_->request("POST", "/_demo/reset"); }
+
+  static std::string sample(const char* name) { return str(samples_->root(), name); }
+  static quor::test::HttpResult web(const std::string& target) {
+    return quor::test::http_request(web_->port(), "GET", target, SIGNED_IN);
+  }
+  static json::Doc model(const std::string& id) {
+    const auto reply = quor::test::http_request(api_->port(), "GET", "/title?id=" + id, SIGNED_IN);
+    EXPECT_EQ(reply.status, 200) << id << ": " << reply.body.substr(0, 200);
+    auto doc = json::Doc::parse(reply.body);
+    return doc ? std::move(*doc) : json::Doc();
+  }
+
+  static inline std::unique_ptr<quor::test::TempDir> dir_;
+  static inline std::unique_ptr<quor::test::DemoProcess> demo_;
+  static inline std::unique_ptr<quor::test::RouteServer> api_;
+  static inline std::unique_ptr<quor::test::RouteServer> web_;
+  static inline std::unique_ptr<json::Doc> samples_;
+};
+
+TEST_F(TitleOverDemo, EveryTitleLinkOfTheHomePageOpensItsPage) {
+  const auto home = web("/");
+  ASSERT_EQ(home.status, 200);
+  std::set<std::string> links;
+  const std::regex link("href='(/title\\?id=[^']*)'");
+  for (auto it = std::sregex_iterator(home.body.begin(), home.body.end(), link); it != std::sregex_iterator(); ++it)
+    links.insert((*it)[1].str());
+  ASSERT_GT(links.size(), 50u);
+  for (const std::string& target : links) {
+    const auto page = web(target);
+    EXPECT_EQ(page.status, 200) << target;
+    EXPECT_NE(page.body.find("class='detail-hero'"), std::string::npos) << target;
+  }
+}
+
+TEST_F(TitleOverDemo, OddTitlesOfTheDemo) {
+  // One related id: the similar shelf holds that one title, the page's own facts stay.
+  const json::Doc one = model(sample("oneRelated"));
+  ASSERT_EQ(one.root()["similar"].Size(), 1u);
+  EXPECT_FALSE(str(one.root()["similar"][0], "title").empty());
+  EXPECT_GT(one.root()["ratings"]["imdb"].GetDouble(), 0);
+
+  // 48 eight-digit related ids: every card is the title it names, with its basics.
+  const json::Doc many = model(sample("manyRelated"));
+  ASSERT_EQ(many.root()["similar"].Size(), 48u);
+  for (const json::Value& card : many.root()["similar"].GetArray()) {
+    EXPECT_EQ(str(card, "imDbId").size(), 10u);
+    EXPECT_FALSE(str(card, "title").empty()) << str(card, "imDbId");
+  }
+
+  const json::Doc plain = model(sample("noTrailer"));
+  EXPECT_TRUE(plain.root()["trailerUrl"].IsNull());
+  EXPECT_FALSE(plain.root()["omdb"].GetBool());
+  EXPECT_EQ(json::write(plain.root()["spec"]).value(), "{}");
+
+  const json::Doc specials = model(sample("specialsSeries") + "&season=0");
+  EXPECT_EQ(specials.root()["season"].GetInt(), 0);
+  EXPECT_EQ(specials.root()["seasons"][0]["season"].GetInt(), 0);
+  EXPECT_EQ(str(specials.root(), "seasonLabel"), "Season 0");
+}
+
+TEST_F(TitleOverDemo, SeasonChipsAndTabsOfASeriesPage) {
+  const std::string id = sample("specialsSeries");
+  const auto page = web("/title?id=" + id + "&season=1&tab=episodes");
+  ASSERT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("href='/title?id=" + id + "&amp;season=0&amp;tab=episodes'>Specials</a>"), std::string::npos);
+  EXPECT_NE(page.body.find("aria-current='page'>Season 1</a>"), std::string::npos);
+  EXPECT_NE(page.body.find("<div class='ep-title'>1. Pilot</div>"), std::string::npos);
+  const auto specials = web("/title?id=" + id + "&season=0&tab=episodes");
+  EXPECT_NE(specials.body.find("<div class='ep-title'>1. Behind the Scenes</div>"), std::string::npos);
+}
+
+TEST_F(TitleOverDemo, JsonUnknownBadAndFailingTitles) {
+  const std::string movie = sample("movie");
+  const auto as_json = web("/title?id=" + movie + "&format=json");
+  EXPECT_EQ(as_json.status, 200);
+  EXPECT_EQ(as_json.body, quor::test::http_request(api_->port(), "GET", "/title?id=" + movie, SIGNED_IN).body);
+
+  const auto unknown = web("/title?id=tt0000001");
+  EXPECT_EQ(unknown.status, 404);
+  EXPECT_NE(unknown.body.find("Title not found"), std::string::npos);
+  EXPECT_NE(unknown.body.find("href='/search'"), std::string::npos);
+
+  demo_->request("DELETE", "/_demo/log");
+  const auto bad = web("/title?id=tt1%26ids%3Dtt2");
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_NE(bad.body.find("does not name a title"), std::string::npos);
+  EXPECT_EQ(web("/title?id=x&format=json").body,
+            R"j({"ok":false,"error":"bad_request","message":"id must be an IMDb title id (tt followed by digits)"})j");
+  EXPECT_EQ(demo_->get("/_demo/log").body.find("GetMovieDetails"), std::string::npos);
+
+  demo_->request("POST", "/_demo/fail?path=/api/AAA/GetMovieDetails*&status=503");
+  const auto failing = web("/title?id=tt7100099");
+  EXPECT_EQ(failing.status, 502);
+  EXPECT_NE(failing.body.find("Something went wrong"), std::string::npos);
+  EXPECT_NE(failing.body.find("(HTTP 502): the catalogue service did not give the title (status 503)."), std::string::npos);
+  EXPECT_EQ(web("/title?id=tt7100099&format=json").status, 502);
+}
+
+}  // namespace

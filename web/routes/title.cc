@@ -1,0 +1,33 @@
+// GET /title?id=tt…[&season=N][&tab=overview|episodes|cast]: the title page of a movie or
+// series drawn from the API's title model; "format=json" answers the model as the API
+// gave it. The API checks the id: a bad one is 400, an unknown title the 404 page.
+#include "web/core/quor.h"
+#include "web/ui/page.h"
+#include "web/ui/title_page.h"
+#include "web/ui/ui.h"
+
+using namespace quor::web;
+
+int main() {
+  quor_win_binary_stdio();
+  quor_require_login();
+  std::string path = "/title?id=" + quor_url_encode(quor_query("id").value_or(""));
+  if (const auto season = quor_query("season")) path += "&season=" + quor_url_encode(*season);
+
+  quor_api_result api;
+  const bool answered = quor_api_get_full(path, api);
+  if (quor_wants_json()) quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
+  if (!answered) quor_error_page(502, "The DRAVE+ API did not answer, so this title cannot be shown right now.");
+  const auto message = [&] {
+    const auto* m = api.doc ? quor::json::get_present(api.doc->root(), "message") : nullptr;
+    return m && m->IsString() ? std::string(quor::json::as_view(*m)) : std::string();
+  };
+  if (api.status == 404) out_raw_and_exit(quor_title_not_found_answer("The catalogue has no title with this id."));
+  if (api.status == 400) quor_error_page(400, "This address does not name a title: " + message() + ".");
+  if (api.status != 200 || !api.doc)
+    quor_error_page(502, "The DRAVE+ catalogue could not give this title (HTTP " + std::to_string(api.status) + ")" +
+                             (message().empty() ? "." : ": " + message() + "."));
+  sbuf sb;
+  quor_title_page(sb, api.doc->root(), quor_query("tab").value_or(""));
+  quor_page_emit(&sb);
+}

@@ -1,0 +1,341 @@
+#include "web/ui/title_page.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "web/core/links.h"
+#include "web/core/out.h"
+#include "web/ui/cards.h"
+#include "web/ui/jread.h"
+#include "web/ui/page.h"
+#include "web/ui/ui.h"
+
+namespace quor::web {
+
+namespace {
+
+constexpr std::string_view kTitlePattern = "/title?id=%s";
+constexpr std::string_view kTabs[] = {"overview", "episodes", "cast"};
+
+struct TitleLinks {
+  std::string id;  // the title id, as the model names it
+  int season = -1;
+
+  // "/title?id=…[&season=N]&tab=…" under the site prefix.
+  std::string tab(std::string_view name, int season_number) const {
+    std::string path = "/title?id=" + quor_url_encode(id);
+    if (season_number >= 0) path += "&season=" + std::to_string(season_number);
+    return quor_link(path + "&tab=" + std::string(name));
+  }
+  std::string watch(int s = -1, int e = -1) const {
+    std::string path = "/watch?id=" + quor_url_encode(id);
+    if (s >= 0 && e >= 0) path += "&s=" + std::to_string(s) + "&e=" + std::to_string(e);
+    return quor_link(path);
+  }
+};
+
+std::string_view text(const json::Value& obj, std::string_view key) { return jget_str(obj, key).value_or(""); }
+
+double number(const json::Value* obj, std::string_view key) {
+  const json::Value* v = obj ? json::get_present(*obj, key) : nullptr;
+  return v && v->IsNumber() ? v->GetDouble() : -1;
+}
+
+const json::Value* object(const json::Value& obj, std::string_view key) {
+  const json::Value* v = json::get_present(obj, key);
+  return v && v->IsObject() ? v : nullptr;
+}
+
+void open_section(sbuf& sb, std::string_view heading) {
+  sb_puts(sb, "<section class='quor-wrap detail-section'>");
+  if (!heading.empty()) quor_section_title(sb, heading);
+}
+void close_section(sbuf& sb) { sb_puts(sb, "</section>\n"); }
+
+// year (or year range) · runtime · certificate
+void meta_line(sbuf& sb, const json::Value& m, bool series) {
+  std::vector<std::string> parts;
+  const std::string_view range = text(m, "yearRange");
+  if (series && !range.empty()) parts.emplace_back(range);
+  else if (const int year = jread_int(json::get_present(m, "year")); year > 0) parts.push_back(std::to_string(year));
+  if (const int runtime = jread_int(json::get_present(m, "runtime")); runtime > 0)
+    parts.push_back(std::to_string(runtime) + " min");
+  if (const json::Value* spec = object(m, "spec"))
+    if (const auto rated = jget_str(*spec, "rated")) parts.emplace_back(*rated);
+  if (series) {
+    const int seasons = jread_int(json::get_present(m, "seasonCount"));
+    if (seasons > 0) parts.push_back(std::to_string(seasons) + (seasons == 1 ? " season" : " seasons"));
+  }
+  if (parts.empty()) return;
+  sb_puts(sb, "<div class='detail-meta'>");
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) sb_puts(sb, "<span class='dot'></span>");
+    sb_puts(sb, "<span>");
+    sb_html(sb, parts[i]);
+    sb_puts(sb, "</span>");
+  }
+  sb_puts(sb, "</div>");
+}
+
+void genre_chips(sbuf& sb, const json::Value& m) {
+  const json::Value* genres = jget_items(m, "genreList");
+  if (!genres) return;
+  std::vector<quor_label> labels;
+  for (const json::Value& g : genres->GetArray())
+    if (g.IsString() && g.GetStringLength() > 0) labels.push_back({std::string(json::as_view(g)), ""});
+  quor_chips(sb, &labels, -1);
+}
+
+void actions(sbuf& sb, const json::Value& m, const TitleLinks& links) {
+  sb_puts(sb, "<div class='detail-actions'>");
+  quor_button(sb, links.watch(), "Play", "play", "");
+  const std::string_view trailer = text(m, "trailerUrl");
+  if (trailer.starts_with("https://")) {
+    // The trailer plays on its own site, in a tab of its own: no outside player here.
+    sb_puts(sb, "<a class='quor-btn ghost' target='_blank' rel='noopener noreferrer' href='");
+    sb_html(sb, trailer);
+    sb_puts(sb, "'>");
+    quor_icon(sb, "info");
+    sb_puts(sb, "Trailer</a>");
+  }
+  sb_puts(sb, "<button class='quor-btn ghost' type='button' disabled title='The watchlist is coming soon'>");
+  quor_icon(sb, "plus");
+  sb_puts(sb, "Watchlist &middot; soon</button></div>");
+}
+
+void hero(sbuf& sb, const json::Value& m, const TitleLinks& links, bool series) {
+  quor_detail_hero_begin(sb, text(m, "title"), text(m, "backdrop"), text(m, "poster"), text(m, "tagline"),
+                         text(m, "logo"));
+  meta_line(sb, m, series);
+  const json::Value* ratings = object(m, "ratings");
+  quor_ratings_row(sb, number(ratings, "imdb"), number(ratings, "rt"), number(ratings, "metacritic"));
+  genre_chips(sb, m);
+  actions(sb, m, links);
+  quor_detail_hero_end(sb);
+}
+
+// The facts of the model's "info" rows followed by the OMDb facts they do not repeat.
+void facts(sbuf& sb, const json::Value& m) {
+  json::Doc rows;
+  json::Value& list = rows.set_array();
+  if (const json::Value* info = jget_items(m, "info"))
+    for (const json::Value& row : info->GetArray()) list.PushBack(rows.copy(row), rows.alloc());
+  static constexpr std::pair<std::string_view, std::string_view> kSpec[] = {
+      {"rated", "Rated"},   {"released", "Released"},     {"country", "Country"},
+      {"actors", "Starring"}, {"boxOffice", "Box office"}, {"awards", "Awards"}};
+  const json::Value* spec = object(m, "spec");
+  for (const auto& [key, label] : kSpec) {
+    const auto value = spec ? jget_str(*spec, key) : std::nullopt;
+    const bool shown = std::any_of(list.Begin(), list.End(), [&](const json::Value& r) { return text(r, "key") == label; });
+    if (!value || shown) continue;
+    json::Value row(rapidjson::kObjectType);
+    json::add(row, "key", label, rows.alloc());
+    json::add(row, "value", *value, rows.alloc());
+    list.PushBack(row, rows.alloc());
+  }
+  quor_info_grid(sb, &list);
+}
+
+void providers(sbuf& sb, const json::Value& m) {
+  const json::Value* list = jget_items(m, "providers");
+  if (!list) return;
+  open_section(sb, "Where to watch");
+  sb_puts(sb, "<div class='chips providers'>");
+  for (const json::Value& p : list->GetArray()) {
+    const std::string_view name = text(p, "name");
+    if (name.empty()) continue;
+    sb_puts(sb, "<span class='chip provider'>");
+    if (const std::string_view logo = text(p, "logo"); !logo.empty()) {
+      sb_puts(sb, "<img src='");
+      sb_html(sb, quor_img(logo, "w92"));
+      sb_puts(sb, "' alt='' loading='lazy' decoding='async'>");
+    }
+    sb_html(sb, name);
+    sb_puts(sb, "</span>");
+  }
+  sb_puts(sb, "</div>");
+  close_section(sb);
+}
+
+void overview(sbuf& sb, const json::Value& m) {
+  open_section(sb, "Overview");
+  if (const std::string_view plot = text(m, "plot"); !plot.empty()) {
+    sb_puts(sb, "<p class='plot'>");
+    sb_html(sb, plot);
+    sb_puts(sb, "</p>");
+  }
+  facts(sb, m);
+  close_section(sb);
+  providers(sb, m);
+}
+
+// Cast entries carry "id" and "photo"; person cards read "imdb" and "profile". An id may
+// be a plain name, so it travels percent-encoded.
+void cast_shelf(sbuf& sb, const json::Value& m) {
+  const json::Value* cast = jget_items(m, "cast");
+  if (!cast) return;
+  quor_shelf_begin(sb, "Cast & crew", "", QUOR_SHELF_PERSON, "");
+  for (const json::Value& member : cast->GetArray()) {
+    const std::string_view name = text(member, "name");
+    const std::string_view id = text(member, "id");
+    json::Doc person;
+    json::Value& p = person.set_object();
+    json::add(p, "name", name, person.alloc());
+    json::add(p, "imdb", id, person.alloc());
+    json::add(p, "profile", text(member, "photo"), person.alloc());
+    card_extras extras;
+    extras.sub = std::string(text(member, "character"));
+    const std::string_view who = id.empty() ? name : id;
+    quor_card_person(sb, p, who.empty() ? "" : quor_link("/person?id=" + quor_url_encode(who)), &extras);
+  }
+  quor_shelf_end(sb);
+}
+
+void gallery(sbuf& sb, const json::Value& m) {
+  const json::Value* pictures = jget_items(m, "gallery");
+  if (!pictures) return;
+  open_section(sb, "Gallery");
+  sb_puts(sb, "<div class='gallery'>");
+  for (const json::Value& p : pictures->GetArray()) {
+    const std::string_view url = text(p, "url");
+    if (url.empty()) continue;
+    sb_puts(sb, "<img src='");
+    sb_html(sb, quor_img(url, "w780"));
+    sb_puts(sb, "' alt='' loading='lazy' decoding='async'>");
+  }
+  sb_puts(sb, "</div>");
+  close_section(sb);
+}
+
+void card_shelf(sbuf& sb, std::string_view title, const json::Value* cards) {
+  if (!cards) return;
+  quor_shelf_begin(sb, title, "", QUOR_SHELF_POSTER, "");
+  for (const json::Value& card : cards->GetArray()) quor_card(sb, card, QUOR_SHELF_POSTER, kTitlePattern, nullptr);
+  quor_shelf_end(sb);
+}
+
+void related(sbuf& sb, const json::Value& m) {
+  card_shelf(sb, text(m, "similarTitle"), jget_items(m, "similar"));
+  if (const json::Value* collection = object(m, "collection"))
+    card_shelf(sb, jget_str(*collection, "name").value_or("Collection"), jget_items(*collection, "items"));
+}
+
+std::string season_name(const json::Value& season) {
+  const int number = jread_int(json::get_present(season, "season"));
+  return number == 0 ? "Specials" : std::string(text(season, "label"));
+}
+
+void episodes(sbuf& sb, const json::Value& m, const TitleLinks& links) {
+  open_section(sb, "");
+  const json::Value* seasons = jget_items(m, "seasons");
+  if (!seasons) {
+    sb_puts(sb, "<p class='plot'>No episodes are listed for this series yet.</p>");
+    close_section(sb);
+    return;
+  }
+  std::vector<quor_label> chips;
+  int current = -1;
+  const json::Value* chosen = nullptr;
+  for (const json::Value& s : seasons->GetArray()) {
+    const int number = jread_int(json::get_present(s, "season"));
+    if (number == links.season && !chosen) {
+      chosen = &s;
+      current = static_cast<int>(chips.size());
+    }
+    chips.push_back({season_name(s), links.tab("episodes", number)});
+  }
+  sb_puts(sb, "<nav aria-label='Seasons'>");
+  quor_chips(sb, &chips, current);
+  sb_puts(sb, "</nav>");
+  if (!chosen) chosen = &(*seasons)[0];
+  if (const std::string_view about = text(*chosen, "description"); !about.empty()) {
+    sb_puts(sb, "<p class='plot season-about'>");
+    sb_html(sb, about);
+    sb_puts(sb, "</p>");
+  }
+  const int number = jread_int(json::get_present(*chosen, "season"));
+  sb_puts(sb, "<div class='ep-list'>");
+  if (const json::Value* list = jget_items(*chosen, "episodes")) {
+    for (const json::Value& e : list->GetArray()) {
+      const bool playable = jread_flag(json::get_present(e, "canPlay"));
+      const int index = jread_int(json::get_present(e, "index"));
+      quor_episode_row(sb, e, playable ? links.watch(number, index) : "");
+    }
+  } else {
+    sb_puts(sb, "<p class='plot'>No episodes are listed for this season yet.</p>");
+  }
+  sb_puts(sb, "</div>");
+  close_section(sb);
+}
+
+void series_tabs(sbuf& sb, const json::Value& m, const TitleLinks& links, std::string_view tab) {
+  const std::vector<quor_label> tabs = {
+      {"Overview", links.tab("overview", links.season)},
+      {"Episodes", links.tab("episodes", links.season)},
+      {"Cast", links.tab("cast", links.season)}};
+  const int current = static_cast<int>(std::find(std::begin(kTabs), std::end(kTabs), tab) - std::begin(kTabs));
+  sb_puts(sb, "<div class='quor-wrap'>");
+  quor_tabs_begin(sb, &tabs, current);
+  quor_tabs_end(sb);
+  sb_puts(sb, "</div>");
+  if (tab == "episodes") {
+    episodes(sb, m, links);
+  } else if (tab == "cast") {
+    cast_shelf(sb, m);
+  } else {
+    overview(sb, m);
+    gallery(sb, m);
+    related(sb, m);
+  }
+}
+
+}  // namespace
+
+std::string_view title_tab(std::string_view requested) {
+  for (const std::string_view t : kTabs)
+    if (t == requested) return t;
+  return kTabs[0];
+}
+
+void quor_title_content(sbuf& sb, const json::Value& m, std::string_view tab) {
+  if (!m.IsObject() || !jget_str(m, "imdb")) {
+    quor_empty(sb, "Nothing to show", "The DRAVE+ API answered with something that is not a title.", quor_link("/"),
+               "Back to Home");
+    return;
+  }
+  const bool series = jread_flag(json::get_present(m, "isTVShow")) || json::get_present(m, "seasons");
+  const TitleLinks links{std::string(text(m, "imdb")), jread_int(json::get_present(m, "season"))};
+  hero(sb, m, links, series);
+  if (series) {
+    series_tabs(sb, m, links, title_tab(tab));
+    return;
+  }
+  overview(sb, m);
+  cast_shelf(sb, m);
+  gallery(sb, m);
+  related(sb, m);
+}
+
+void quor_title_page(sbuf& sb, const json::Value& m, std::string_view tab) {
+  const bool series = m.IsObject() && json::get_present(m, "seasons");
+  quor_page_begin(sb, m.IsObject() ? text(m, "title") : "", series ? "series" : "movies");
+  quor_title_content(sb, m, tab);
+  quor_page_end(sb);
+}
+
+std::string quor_title_not_found_answer(std::string_view message) {
+  sbuf sb;
+  sb_puts(sb, out_status_text(404));
+  sb_puts(sb, "Cache-Control: no-store\r\nContent-Type: text/html; charset=utf-8\r\n\r\n");
+  quor_page_begin(sb, "Title not found", "");
+  sb_puts(sb, "<div class='quor-wrap'><div class='quor-empty'><div class='empty-code'>404</div><h1>Title not found</h1><p>");
+  sb_html(sb, message);
+  sb_puts(sb, "</p><div class='detail-actions center'>");
+  quor_button(sb, quor_link("/search"), "Search the catalogue", "", "");
+  quor_button(sb, quor_link("/"), "Back to Home", "", "ghost");
+  sb_puts(sb, "</div></div></div>");
+  quor_page_end(sb);
+  return sb.str();
+}
+
+}  // namespace quor::web
