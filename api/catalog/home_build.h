@@ -5,9 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "api/catalog/homepage.h"  // home_raw_path, the raw page file the build reads
 #include "json.h"
-
-inline constexpr int HOME_RAW_TTL_DEFAULT = 600;
 
 struct HomeBuild {
   std::optional<quor::json::Doc> doc;  // the model; none on failure
@@ -17,5 +16,3 @@ struct HomeBuild {
 // `cap` is the number of cards per shelf (below 1: QUOR_ROW_CAP; at most 200).
 HomeBuild home_build(int profile, int cap);
 
-// "<cache dir>/homepage-<profile>.json".
-std::string home_raw_path(int profile);
