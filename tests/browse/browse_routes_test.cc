@@ -106,6 +106,29 @@ TEST_F(BrowseRoutes, PlaylistsPageThroughTheDefaultList) {
   }
 }
 
+// The demo names a playlist for each default rule: "Featured" exactly for movies, one
+// ending in "Featured" for series, one with "Disney" among the productions.
+TEST_F(BrowseRoutes, EveryKindHasADefaultPlaylist) {
+  EXPECT_EQ(get("/playlists?kind=movies").str("list"), "Featured");
+  EXPECT_EQ(get("/playlists?kind=series").str("list"), "Series Featured");
+  EXPECT_EQ(get("/playlists?kind=production").str("list"), "Disney Family Classics");
+}
+
+// Above QUOR_SORT_CSV_LIMIT bytes of ids the sort request is a POST (the limit is lowered
+// here so a demo list crosses it).
+TEST_F(BrowseRoutes, LongListsAreSortedThroughAPost) {
+  auto settings = api_settings(dir, demo->url());
+  settings.push_back("QUOR_SORT_CSV_LIMIT=1000");
+  quor::test::RouteServer low(QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api", settings);
+  demo->request("POST", "/_demo/reset");
+  const auto reply = quor::test::http_request(low.port(), "GET", "/playlists?kind=production&list=Complete%20Library",
+                                              {{"X-Quor-Password", PASSWORD}});
+  ASSERT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body.find("\"warning\""), std::string::npos);
+  const std::string log = demo->get("/_demo/log").body;
+  EXPECT_NE(log.find(R"("method":"POST","target":"/api/Sort/ByIMDb")"), std::string::npos) << log.substr(0, 600);
+}
+
 TEST_F(BrowseRoutes, UnknownKindsAndListsAreRefused) {
   EXPECT_EQ(get("/playlists?kind=documentaries").status, 400);
   const Answer missing = get("/playlists?kind=series&list=No%20Such%20List");
