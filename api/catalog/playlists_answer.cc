@@ -79,6 +79,11 @@ BrowseAnswer row_answer(const BrowseRequest& request) {
 
 }  // namespace
 
+std::string pl_answer_key(const BrowseRequest& r) {
+  return std::to_string(quor_config_int("QUOR_PROFILE_ID", 0)) + "|" + std::to_string(pl_page_size()) + "|" +
+         std::to_string(r.page) + "|" + r.row + "|" + r.kind + "|" + (r.list ? "=" + *r.list : std::string("-"));
+}
+
 int pl_page_size() {
   const int size = quor_config_int("QUOR_BROWSE_PAGE_SIZE", BROWSE_PAGE_SIZE_DEFAULT);
   return size < 1 ? BROWSE_PAGE_SIZE_DEFAULT : size;

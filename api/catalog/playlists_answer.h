@@ -25,6 +25,9 @@ using BrowseAnswer = ModelAnswer;
 
 BrowseAnswer pl_answer(const BrowseRequest& request);
 
+// What the answer depends on besides the upstream data: the request, profile and page size.
+std::string pl_answer_key(const BrowseRequest& request);
+
 // QUOR_BROWSE_PAGE_SIZE; 0 or less gives 60.
 int pl_page_size();
 

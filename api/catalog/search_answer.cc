@@ -7,6 +7,10 @@ namespace quor::api {
 
 namespace json = quor::json;
 
+std::string ss_answer_key(std::string_view cleaned, int page) {
+  return std::to_string(ss_page_size()) + "|" + std::to_string(page) + "|" + std::string(cleaned);
+}
+
 SearchAnswer ss_answer(std::string_view query, int page) {
   const std::string cleaned = ss_clean(query);
   const SearchResult result = ss_find(cleaned);

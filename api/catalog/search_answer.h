@@ -13,4 +13,7 @@ using SearchAnswer = ModelAnswer;
 
 SearchAnswer ss_answer(std::string_view query, int page);
 
+// What the answer depends on besides the upstream data: the cleaned query, page and page size.
+std::string ss_answer_key(std::string_view cleaned, int page);
+
 }  // namespace quor::api
