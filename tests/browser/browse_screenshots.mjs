@@ -26,7 +26,7 @@ try {
       for (const [name, path] of pages) {
         await page.goto(`${site.base}${path}`);
         await page.waitForTimeout(300);
-        await page.screenshot({ path: `${out}/${name}-${scheme}-${width}.png`, fullPage: false });
+        await page.screenshot({ path: `${out}/${name}-${scheme}-${width}.png`, fullPage: name === 'browse-page2' });
       }
       await context.close();
     }
