@@ -8,10 +8,10 @@
 #include <string>
 
 #include "common/percent.h"
-#include "demo_process.h"
-#include "json.h"
-#include "route_server.h"
-#include "temp_dir.h"
+#include "tests/demo/demo_process.h"
+#include "api/core/json.h"
+#include "tests/support/route_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace json = quor::json;
 

@@ -1,7 +1,7 @@
 // GET /browse?kind=&list=&page= (or ?row=<home shelf>&page=): the catalogue by kind and
 // playlist, one page of posters at a time; "format=json" answers the API's model.
-#include "page.h"
-#include "quor.h"
+#include "web/ui/page.h"
+#include "web/core/quor.h"
 #include "web/ui/browse_page.h"
 #include "web/ui/grid.h"
 #include "web/ui/model_page.h"

@@ -1,8 +1,8 @@
 // GET /person?id=&page=: one person (IMDb id, catalogue id or name) with a page of their
 // filmography; "format=json" answers the API's model.
-#include "page.h"
-#include "quor.h"
-#include "ui.h"
+#include "web/ui/page.h"
+#include "web/core/quor.h"
+#include "web/ui/ui.h"
 #include "web/ui/grid.h"
 #include "web/ui/model_page.h"
 #include "web/ui/person_page.h"

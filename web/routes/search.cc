@@ -1,7 +1,7 @@
 // GET /search?q=&page=: the titles matching a query, page by page; without q the search
 // field alone, focused. "format=json" answers the API's model.
-#include "page.h"
-#include "quor.h"
+#include "web/ui/page.h"
+#include "web/core/quor.h"
 #include "web/ui/grid.h"
 #include "web/ui/model_page.h"
 #include "web/ui/search_page.h"

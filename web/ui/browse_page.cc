@@ -3,9 +3,9 @@
 #include <array>
 #include <vector>
 
-#include "links.h"
-#include "page.h"
-#include "ui.h"
+#include "web/core/links.h"
+#include "web/ui/page.h"
+#include "web/ui/ui.h"
 #include "web/ui/grid.h"
 
 namespace quor::web {

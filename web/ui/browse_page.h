@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "json.h"
-#include "sbuf.h"
+#include "api/core/json.h"
+#include "api/core/sbuf.h"
 
 namespace quor::web {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "html_probe.h"
+#include "web/ui/testing/html_probe.h"
 #include "web/ui/grid.h"
-#include "web_env.h"
+#include "web/ui/testing/web_env.h"
 
 using namespace quor::web;
 

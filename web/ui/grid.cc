@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "cards.h"
-#include "ui.h"
+#include "web/ui/cards.h"
+#include "web/ui/ui.h"
 
 namespace quor::web {
 

@@ -1,8 +1,8 @@
 #include "web/ui/model_page.h"
 
-#include "out.h"
-#include "query.h"
-#include "ui.h"
+#include "web/core/out.h"
+#include "web/core/query.h"
+#include "web/ui/ui.h"
 
 namespace quor::web {
 

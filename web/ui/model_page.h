@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "api_client.h"
-#include "json.h"
+#include "web/core/api_client.h"
+#include "api/core/json.h"
 
 namespace quor::web {
 

@@ -1,8 +1,8 @@
 #include "web/ui/person_page.h"
 
-#include "links.h"
-#include "page.h"
-#include "ui.h"
+#include "web/core/links.h"
+#include "web/ui/page.h"
+#include "web/ui/ui.h"
 #include "web/ui/grid.h"
 
 namespace quor::web {
