@@ -429,6 +429,11 @@ void curate(Catalogue& c) {
       {"Limited Series", where(c, [](const Title& t) { return t.type == "tvMiniSeries"; })},
       {"Crime Scenes", where(c, [&](const Title& t) { return t.series && (has_genre(c, t, "Crime") || has_genre(c, t, "Mystery")); })},
   };
+  c.playlist_collections = {
+      {"Disney Family Classics", top(c, where(c, [&](const Title& t) { return has_genre(c, t, "Family") || has_genre(c, t, "Animation"); }),
+                                     &Title::imdb, 36)},
+      {"Directors' Collection", top(c, where(c, [](const Title& t) { return !t.series; }), &Title::imdb, 24)},
+  };
   for (std::size_t g = 0; g < c.genres.size(); ++g) {
     auto ids = top(c, where(c, [&](const Title& t) { return std::find(t.genres.begin(), t.genres.end(), static_cast<int>(g)) != t.genres.end(); }),
                    &Title::popularity, 200);

@@ -114,6 +114,9 @@ struct Catalogue {
   std::vector<Provider> providers;
   std::vector<NamedList> lists;                    // the home page "List"
   std::vector<NamedList> production, movies, series;  // the three playlist entries
+  // A fourth playlist entry ("CachePlaylist_Collections"), read as productions: its name
+  // with "Disney" makes the productions' default rule pick it.
+  std::vector<NamedList> playlist_collections;
   std::vector<NamedList> genre_lists;              // "Genre_<name>" entries
   std::vector<Spotlight> spotlights;
   std::vector<int> home_basics;                    // titles whose basics ride along in the home page

@@ -25,6 +25,7 @@ std::string home_page(const Catalogue& c, const Links& links) {
   write_playlists(out, c, "CachePlaylist_Production", c.production);
   write_playlists(out, c, "CachePlaylist_Movies", c.movies);
   write_playlists(out, c, "CachePlaylist_Series", c.series);
+  write_playlists(out, c, "CachePlaylist_Collections", c.playlist_collections);
   for (const NamedList& g : c.genre_lists) out.obj().s("Id", "Genre_" + g.name).s("Value", id_list(c, g.titles)).end_obj();
   out.end_arr();
 

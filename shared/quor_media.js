@@ -109,6 +109,20 @@
       }
     });
   }
+  // "/" focuses the search field: the page's own, else the navigation's when it is shown,
+  // else the search page is opened.
+  function searchKey() {
+    document.addEventListener('keydown', function (e) {
+      if (e.key !== '/' || e.ctrlKey || e.metaKey || e.altKey || e.defaultPrevented) return;
+      var t = e.target;
+      if (t && (t.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName))) return;
+      var field = document.getElementById('quorSearchPage') || document.getElementById('quorSearch');
+      e.preventDefault();
+      if (field && field.offsetParent !== null) { field.focus(); field.select(); return; }
+      var form = document.querySelector('.quor-search');
+      if (form) location.href = form.getAttribute('action');
+    });
+  }
   document.documentElement.classList.add('js');
-  ready(function () { shelves(); heroes(); userMenu(); keys(); });
+  ready(function () { shelves(); heroes(); userMenu(); keys(); searchKey(); });
 })();

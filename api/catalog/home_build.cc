@@ -51,21 +51,6 @@ struct HomeLimits {
   }
 };
 
-// The raw page: the file while fresh, else upstream (a non-empty reply is stored as it
-// came, before it is known to be JSON).
-std::optional<std::string> raw_page(int profile, std::string& message) {
-  const std::string path = home_raw_path(profile);
-  if (auto cached = quor_cache_read(path, setting_at_least_1("QUOR_HOME_RAW_TTL", HOME_RAW_TTL_DEFAULT)))
-    return cached;
-  QuorHttpReply reply = quor_upstream(homepage_upstream_path(profile));
-  if (!reply.ok()) {
-    message = "dpimdb GetHomePage failed (status " + std::to_string(reply.status) + ")";
-    return std::nullopt;
-  }
-  if (!reply.body->empty()) quor_write_file_atomic(path, *reply.body);
-  return std::move(reply.body);
-}
-
 void index_page_basics(const json::Value& page, bmap& index) {
   const json::Value* basics = page_array(page, "Basics");
   if (!basics) return;
@@ -130,13 +115,9 @@ json::Value count(std::size_t n) { return json::Value(static_cast<uint64_t>(n));
 
 }  // namespace
 
-std::string home_raw_path(int profile) {
-  return quor_cache_dir().substr(0, 4000) + "/homepage-" + std::to_string(profile) + ".json";
-}
-
 HomeBuild home_build(int profile, int cap) {
   HomeBuild out;
-  const auto raw = raw_page(profile, out.message);
+  const auto raw = homepage_raw(profile, out.message);
   if (!raw) return out;
   const auto parsed = json::Doc::parse(*raw);
   if (!parsed) {

@@ -5,11 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "api/catalog/homepage.h"
 #include "api/core/json.h"
 
 namespace quor::api {
-
-inline constexpr int HOME_RAW_TTL_DEFAULT = 600;
 
 struct HomeBuild {
   std::optional<quor::json::Doc> doc;  // the model; none on failure
@@ -18,8 +17,5 @@ struct HomeBuild {
 
 // `cap` is the number of cards per shelf (below 1: QUOR_ROW_CAP; at most 200).
 HomeBuild home_build(int profile, int cap);
-
-// "<cache dir>/homepage-<profile>.json".
-std::string home_raw_path(int profile);
 
 }  // namespace quor::api

@@ -40,6 +40,15 @@ PlaylistKind playlist_kind(std::string_view identifier) {
   return {"Playlists", "list", "production"};
 }
 
+}  // namespace
+
+std::string_view home_playlist_kind(std::string_view identifier) {
+  if (!identifier.starts_with(HOME_PLAYLIST_PREFIX)) return {};
+  return playlist_kind(identifier).kind;
+}
+
+namespace {
+
 // Playlists that are listed in the index but never become shelves.
 bool playlist_without_row(std::string_view name) {
   static constexpr std::array<std::string_view, 5> NAMES = {"All Movies A-Z", "All Series A-Z", "Watchlists",

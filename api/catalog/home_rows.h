@@ -57,4 +57,9 @@ std::string home_genre_row_id(std::string_view genre);
 inline constexpr std::string_view HOME_GENRE_PREFIX = "Genre_";
 inline constexpr std::string_view HOME_PLAYLIST_PREFIX = "CachePlaylist_";
 
+// The playlist kind of an "ExtentList" identifier, the same for the home index and browse:
+// "CachePlaylist_Movies" is "movies", "CachePlaylist_Series" "series", every other
+// "CachePlaylist_" entry "production"; "" for identifiers without that prefix.
+std::string_view home_playlist_kind(std::string_view identifier);
+
 }  // namespace quor::api

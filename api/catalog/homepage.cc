@@ -1,12 +1,33 @@
 #include "api/catalog/homepage.h"
 
+#include "api/core/cache.h"
 #include "api/core/config.h"
+#include "api/core/files.h"
+#include "api/core/upstream.h"
 
 namespace quor::api {
 
 std::string homepage_upstream_path(int profile) {
   return "/api/AAA/GetHomePage?userId=&profileId=" + std::to_string(profile) +
          "&language=" + quor_config("QUOR_LANGUAGE", "en-US");
+}
+
+std::string home_raw_path(int profile) {
+  return quor_cache_dir().substr(0, 4000) + "/homepage-" + std::to_string(profile) + ".json";
+}
+
+std::optional<std::string> homepage_raw(int profile, std::string& message) {
+  const std::string path = home_raw_path(profile);
+  int ttl = quor_config_int("QUOR_HOME_RAW_TTL", HOME_RAW_TTL_DEFAULT);
+  if (ttl < 1) ttl = HOME_RAW_TTL_DEFAULT;
+  if (auto cached = quor_cache_read(path, ttl)) return cached;
+  QuorHttpReply reply = quor_upstream(homepage_upstream_path(profile));
+  if (!reply.ok()) {
+    message = "dpimdb GetHomePage failed (status " + std::to_string(reply.status) + ")";
+    return std::nullopt;
+  }
+  if (!reply.body->empty()) quor_write_file_atomic(path, *reply.body);
+  return std::move(reply.body);
 }
 
 }  // namespace quor::api

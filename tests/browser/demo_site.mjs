@@ -3,36 +3,9 @@
 // in with PASSWORD. `stop()` ends the launcher, which stops the three daemons.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { PASSWORD, buildDir } from './harness.mjs';
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = createServer();
-    srv.unref();
-    srv.on('error', reject);
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-  });
-}
-
-async function waitForHttp(url, headers = {}) {
-  const until = Date.now() + 20000;
-  while (Date.now() < until) {
-    try {
-      const r = await fetch(url, { redirect: 'manual', headers });
-      if (r.status < 500) return;
-    } catch {
-      // not listening yet
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`${url} did not answer`);
-}
+import { PASSWORD, buildDir, freePort, waitForHttp } from './harness.mjs';
 
 export async function startDemoSite() {
   const dir = buildDir();

@@ -27,7 +27,7 @@ export function prerequisitesMissing() {
   return null;
 }
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const srv = createServer();
     srv.unref();
@@ -55,7 +55,7 @@ function firstLine(child) {
   });
 }
 
-async function waitForHttp(url) {
+export async function waitForHttp(url) {
   const until = Date.now() + 10000;
   while (Date.now() < until) {
     try {

@@ -11,6 +11,7 @@ namespace quor::web {
   }
 QUOR_ASSET(quor_theme_css_blob)
 QUOR_ASSET(quor_usermenu_css_blob)
+QUOR_ASSET(quor_browse_css_blob)
 QUOR_ASSET(quor_css_text)
 QUOR_ASSET(card_css_blob)
 QUOR_ASSET(quor_theme_js_blob)
@@ -24,6 +25,7 @@ QUOR_ASSET(brand_rotten_png)
 
 std::string_view quor_theme_css() { return quor_theme_css_blob_view(); }
 std::string_view quor_usermenu_css() { return quor_usermenu_css_blob_view(); }
+std::string_view quor_browse_css() { return quor_browse_css_blob_view(); }
 std::string_view quor_theme_js() { return quor_theme_js_blob_view(); }
 const char* quor_css() { return quor_css_text_view().data(); }
 std::size_t quor_css_len() { return quor_css_text_view().size(); }

@@ -10,6 +10,7 @@ namespace quor::web {
 
 std::string_view quor_theme_css();     // theme variables, dark and light
 std::string_view quor_usermenu_css();  // user chip and drop-down
+std::string_view quor_browse_css();    // search field, grids, pager, browse, search and person pages
 std::string_view quor_theme_js();      // the theme toggle script at the end of a page
 const char* quor_css();                // page style
 std::size_t quor_css_len();

@@ -31,12 +31,18 @@ void continue_shelf(sbuf& sb, const Value& items) {
   quor_shelf_end(sb);
 }
 
+// "See All" of a shelf that holds fewer cards than its row has: playlist rows open their
+// playlist under its kind, curated list and genre rows a browse view of the row itself.
 std::string see_all_href(const Value& shelf, std::string_view title) {
   const int count = jread_int(quor::json::get_present(shelf, "count"));
   const int shown = jread_int(quor::json::get_present(shelf, "shown"));
-  if (count <= shown || title.empty()) return {};
-  const bool series = jget_str(shelf, "group").value_or("") == "Series";
-  return quor_link(std::string("/browse?kind=") + (series ? "series" : "movies") + "&list=" + quor_url_encode(title));
+  if (count <= shown) return {};
+  const std::string_view group = jget_str(shelf, "group").value_or("");
+  const char* kind = group == "Movies" ? "movies" : group == "Series" ? "series" : group == "Playlists" ? "production" : "";
+  if (*kind && !title.empty())
+    return quor_link(std::string("/browse?kind=") + kind + "&list=" + quor_url_encode(title));
+  const std::string_view id = jget_str(shelf, "id").value_or("");
+  return id.empty() ? std::string() : quor_link("/browse?row=" + quor_url_encode(id));
 }
 
 void model_shelf(sbuf& sb, const Value& shelf) {

@@ -36,7 +36,29 @@ TEST(HomePage, DrawsHeroContinueShelvesAndFeatured) {
   EXPECT_EQ(p.count("//div[@class='shelf-row landscape']//span[@class='pc-progress']"), 2);
   EXPECT_EQ(p.text("(//div[@class='shelf-row landscape']//span[@class='pc-sub'])[1]"), "80 min left");
   EXPECT_EQ(p.count("//div[@class='shelf-row poster']/a"), 4 * 5 + 2);
-  EXPECT_EQ(p.attr("(//a[@class='shelf-more'])[2]", "href"), "/browse?kind=movies&list=New%20to%20DRAVE%2B");
+  EXPECT_EQ(p.attr("(//a[@class='shelf-more'])[2]", "href"), "/browse?row=row-0");
+}
+
+// "See All" leads to the whole list of its shelf: a playlist under its own kind, any other
+// row as a browse view of that row; only when the shelf holds fewer cards than its row.
+TEST(HomePage, SeeAllLeadsToTheWholeListOfItsShelf) {
+  WebEnv env;
+  struct Case {
+    const char* group;
+    int count;
+    const char* href;
+  };
+  for (const Case& c : std::vector<Case>{{"Movies", 9, "/browse?kind=movies&list=A%20%26%20B"},
+                                         {"Series", 9, "/browse?kind=series&list=A%20%26%20B"},
+                                         {"Playlists", 9, "/browse?kind=production&list=A%20%26%20B"},
+                                         {"Genres", 9, "/browse?row=genre-a"},
+                                         {"list", 9, "/browse?row=genre-a"},
+                                         {"Movies", 1, ""}}) {
+    const HtmlProbe p(content(std::string(R"({"shelves":[{"id":"genre-a","group":")") + c.group +
+                              R"(","title":"A & B","count":)" + std::to_string(c.count) +
+                              R"(,"shown":1,"items":[{"imDbId":"tt1","title":"One"}]}]})"));
+    EXPECT_EQ(p.attr("//a[@class='shelf-more']", "href"), c.href) << c.group << " " << c.count;
+  }
 }
 
 TEST(HomePage, TextFromTheModelIsEscaped) {

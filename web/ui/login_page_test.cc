@@ -22,8 +22,8 @@ TEST(LoginPage, FormCarriesNextAndTheError) {
   sbuf sb;
   quor_login_page(sb, "/watch?id=tt1&s='1'", "Wrong <password>");
   const HtmlProbe p(sb.view());
-  EXPECT_EQ(p.attr("//form", "action"), "/media/login");
-  EXPECT_EQ(p.attr("//form", "method"), "post");
+  EXPECT_EQ(p.attr("//main//form", "action"), "/media/login");
+  EXPECT_EQ(p.attr("//main//form", "method"), "post");
   EXPECT_EQ(p.attr("//input[@name='next']", "value"), "/watch?id=tt1&s='1'");
   EXPECT_EQ(p.attr("//input[@name='password']", "type"), "password");
   EXPECT_EQ(p.text("//div[@class='login-err']"), "Wrong <password>");

@@ -74,6 +74,18 @@ void tab_links(sbuf& sb, const char* link_class, bool icons) {
   }
 }
 
+// The search field of the navigation: a plain GET form to /search ("/" focuses it).
+void nav_search(sbuf& sb) {
+  sb_puts(sb, "<form class='quor-search' role='search' method='get' action='");
+  sb_html(sb, quor_link("/search"));
+  sb_puts(sb, "'>");
+  sb_puts(sb, kSvgOpen);
+  sb_puts(sb,
+          "<circle cx='11' cy='11' r='6.5'/><path d='M16 16l4.5 4.5'/></svg><input type='search' id='quorSearch' "
+          "name='q' placeholder='Search' aria-label='Search titles' autocomplete='off' enterkeyhint='search' "
+          "maxlength='200'><kbd aria-hidden='true'>/</kbd></form>");
+}
+
 }  // namespace
 
 void quor_brand_mark(sbuf& sb) {
@@ -153,6 +165,7 @@ void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active) 
   sb_puts(sb, quor_theme_css());
   sb_putn(sb, quor_css(), quor_css_len());
   sb_puts(sb, quor_usermenu_css());
+  sb_puts(sb, quor_browse_css());
   sb_puts(sb, kEmbeddedRule);
   sb_putn(sb, card_css(), card_css_len());
   sb_puts(sb, "</style>\n</head>\n<body>\n");
@@ -163,8 +176,10 @@ void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active) 
   quor_brand_mark(sb);
   sb_puts(sb, "<span>DRAVE<em>+</em></span></a><div class='quor-tabs'>");
   tab_links(sb, "<a class='quor-tab' href='", false);
+  sb_puts(sb, "</div><div class='quor-nav-right'>");
+  nav_search(sb);
   sb_puts(sb,
-          "</div><div class='quor-nav-right'><button class='icon-btn' id='themeToggle' title='Toggle appearance' "
+          "<button class='icon-btn' id='themeToggle' title='Toggle appearance' "
           "aria-label='Toggle appearance'><svg class='ico ico-moon' viewBox='0 0 24 24' aria-hidden='true'><path "
           "d='M21 12.8A9 9 0 1111.2 3a7 7 0 009.8 9.8z'/></svg><svg class='ico ico-sun' viewBox='0 0 24 24' "
           "aria-hidden='true'><circle cx='12' cy='12' r='4'/><path d='M12 2v2.5M12 19.5V22M2 12h2.5M19.5 12H22M4.9 "

@@ -1,0 +1,36 @@
+#include "api/catalog/answer_cache.h"
+
+#include "api/core/cache.h"
+#include "api/core/config.h"
+#include "api/core/files.h"
+#include "api/core/response.h"
+
+namespace quor::api {
+
+namespace {
+
+int answer_ttl() { return quor_config_int("QUOR_ANSWER_TTL", ANSWER_TTL_DEFAULT); }
+
+}  // namespace
+
+std::optional<std::string> answer_cached(std::string_view prefix, std::string_view key) {
+  const int ttl = answer_ttl();
+  if (ttl <= 0) return std::nullopt;
+  return quor_cache_read(quor_cache_path(prefix, key), ttl);
+}
+
+std::string answer_store(std::string_view prefix, std::string_view key, const ModelAnswer& answer, bool final) {
+  const auto text = quor::json::write(answer.doc.root());
+  if (!text) return std::string(QUOR_SERIALISE_FAILED);
+  if (answer.status == 200 && final && answer_ttl() > 0) {
+    quor_write_file_atomic(quor_cache_path(prefix, key), *text);
+    quor_cache_prune(quor_cache_dir(), std::string(prefix) + "-", ANSWER_FILES_MAX);
+  }
+  return *text;
+}
+
+void answer_send(int status, std::string_view text) {
+  quor_send_and_exit(out_begin(status) + std::string(text));
+}
+
+}  // namespace quor::api

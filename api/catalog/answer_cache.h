@@ -1,0 +1,29 @@
+// Finished answers of the catalogue routes kept as files ("<prefix>-<hash of the request
+// key>.json", QUOR_ANSWER_TTL seconds, default 120; 0 or less: none), so a repeated page
+// costs one file read instead of reading and joining the model, sort order, basics and
+// availability files again. Only answers with status 200 that the caller calls final are
+// kept (not one showing a warning that the next request may clear); at most 500 files per
+// prefix stay.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/catalog/model_answer.h"
+
+namespace quor::api {
+
+inline constexpr int ANSWER_TTL_DEFAULT = 120;
+inline constexpr int ANSWER_FILES_MAX = 500;
+
+// The stored answer text for `key` while it is fresh.
+std::optional<std::string> answer_cached(std::string_view prefix, std::string_view key);
+
+// The answer as JSON text; stored under `key` when its status is 200 and `final` is set.
+std::string answer_store(std::string_view prefix, std::string_view key, const ModelAnswer& answer, bool final);
+
+// Sends a JSON answer text with its status and ends the process.
+[[noreturn]] void answer_send(int status, std::string_view text);
+
+}  // namespace quor::api

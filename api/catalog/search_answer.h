@@ -1,0 +1,19 @@
+// The /search answer: the cleaned query, the page window over the ids found and the cards
+// of that page. An empty query answers an empty result; "query too long" is 400; an
+// upstream failure 502 (both as the error envelope).
+#pragma once
+
+#include <string_view>
+
+#include "api/catalog/model_answer.h"
+
+namespace quor::api {
+
+using SearchAnswer = ModelAnswer;
+
+SearchAnswer ss_answer(std::string_view query, int page);
+
+// What the answer depends on besides the upstream data: the cleaned query, page and page size.
+std::string ss_answer_key(std::string_view cleaned, int page);
+
+}  // namespace quor::api

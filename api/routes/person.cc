@@ -1,0 +1,15 @@
+// GET /person?id=&page=: a person by IMDb id, catalogue id or name, with one page of the
+// filmography as cards; 404 when nobody matches.
+#include "api/catalog/page_window.h"
+#include "api/catalog/people_answer.h"
+#include "api/core/auth.h"
+#include "api/core/quor_core.h"
+
+using namespace quor::api;
+
+int main() {
+  quor_win_binary_stdio();
+  quor_require_auth();
+  const PersonAnswer answer = pp_answer(dvq_get("id").value_or(""), page_number(dvq_get("page").value_or("")));
+  quor_out_json(answer.status, &answer.doc);
+}

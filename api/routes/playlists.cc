@@ -1,0 +1,24 @@
+// GET /playlists?kind=&list=&page= (or ?row=<home shelf id>&page=): the browse model, one
+// page of a playlist's cards in rating order. Unknown kind 400, unknown list or row 404.
+#include "api/catalog/answer_cache.h"
+#include "api/catalog/page_window.h"
+#include "api/catalog/playlists_answer.h"
+#include "api/core/auth.h"
+#include "api/core/quor_core.h"
+
+using namespace quor::api;
+
+int main() {
+  quor_win_binary_stdio();
+  quor_require_auth();
+  BrowseRequest request;
+  if (auto kind = dvq_get("kind"); kind && !kind->empty()) request.kind = *kind;
+  request.list = dvq_get("list");
+  request.row = dvq_get("row").value_or("");
+  request.page = page_number(dvq_get("page").value_or(""));
+  const std::string key = pl_answer_key(request);
+  if (const auto stored = answer_cached("browse", key)) answer_send(200, *stored);
+  const BrowseAnswer answer = pl_answer(request);
+  const bool final = !answer.doc.root().IsObject() || !answer.doc.root().HasMember("warning");
+  answer_send(answer.status, answer_store("browse", key, answer, final));
+}

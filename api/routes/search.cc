@@ -1,0 +1,19 @@
+// GET /search?q=&page=: the titles matching a free-text query, one page of cards.
+#include "api/catalog/answer_cache.h"
+#include "api/catalog/search.h"
+#include "api/catalog/search_answer.h"
+#include "api/core/auth.h"
+#include "api/core/quor_core.h"
+
+using namespace quor::api;
+
+int main() {
+  quor_win_binary_stdio();
+  quor_require_auth();
+  const std::string query = ss_clean(dvq_get("q").value_or(""));
+  const int page = ss_page(dvq_get("page").value_or(""));
+  const std::string key = ss_answer_key(query, page);
+  if (const auto stored = answer_cached("found", key)) answer_send(200, *stored);
+  const SearchAnswer answer = ss_answer(query, page);
+  answer_send(answer.status, answer_store("found", key, answer, true));
+}

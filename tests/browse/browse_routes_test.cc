@@ -1,0 +1,194 @@
+// /playlists, /search and /person through dravel-server against dravel-demo: refused
+// without the password, paging edges (page 0, past the end, huge numbers), unknown kinds,
+// lists and people, empty and over-long queries, and an upstream that fails.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "api/core/json.h"
+#include "common/text_codec.h"
+#include "tests/demo/demo_process.h"
+#include "tests/support/route_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace json = quor::json;
+
+namespace {
+
+constexpr const char* PASSWORD = "open sesame";
+
+std::vector<std::string> api_settings(const quor::test::TempDir& dir, const std::string& upstream) {
+  return {"QUOR_AUTH=password",
+          std::string("QUOR_PASSWORD=") + PASSWORD,
+          "QUOR_CACHE_DIR=" + dir.path() + "/cache",
+          "QUOR_DATA_DIR=" + dir.path() + "/data",
+          "QUOR_DPIMDB_URL=" + upstream,
+          "QUOR_SEARCH_SERVICE_URL=" + upstream,
+          "no_proxy=127.0.0.1"};
+}
+
+struct Answer {
+  int status = 0;
+  std::optional<json::Doc> doc;
+
+  const json::Value& root() const { return doc->root(); }
+  std::int64_t num(const char* key) const {
+    const json::Value* v = json::get(root(), key);
+    return v && v->IsInt64() ? v->GetInt64() : -1;
+  }
+  std::string str(const char* key) const { return std::string(json::get_str(root(), key).value_or("<none>")); }
+  std::size_t cards() const {
+    const json::Value* v = json::get(root(), "cards");
+    return v && v->IsArray() ? v->Size() : 0;
+  }
+};
+
+class BrowseRoutes : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { demo = std::make_unique<quor::test::DemoProcess>(std::vector<std::string>{"--quiet"}); }
+  static void TearDownTestSuite() { demo.reset(); }
+
+  Answer get(const std::string& target, bool signed_in = true) {
+    const auto reply = quor::test::http_request(
+        server.port(), "GET", target,
+        signed_in ? std::vector<std::pair<std::string, std::string>>{{"X-Quor-Password", PASSWORD}}
+                  : std::vector<std::pair<std::string, std::string>>{});
+    Answer a{reply.status, json::Doc::parse(reply.body)};
+    EXPECT_TRUE(a.doc && a.doc->root().IsObject()) << target << ": " << reply.body.substr(0, 200);
+    return a;
+  }
+
+  // A playlist of `kind` from the model, by its place in the list.
+  std::string playlist_name(const Answer& a, const char* kind, std::size_t index) {
+    for (const json::Value& g : json::get(a.root(), "kinds")->GetArray())
+      if (json::get_str(g, "kind") == kind) return std::string(json::as_view(*json::get(json::get(g, "playlists")->GetArray()[index], "name")));
+    return "";
+  }
+
+  static inline std::unique_ptr<quor::test::DemoProcess> demo;
+  quor::test::TempDir dir{"quor-browse-routes"};
+  bool dirs = std::filesystem::create_directories(dir.path() + "/cache");
+  quor::test::RouteServer server{QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api", api_settings(dir, demo->url())};
+};
+
+TEST_F(BrowseRoutes, RefusedWithoutThePassword) {
+  for (const char* target : {"/playlists", "/search?q=the", "/person?id=nm7300001"})
+    EXPECT_EQ(get(target, false).status, 401) << target;
+}
+
+TEST_F(BrowseRoutes, PlaylistsPageThroughTheDefaultList) {
+  const Answer first = get("/playlists?kind=movies");
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(first.str("list"), "Featured");
+  EXPECT_EQ(first.num("page"), 1);
+  EXPECT_GT(first.cards(), 0u);
+  EXPECT_EQ(first.doc->root().HasMember("warning"), false);
+  EXPECT_EQ(json::get(first.root(), "kinds")->Size(), 3u);
+
+  const std::string big = playlist_name(first, "movies", 1);  // a list of several pages
+  const std::string list = "&list=" + percent_encode(big);
+  const Answer p1 = get("/playlists?kind=movies" + list + "&page=0");
+  ASSERT_EQ(p1.status, 200);
+  ASSERT_GT(p1.num("pages"), 1);
+  EXPECT_EQ(p1.num("page"), 1);
+  EXPECT_EQ(p1.num("pageFrom"), 1);
+  EXPECT_EQ(static_cast<std::int64_t>(p1.cards()), p1.num("pageSize"));
+  for (const char* page : {"99999999999", "1000000000", "-5x"}) {
+    const Answer a = get("/playlists?kind=movies" + list + "&page=" + page);
+    ASSERT_EQ(a.status, 200) << page;
+    EXPECT_EQ(a.num("page"), std::string(page) == "-5x" ? 1 : p1.num("pages")) << page;
+    EXPECT_LE(a.num("pageTo"), a.num("total"));
+  }
+}
+
+// The demo names a playlist for each default rule: "Featured" exactly for movies, one
+// ending in "Featured" for series, one with "Disney" among the productions.
+TEST_F(BrowseRoutes, EveryKindHasADefaultPlaylist) {
+  EXPECT_EQ(get("/playlists?kind=movies").str("list"), "Featured");
+  EXPECT_EQ(get("/playlists?kind=series").str("list"), "Series Featured");
+  EXPECT_EQ(get("/playlists?kind=production").str("list"), "Disney Family Classics");
+}
+
+// Above QUOR_SORT_CSV_LIMIT bytes of ids the sort request is a POST (the limit is lowered
+// here so a demo list crosses it).
+TEST_F(BrowseRoutes, LongListsAreSortedThroughAPost) {
+  auto settings = api_settings(dir, demo->url());
+  settings.push_back("QUOR_SORT_CSV_LIMIT=1000");
+  quor::test::RouteServer low(QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api", settings);
+  demo->request("POST", "/_demo/reset");
+  const auto reply = quor::test::http_request(low.port(), "GET", "/playlists?kind=production&list=Complete%20Library",
+                                              {{"X-Quor-Password", PASSWORD}});
+  ASSERT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body.find("\"warning\""), std::string::npos);
+  const std::string log = demo->get("/_demo/log").body;
+  EXPECT_NE(log.find(R"("method":"POST","target":"/api/Sort/ByIMDb")"), std::string::npos) << log.substr(0, 600);
+}
+
+TEST_F(BrowseRoutes, UnknownKindsAndListsAreRefused) {
+  EXPECT_EQ(get("/playlists?kind=documentaries").status, 400);
+  const Answer missing = get("/playlists?kind=series&list=No%20Such%20List");
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(missing.str("error"), "not_found");
+  const json::Value* names = json::get(missing.root(), "playlists");
+  ASSERT_TRUE(names && names->IsArray());
+  EXPECT_GT(names->Size(), 0u);
+  EXPECT_EQ(get("/playlists?row=no-such-shelf").status, 404);
+}
+
+TEST_F(BrowseRoutes, SearchFindsPagesAndRefusesOverLongQueries) {
+  const Answer found = get("/search?q=%20the%20%20");
+  ASSERT_EQ(found.status, 200);
+  EXPECT_EQ(found.str("query"), "the");
+  EXPECT_GT(found.num("total"), 0);
+  const Answer last = get("/search?q=the&page=99999999999");
+  EXPECT_EQ(last.num("page"), last.num("pages"));
+
+  const Answer empty = get("/search?q=");
+  EXPECT_EQ(empty.status, 200);
+  EXPECT_EQ(empty.num("total"), 0);
+  EXPECT_EQ(empty.cards(), 0u);
+  EXPECT_EQ(get("/search").status, 200);
+
+  std::string stars;
+  for (int i = 0; i < 120; ++i) stars += "%E2%98%85";
+  const Answer too_long = get("/search?q=" + stars);
+  EXPECT_EQ(too_long.status, 400);
+  EXPECT_EQ(too_long.str("message"), "query too long");
+}
+
+TEST_F(BrowseRoutes, SearchAnswers502WhenTheCatalogueFails) {
+  demo->request("POST", "/_demo/fail", R"({"path":"/api/IMDbMultiple","status":500,"times":1})");
+  const Answer failed = get("/search?q=marigold");
+  EXPECT_EQ(failed.status, 502);
+  EXPECT_EQ(failed.str("message"), "dpimdb search failed (http 500)");
+}
+
+TEST_F(BrowseRoutes, PeopleByIdNumberAndNameWithTheirFilmography) {
+  const auto popular = json::Doc::parse(demo->get("/api/AAA/GetPeoplePopular?pageIndex=0&pageNumbers=2000").body);
+  ASSERT_TRUE(popular && popular->root().IsArray() && popular->root().Size() > 0);
+  const json::Value& someone = popular->root()[0];
+  const std::string name(json::as_view(*json::get(someone, "name")));
+  const std::string nm(json::as_view(*json::get(someone, "imDbId")));
+  const std::string number = std::to_string(json::get(someone, "id")->GetInt());
+
+  const Answer by_id = get("/person?id=" + nm);
+  ASSERT_EQ(by_id.status, 200);
+  EXPECT_EQ(by_id.str("name"), name);
+  EXPECT_EQ(get("/person?id=" + number).str("imdb"), nm);
+  EXPECT_EQ(get("/person?id=" + percent_encode(name)).str("imdb"), nm);
+
+  // The demo serves pictures over http from its own origin: they are kept.
+  EXPECT_EQ(json::get(by_id.root(), "profile")->IsString(), true);
+
+  const Answer past = get("/person?id=" + nm + "&page=99999999999");
+  EXPECT_EQ(past.num("page"), past.num("pages"));
+  EXPECT_EQ(get("/person?id=" + nm + "&page=0").num("page"), 1);
+  EXPECT_EQ(get("/person?id=Nobody%20Of%20That%20Name").status, 404);
+  EXPECT_EQ(get("/person?id=nm0000001").status, 404);
+}
+
+}  // namespace

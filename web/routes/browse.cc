@@ -1,0 +1,24 @@
+// GET /browse?kind=&list=&page= (or ?row=<home shelf>&page=): the catalogue by kind and
+// playlist, one page of posters at a time; "format=json" answers the API's model.
+#include "web/core/quor.h"
+#include "web/ui/browse_page.h"
+#include "web/ui/grid.h"
+#include "web/ui/model_page.h"
+#include "web/ui/page.h"
+
+using namespace quor::web;
+
+int main() {
+  quor_win_binary_stdio();
+  quor_require_login();
+  BrowseQuery q;
+  if (auto kind = quor_query("kind"); kind && !kind->empty()) q.kind = *kind;
+  q.list = quor_query("list").value_or("");
+  q.row = quor_query("row").value_or("");
+  q.page = quor_page_param(quor_query("page").value_or(""));
+  quor_api_result api;
+  const quor::json::Value& model = page_model(browse_api_path(q), api, "this list");
+  sbuf sb;
+  quor_browse_page(sb, model, q);
+  quor_page_emit(&sb);
+}

@@ -1,0 +1,137 @@
+#include "web/ui/browse_page.h"
+
+#include <array>
+#include <vector>
+
+#include "web/core/links.h"
+#include "web/ui/grid.h"
+#include "web/ui/page.h"
+#include "web/ui/ui.h"
+
+namespace quor::web {
+
+namespace json = quor::json;
+
+namespace {
+
+struct KindTab {
+  const char* kind;
+  const char* label;
+  const char* nav;  // the navigation tab it lights up, or ""
+};
+constexpr std::array<KindTab, 3> kKinds = {{
+    {"movies", "Movies", "movies"},
+    {"series", "Series", "series"},
+    {"production", "Originals", ""},
+}};
+
+std::string kind_href(std::string_view kind, std::string_view list) {
+  std::string path = "/browse?kind=" + quor_url_encode(kind);
+  if (!list.empty()) path += "&list=" + quor_url_encode(list);
+  return quor_link(path);
+}
+
+const json::Value* group_of(const json::Value& model, std::string_view kind) {
+  const json::Value* kinds = jget_items(model, "kinds");
+  if (!kinds) return nullptr;
+  for (const json::Value& g : kinds->GetArray())
+    if (jget_str(g, "kind") == kind) return &g;
+  return nullptr;
+}
+
+void kind_tabs(sbuf& sb, std::string_view current) {
+  std::vector<quor_label> tabs;
+  int index = -1;
+  for (const KindTab& k : kKinds) {
+    if (current == k.kind) index = static_cast<int>(tabs.size());
+    tabs.push_back({k.label, kind_href(k.kind, "")});
+  }
+  quor_tabs_begin(sb, &tabs, index);
+  quor_tabs_end(sb);
+}
+
+void playlist_chips(sbuf& sb, const json::Value* group, std::string_view kind, std::string_view current) {
+  const json::Value* playlists = group ? jget_items(*group, "playlists") : nullptr;
+  if (!playlists) return;
+  std::vector<quor_label> chips;
+  int index = -1;
+  for (const json::Value& p : playlists->GetArray()) {
+    const std::string_view name = jget_str(p, "name").value_or("");
+    if (name.empty()) continue;
+    if (name == current) index = static_cast<int>(chips.size());
+    chips.push_back({std::string(name), kind_href(kind, name)});
+  }
+  sb_puts(sb, "<div class='browse-chips' aria-label='Playlists'>");
+  quor_chips(sb, &chips, index);
+  sb_puts(sb, "</div>");
+}
+
+std::string titles_text(std::int64_t total) {
+  return std::to_string(total) + (total == 1 ? " title" : " titles");
+}
+
+}  // namespace
+
+std::string browse_api_path(const BrowseQuery& q) {
+  std::string path = q.row.empty() ? "/playlists?kind=" + quor_url_encode(q.kind) : "/playlists?row=" + quor_url_encode(q.row);
+  if (q.row.empty() && !q.list.empty()) path += "&list=" + quor_url_encode(q.list);
+  return path + "&page=" + std::to_string(q.page);
+}
+
+std::string browse_href(const BrowseQuery& q, std::int64_t page) {
+  std::string path = q.row.empty() ? "/browse?kind=" + quor_url_encode(q.kind) : "/browse?row=" + quor_url_encode(q.row);
+  if (q.row.empty() && !q.list.empty()) path += "&list=" + quor_url_encode(q.list);
+  if (page > 1) path += "&page=" + std::to_string(page);
+  return quor_link(path);
+}
+
+void quor_browse_page(sbuf& sb, const json::Value& model, const BrowseQuery& q) {
+  const bool row_view = !q.row.empty();
+  const json::Value* row = json::get_present(model, "row");
+  const std::string_view list = jget_str(model, "list").value_or("");
+  const std::string_view kind_title = jget_str(model, "title").value_or("Browse");
+  const std::string heading(row_view && row ? jget_str(*row, "title").value_or("Browse") : kind_title);
+
+  const char* nav = "";
+  for (const KindTab& k : kKinds)
+    if (!row_view && q.kind == k.kind) nav = k.nav;
+  quor_page_begin(sb, heading + " \xC2\xB7 DRAVE+", nav);
+
+  sb_puts(sb, "<div class='quor-wrap browse'><header class='browse-head'><h1 class='browse-title'>");
+  sb_html(sb, heading);
+  sb_puts(sb, "</h1>");
+  if (!row_view && !list.empty()) {
+    sb_puts(sb, "<p class='browse-sub'>");
+    sb_html(sb, list);
+    sb_puts(sb, " &middot; ");
+    sb_html(sb, titles_text(model_int(model, "total", 0)));
+    sb_puts(sb, "</p>");
+  } else if (row_view) {
+    sb_puts(sb, "<p class='browse-sub'>");
+    sb_html(sb, titles_text(model_int(model, "total", 0)));
+    sb_puts(sb, "</p>");
+  }
+  sb_puts(sb, "</header>");
+  kind_tabs(sb, row_view ? "" : q.kind);
+  if (!row_view) playlist_chips(sb, group_of(model, q.kind), q.kind, list);
+  if (const auto warning = jget_str(model, "warning")) {
+    sb_puts(sb, "<p class='browse-warn' role='status'>");
+    sb_html(sb, *warning);
+    sb_puts(sb, "</p>");
+  }
+
+  const json::Value* cards = jget_items(model, "cards");
+  if (cards) {
+    quor_poster_grid(sb, cards);
+  } else {
+    quor_empty(sb, "Nothing here yet",
+               list.empty() && !row_view ? "This section has no playlists right now." : "This list has no titles to show right now.",
+               quor_link("/"), "Back to Home");
+  }
+  const std::int64_t page = model_int(model, "page", 1);
+  quor_pager(sb, page, model_int(model, "pages", 1), [&](std::int64_t p) { return browse_href(q, p); });
+  sb_puts(sb, "</div>\n");
+  quor_page_end(sb);
+}
+
+}  // namespace quor::web

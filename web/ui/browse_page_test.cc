@@ -1,0 +1,89 @@
+#include "web/ui/browse_page.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/html_probe.h"
+#include "tests/support/web_env.h"
+#include "web/ui/grid.h"
+
+using namespace quor::web;
+
+namespace {
+
+constexpr std::string_view kModel = R"({"ok":true,"kind":"movies","title":"Movies","kinds":[
+  {"kind":"production","title":"Original","count":1,"playlists":[{"name":"Originals","count":3}]},
+  {"kind":"movies","title":"Movies","count":2,"playlists":[{"name":"Featured","count":130},
+    {"name":"<b>Noir</b> & Co","count":4}]},
+  {"kind":"series","title":"Series","count":0,"playlists":[]}],
+  "list":"<b>Noir</b> & Co","total":130,"page":2,"pages":3,"pageSize":60,"pageFrom":61,"pageTo":120,
+  "cards":[{"imDbId":"tt1","title":"One <i>"},{"imDbId":"tt2","title":"Two"}],
+  "warning":"sort unavailable (http 503), showing server order"})";
+
+std::string page(std::string_view json, const BrowseQuery& q) {
+  const auto doc = quor::json::Doc::parse(json);
+  sbuf sb;
+  quor_browse_page(sb, doc->root(), q);
+  return sb.str();
+}
+
+}  // namespace
+
+TEST(BrowsePage, DrawsTabsChipsGridWarningAndPager) {
+  WebEnv env;
+  env.set("HTTP_X_FORWARDED_PREFIX", "/media");
+  BrowseQuery q;
+  q.list = "<b>Noir</b> & Co";
+  q.page = 2;
+  const std::string html = page(kModel, q);
+  EXPECT_EQ(html.find("<b>Noir"), std::string::npos);  // every text is escaped
+  const HtmlProbe p(html);
+  EXPECT_EQ(p.texts("//nav[@class='tabs']/*"), (std::vector<std::string>{"Movies", "Series", "Originals"}));
+  EXPECT_EQ(p.text("//nav[@class='tabs']/*[@aria-current='page']"), "Movies");
+  EXPECT_EQ(p.attrs("//div[@class='browse-chips']//a", "href"),
+            (std::vector<std::string>{"/media/browse?kind=movies&list=Featured",
+                                      "/media/browse?kind=movies&list=%3Cb%3ENoir%3C%2Fb%3E%20%26%20Co"}));
+  EXPECT_EQ(p.text("//div[@class='browse-chips']//a[@aria-current='page']"), "<b>Noir</b> & Co");
+  EXPECT_EQ(p.count("//div[@class='quor-grid']/a"), 2);
+  EXPECT_EQ(p.text("//p[@class='browse-warn']"), "sort unavailable (http 503), showing server order");
+  EXPECT_EQ(p.attr("//nav[@class='pager']//a[@rel='prev']", "href"),
+            "/media/browse?kind=movies&list=%3Cb%3ENoir%3C%2Fb%3E%20%26%20Co");
+  EXPECT_EQ(p.attr("//nav[@class='pager']//a[@rel='next']", "href"),
+            "/media/browse?kind=movies&list=%3Cb%3ENoir%3C%2Fb%3E%20%26%20Co&page=3");
+  EXPECT_EQ(p.text("//nav[@class='pager']//*[@aria-current='page']"), "2");
+  EXPECT_EQ(p.text("//nav[@class='quor-nav']//a[@aria-current='page']"), "Movies");
+}
+
+TEST(BrowsePage, AHomeShelfViewAndAnEmptyList) {
+  WebEnv env;
+  BrowseQuery q;
+  q.row = "genre-drama";
+  const HtmlProbe row(page(R"({"ok":true,"row":{"id":"genre-drama","group":"Genres","title":"Drama"},
+      "list":"Drama","total":1,"page":1,"pages":1,"cards":[{"imDbId":"tt1","title":"One"}]})",
+                           q));
+  EXPECT_EQ(row.text("//h1"), "Drama");
+  EXPECT_EQ(row.count("//nav[@class='tabs']/*[@aria-current]"), 0);
+  EXPECT_EQ(row.count("//nav[@class='pager']"), 0);
+  const HtmlProbe empty(page(R"({"ok":true,"kind":"series","title":"Series","kinds":[],"list":"","cards":[]})", BrowseQuery{}));
+  EXPECT_EQ(empty.count("//div[@class='quor-empty']"), 1);
+}
+
+TEST(Pager, ShowsTheEndsThePagesAroundAndGaps) {
+  WebEnv env;
+  const auto numbers = [](std::int64_t page, std::int64_t pages) {
+    sbuf sb;
+    quor_pager(sb, page, pages, [](std::int64_t p) { return "/p?" + std::to_string(p); });
+    if (sb.str().empty()) return std::vector<std::string>{};
+    return HtmlProbe(sb.str()).texts("//span[@class='pager-nums']/*");
+  };
+  EXPECT_TRUE(numbers(1, 1).empty());
+  EXPECT_EQ(numbers(1, 3), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(numbers(10, 20), (std::vector<std::string>{"1", "\xE2\x80\xA6", "8", "9", "10", "11", "12", "\xE2\x80\xA6", "20"}));
+  EXPECT_EQ(numbers(1000000000, 1000000000),
+            (std::vector<std::string>{"1", "\xE2\x80\xA6", "999999998", "999999999", "1000000000"}));
+}
+
+TEST(PageParam, ReadsTheLeadingNumber) {
+  for (const auto& [text, page] : std::vector<std::pair<std::string, std::int64_t>>{
+           {"", 1}, {"x", 1}, {"0", 1}, {"-4", 1}, {"7x", 7}, {"99999999999999999999", 1000000000}})
+    EXPECT_EQ(quor_page_param(text), page) << text;
+}
