@@ -1,4 +1,4 @@
-#include "client_connection.h"
+#include "server/client_connection.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -10,7 +10,7 @@
 
 #include <httplib.h>
 
-#include "unique_fd.h"
+#include "common/unique_fd.h"
 
 class ClientConnection : public httplib::Stream {
  public:

@@ -17,8 +17,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "client_connection.h"
-#include "unique_fd.h"
+#include "server/client_connection.h"
+#include "common/unique_fd.h"
 
 class Listener {
  public:

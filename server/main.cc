@@ -8,10 +8,10 @@
 #include <string>
 #include <thread>
 
-#include "listener.h"
-#include "options.h"
-#include "route_process.h"
-#include "route_server.h"
+#include "server/listener.h"
+#include "server/options.h"
+#include "server/route_process.h"
+#include "server/route_server.h"
 
 extern char** environ;
 

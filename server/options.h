@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "whitelist.h"
+#include "server/whitelist.h"
 
 struct ServerOptions {
   int port = -1;                // 0 asks the system for a free port

@@ -1,4 +1,4 @@
-#include "route_answer.h"
+#include "server/route_answer.h"
 
 #include <strings.h>
 

@@ -1,4 +1,4 @@
-#include "route_env.h"
+#include "server/route_env.h"
 
 #include <array>
 #include <strings.h>

@@ -1,4 +1,4 @@
-#include "route_path.h"
+#include "server/route_path.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

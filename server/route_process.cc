@@ -1,4 +1,4 @@
-#include "route_process.h"
+#include "server/route_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "unique_fd.h"
+#include "common/unique_fd.h"
 
 namespace {
 

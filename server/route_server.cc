@@ -1,4 +1,4 @@
-#include "route_server.h"
+#include "server/route_server.h"
 
 #include <strings.h>
 #include <sys/wait.h>
@@ -7,10 +7,10 @@
 #include <limits>
 #include <optional>
 
-#include "access_log.h"
-#include "listener.h"
-#include "route_answer.h"
-#include "route_process.h"
+#include "server/access_log.h"
+#include "server/listener.h"
+#include "server/route_answer.h"
+#include "server/route_process.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include <httplib.h>
 
-#include "client_connection.h"
-#include "options.h"
-#include "route_env.h"
-#include "route_path.h"
-#include "route_slots.h"
+#include "server/client_connection.h"
+#include "server/options.h"
+#include "server/route_env.h"
+#include "server/route_path.h"
+#include "server/route_slots.h"
 
 class RouteServer : private httplib::Server {
  public:

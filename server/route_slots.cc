@@ -1,4 +1,4 @@
-#include "route_slots.h"
+#include "server/route_slots.h"
 
 std::optional<RouteSlots::Permit> RouteSlots::acquire(std::chrono::steady_clock::duration wait) {
   std::unique_lock lock(mu_);

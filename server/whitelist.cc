@@ -1,4 +1,4 @@
-#include "whitelist.h"
+#include "server/whitelist.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

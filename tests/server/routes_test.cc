@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "server_process.h"
+#include "tests/server/server_process.h"
 
 namespace server_test {
 namespace {

@@ -14,7 +14,7 @@
 #include <future>
 #include <thread>
 
-#include "server_process.h"
+#include "tests/server/server_process.h"
 
 namespace server_test {
 namespace {
