@@ -16,10 +16,9 @@ class ClientConnection : public httplib::Stream {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Limits of one request. The first three are enforced while the Listener waits for a head.
-  static constexpr auto kFirstRequestWait = std::chrono::seconds(10);  // first byte
-  static constexpr auto kKeepAliveWait = std::chrono::seconds(5);      // idle between requests
-  static constexpr auto kHeadTime = std::chrono::seconds(10);   // request line and headers
+  // Limits of one request. The first two are enforced while the Listener collects it.
+  static constexpr auto kKeepAliveWait = std::chrono::seconds(5);  // idle between requests
+  static constexpr auto kHeadTime = std::chrono::seconds(10);  // the whole head, from its start
   static constexpr auto kBodyTime = std::chrono::seconds(60);
   static constexpr auto kAnswerTime = std::chrono::seconds(60);  // writing the response
   static constexpr auto kStallTime = std::chrono::seconds(10);   // one read or write
@@ -44,6 +43,10 @@ class ClientConnection : public httplib::Stream {
   // Set when the connection must not carry another request (an unread body, an error).
   void close_after_answer() { close_ = true; }
   bool closing() const { return close_; }
+
+  // The Listener already told the client to go on with its body ("100 Continue"); the
+  // same interim answer from httplib is then left out.
+  void continue_was_sent() { continue_sent_ = true; }
 
   // Wakes a worker blocked on this connection, from another thread.
   void shut_down();
@@ -73,4 +76,5 @@ class ClientConnection : public httplib::Stream {
   Clock::time_point write_deadline_{};
   Clock::time_point request_started_{};
   bool close_ = false;
+  bool continue_sent_ = false;
 };

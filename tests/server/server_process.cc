@@ -102,7 +102,7 @@ ServerProcess::ServerProcess(const ServerStart& start, fs::path log_path)
     return;
   }
 
-  static const std::regex listening("listening on 0\\.0\\.0\\.0:([0-9]+)");
+  static const std::regex listening("listening on [0-9.]+:([0-9]+)");
   const auto until = std::chrono::steady_clock::now() + 10s;
   while (std::chrono::steady_clock::now() < until) {
     std::smatch m;
