@@ -1,7 +1,8 @@
 // One client connection while a worker serves a request on it, as an httplib stream. The
 // limits keep a slow or greedy client from holding the worker: a deadline for each phase
 // of the request, a stall limit for every single read or write, and a byte budget for the
-// request head and for the body. The Listener collects the head before a worker sees it.
+// request head and for the body. The Listener collects the whole request before a worker
+// sees it, so these only guard reading it from the buffer and writing the answer.
 #pragma once
 
 #include <chrono>

@@ -7,8 +7,13 @@ IncomingRequest::Step IncomingRequest::refuse(int status) {
 
 IncomingRequest::Step IncomingRequest::advance(std::string_view received) {
   if (step_ == Step::Head) {
-    const auto end = find_head_end(received);
+    // Only the new bytes (and the three before them) can complete the head.
+    const auto from = head_scanned_ > 3 ? head_scanned_ - 3 : 0;
+    auto end = find_head_end(received.substr(from));
+    if (end) *end += from;
+    head_scanned_ = received.size();
     if (!end || *end > max_head_) {
+      if (received.size() <= kMaxRequestLine && received.size() <= max_head_) return step_;
       const int status = oversized_head_status(received, max_head_);
       return status != 0 ? refuse(status) : step_;
     }

@@ -40,5 +40,6 @@ class IncomingRequest {
   Step step_ = Step::Head;
   HeadVerdict head_;
   std::size_t head_size_ = 0;
+  std::size_t head_scanned_ = 0;  // bytes already searched for the end of the head
   std::optional<ChunkedBody> chunked_;
 };
