@@ -33,6 +33,7 @@ std::string_view reason(int status) {
   switch (status) {
     case 400: return "Bad Request";
     case 403: return "Forbidden";
+    case 408: return "Request Timeout";
     case 413: return "Payload Too Large";
     case 414: return "URI Too Long";
     case 431: return "Request Header Fields Too Large";
@@ -349,7 +350,15 @@ void Listener::set_deadline(Waiting& w, Clock::time_point deadline) {
 void Listener::expire() {
   const auto now = Clock::now();
   while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
-    drop(deadlines_.begin()->second);
+    const int fd = deadlines_.begin()->second;
+    const auto it = waiting_.find(fd);
+    // A client caught halfway through its request is told so, and still gets the time to
+    // read that before the connection closes; an idle one is simply closed.
+    if (it != waiting_.end() && !it->second.lingering && !it->second.received.empty()) {
+      refuse(it->second, 408);
+    } else {
+      drop(fd);
+    }
   }
 }
 
