@@ -2,9 +2,11 @@
 JOBS        ?= 2
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
+FUZZ_BUILD  ?= build-fuzz
+FUZZ_TIME   ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build build-asan test test-normal test-asan run bench install clean
+.PHONY: all setup build build-asan test test-normal test-asan run bench install clean fuzz
 
 all: build
 
@@ -16,6 +18,12 @@ $(BUILD)/build.ninja: | setup
 
 $(ASAN_BUILD)/build.ninja: | setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUOR_SANITIZE=ON $(CMAKE_FLAGS)
+
+# libFuzzer needs clang; the whole tree is instrumented, only the fuzz targets are built.
+$(FUZZ_BUILD)/build.ninja: | setup
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUOR_FUZZ=ON -DQUOR_TESTS=OFF -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address -Wno-ambiguous-reversed-operator" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" $(CMAKE_FLAGS)
 
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -32,6 +40,11 @@ test-asan: build-asan
 
 test: test-normal test-asan
 
+# Fuzzes each target for FUZZ_TIME seconds, keeping its corpus under fuzz/corpus/<target>.
+fuzz: setup $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	./fuzz/run $(FUZZ_BUILD) $(FUZZ_TIME)
+
 run: build
 	./scripts/run-local $(BUILD)
 
@@ -42,4 +55,4 @@ install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -98,6 +99,10 @@ ssize_t ClientConnection::read(char* ptr, size_t size) {
 }
 
 ssize_t ClientConnection::write(const char* ptr, size_t size) {
+  if (continue_sent_) {
+    continue_sent_ = false;
+    if (std::string_view(ptr, size) == "HTTP/1.1 100 Continue\r\n\r\n") return static_cast<ssize_t>(size);
+  }
   std::size_t done = 0;
   while (done < size) {
     const ssize_t put = send(fd_.get(), ptr + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);

@@ -1,7 +1,8 @@
 // One client connection while a worker serves a request on it, as an httplib stream. The
 // limits keep a slow or greedy client from holding the worker: a deadline for each phase
 // of the request, a stall limit for every single read or write, and a byte budget for the
-// request head and for the body. The Listener collects the head before a worker sees it.
+// request head and for the body. The Listener collects the whole request before a worker
+// sees it, so these only guard reading it from the buffer and writing the answer.
 #pragma once
 
 #include <chrono>
@@ -16,10 +17,9 @@ class ClientConnection : public httplib::Stream {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Limits of one request. The first three are enforced while the Listener waits for a head.
-  static constexpr auto kFirstRequestWait = std::chrono::seconds(10);  // first byte
-  static constexpr auto kKeepAliveWait = std::chrono::seconds(5);      // idle between requests
-  static constexpr auto kHeadTime = std::chrono::seconds(10);   // request line and headers
+  // Limits of one request. The first two are enforced while the Listener collects it.
+  static constexpr auto kKeepAliveWait = std::chrono::seconds(5);  // idle between requests
+  static constexpr auto kHeadTime = std::chrono::seconds(10);  // the whole head, from its start
   static constexpr auto kBodyTime = std::chrono::seconds(60);
   static constexpr auto kAnswerTime = std::chrono::seconds(60);  // writing the response
   static constexpr auto kStallTime = std::chrono::seconds(10);   // one read or write
@@ -44,6 +44,10 @@ class ClientConnection : public httplib::Stream {
   // Set when the connection must not carry another request (an unread body, an error).
   void close_after_answer() { close_ = true; }
   bool closing() const { return close_; }
+
+  // The Listener already told the client to go on with its body ("100 Continue"); the
+  // same interim answer from httplib is then left out.
+  void continue_was_sent() { continue_sent_ = true; }
 
   // Wakes a worker blocked on this connection, from another thread.
   void shut_down();
@@ -73,4 +77,5 @@ class ClientConnection : public httplib::Stream {
   Clock::time_point write_deadline_{};
   Clock::time_point request_started_{};
   bool close_ = false;
+  bool continue_sent_ = false;
 };

@@ -7,8 +7,10 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -18,38 +20,66 @@
 
 namespace {
 
+using Step = IncomingRequest::Step;
+
+constexpr std::size_t kMaxDiscard = 2 * 1024 * 1024;  // read from a refused client at most
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
 std::runtime_error socket_error(const std::string& what) {
   return std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-bool head_complete(std::string_view received) {
-  return received.find("\r\n\r\n") != std::string_view::npos ||
-         received.find("\n\n") != std::string_view::npos;
+std::string_view reason(int status) {
+  switch (status) {
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 408: return "Request Timeout";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 431: return "Request Header Fields Too Large";
+    case 503: return "Server is busy";
+    case 505: return "HTTP Version Not Supported";
+    default: return "Error";
+  }
 }
 
-// A last word for a connection that is dropped before any worker saw it; logged like an
-// answered request.
-void refuse(int fd, std::string_view peer, int code, std::string_view status) {
-  access_log_write({peer, "", "", code, status.size() + 1, std::chrono::steady_clock::duration{}});
-  std::string reply = "HTTP/1.1 ";
-  reply.append(status).append("\r\nContent-Type: text/plain\r\nContent-Length: ");
-  reply.append(std::to_string(status.size() + 1)).append("\r\nConnection: close\r\n\r\n");
-  reply.append(status).append("\n");
+// A last word for a connection that no worker sees; logged like an answered request.
+void write_refusal(int fd, std::string_view peer, std::string_view method,
+                   std::string_view target, int status) {
+  const std::string text = std::to_string(status) + " " + std::string(reason(status));
+  access_log_write({peer, method, target, status, text.size() + 1,
+                    std::chrono::steady_clock::duration{}});
+  std::string reply = "HTTP/1.1 " + text;
+  reply.append("\r\nContent-Type: text/plain\r\nContent-Length: ");
+  reply.append(std::to_string(text.size() + 1)).append("\r\nConnection: close\r\n\r\n");
+  reply.append(text).append("\n");
   [[maybe_unused]] auto ignored =
       send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+void wake(int fd) {
+  const uint64_t one = 1;
+  [[maybe_unused]] auto ignored = ::write(fd, &one, sizeof one);
+}
+
 }  // namespace
 
-Listener::Listener(int port) {
+Listener::Listener(const std::string& address, int port, Whitelist whitelist,
+                   ListenerLimits limits)
+    : local_ip_(address),
+      whitelist_(std::move(whitelist)),
+      limits_(limits),
+      peers_(limits.max_peer_connections, limits.max_peer_requests) {
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) {
+    throw std::runtime_error("not an IPv4 address: " + address);
+  }
   listen_fd_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!listen_fd_) throw socket_error("socket");
   const int one = 1;
   setsockopt(listen_fd_.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_ANY);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
   if (bind(listen_fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     throw socket_error("cannot listen on port " + std::to_string(port));
   }
@@ -74,8 +104,7 @@ void Listener::stop() {
     std::lock_guard lock(mu_);
     stop_requested_ = true;
   }
-  const uint64_t one = 1;
-  [[maybe_unused]] auto ignored = ::write(wake_fd_.get(), &one, sizeof one);
+  wake(wake_fd_.get());
 }
 
 void Listener::run(int workers, const Serve& serve) {
@@ -94,6 +123,7 @@ void Listener::run(int workers, const Serve& serve) {
       } else if (fd == wake_fd_.get()) {
         uint64_t count;
         [[maybe_unused]] auto ignored = ::read(wake_fd_.get(), &count, sizeof count);
+        resume_accepting();  // a worker may have closed a connection
         std::lock_guard lock(mu_);
         stop = stop_requested_;
       } else {
@@ -103,6 +133,7 @@ void Listener::run(int workers, const Serve& serve) {
     if (stop) break;
     take_back_returned();
     expire();
+    if (accept_paused_ && Clock::now() >= resume_at_) resume_accepting();
   }
 
   {
@@ -123,23 +154,51 @@ void Listener::accept_all() {
     socklen_t len = sizeof peer;
     UniqueFd fd(accept4(listen_fd_.get(), reinterpret_cast<sockaddr*>(&peer), &len,
                         SOCK_CLOEXEC | SOCK_NONBLOCK));
-    if (!fd) return;  // none left, or no descriptors: the rest wait in the backlog
+    if (!fd) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      // Out of descriptors or memory: the rest wait in the backlog until something closes.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        pause_accepting();
+      }
+      return;
+    }
+    char ip[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
     {
       std::lock_guard lock(mu_);
-      if (open_ >= kMaxOpen) {
-        char ip[INET_ADDRSTRLEN] = "";
-        inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
-        refuse(fd.get(), ip, 503, "503 Server is busy");
+      if (open_ >= limits_.max_open || !peers_.open(ip)) {
+        write_refusal(fd.get(), ip, "", "", 503);
         continue;
       }
       ++open_;
     }
+    const bool allowed = whitelist_.allows(ip);
     const int one = 1;
     setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    char ip[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
-    admit({std::move(fd), ip, ntohs(peer.sin_port), {}, 0, {}}, ClientConnection::kFirstRequestWait);
+    Waiting w(std::move(fd), ip, ntohs(peer.sin_port), limits_);
+    const int raw = w.fd.get();
+    admit(std::move(w), Clock::now() + ClientConnection::kHeadTime);
+    // Refused before a byte is read; it only lingers to let the answer arrive.
+    if (!allowed) {
+      if (const auto it = waiting_.find(raw); it != waiting_.end()) refuse(it->second, 403);
+    }
   }
+}
+
+void Listener::pause_accepting() {
+  if (accept_paused_) return;
+  epoll_ctl(epoll_fd_.get(), EPOLL_CTL_DEL, listen_fd_.get(), nullptr);
+  accept_paused_ = true;
+  resume_at_ = Clock::now() + kAcceptRetry;
+}
+
+void Listener::resume_accepting() {
+  if (!accept_paused_) return;
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = listen_fd_.get();
+  epoll_ctl(epoll_fd_.get(), EPOLL_CTL_ADD, listen_fd_.get(), &ev);
+  accept_paused_ = false;
 }
 
 void Listener::take_back_returned() {
@@ -148,54 +207,110 @@ void Listener::take_back_returned() {
     std::lock_guard lock(mu_);
     back.swap(returned_);
   }
-  for (auto& w : back) admit(std::move(w), ClientConnection::kKeepAliveWait);
+  const auto now = Clock::now();
+  for (auto& w : back) {
+    const auto wait = w.received.empty() ? ClientConnection::kKeepAliveWait
+                                         : ClientConnection::kHeadTime;
+    admit(std::move(w), now + wait);
+  }
 }
 
-void Listener::admit(Waiting w, Clock::duration first_byte_wait) {
-  if (head_complete(w.received)) return hand_to_worker(std::move(w));
+void Listener::admit(Waiting w, Clock::time_point deadline) {
   const int fd = w.fd.get();
   epoll_event ev{};
   ev.events = EPOLLIN | EPOLLRDHUP;
   ev.data.fd = fd;
   if (epoll_ctl(epoll_fd_.get(), EPOLL_CTL_ADD, fd, &ev) != 0) {
     std::lock_guard lock(mu_);
-    --open_;
+    closed(w.ip);
     return;
   }
-  const auto now = Clock::now();
-  const auto deadline = w.received.empty() ? now + first_byte_wait
-                                           : now + ClientConnection::kHeadTime;
-  auto& slot = waiting_[fd] = std::move(w);
+  auto& slot = waiting_.emplace(fd, std::move(w)).first->second;
   set_deadline(slot, deadline);
+  if (!slot.received.empty()) advance(slot);  // a pipelined request came with it
 }
 
 void Listener::on_readable(int fd) {
   const auto it = waiting_.find(fd);
   if (it == waiting_.end()) return;
   auto& w = it->second;
+  if (w.lingering) return drain(w);
   const bool first_bytes = w.received.empty();
-  char chunk[8192];
+  char chunk[16384];
   while (true) {
     const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
     if (got > 0) {
       w.received.append(chunk, static_cast<std::size_t>(got));
-      if (w.received.size() > ClientConnection::kMaxHead) break;
+      const auto step = w.request.advance(w.received);
+      if (step == Step::Ready || step == Step::Refuse) break;
       continue;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) break;
-    return drop(fd);  // closed by the client, or broken
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (got < 0) return drop(fd);  // broken
+    w.peer_closed = true;          // a half-close: a complete request still gets its answer
+    break;
   }
-  if (head_complete(w.received)) {
-    Waiting ready = std::move(w);
-    drop(fd);  // forgets the (now empty) slot, keeps the connection open
-    return hand_to_worker(std::move(ready));
+  // On a kept-alive connection the head's time starts with its first byte.
+  if (first_bytes && !w.received.empty() && w.requests > 0) {
+    set_deadline(w, Clock::now() + ClientConnection::kHeadTime);
   }
-  if (w.received.size() > ClientConnection::kMaxHead) {
-    refuse(fd, w.ip, 431, "431 Request Header Fields Too Large");
-    return drop(fd);
+  advance(w);
+}
+
+void Listener::advance(Waiting& w) {
+  const int fd = w.fd.get();
+  switch (w.request.advance(w.received)) {
+    case Step::Refuse:
+      return refuse(w, w.request.refusal());
+    case Step::Ready: {
+      Waiting ready = std::move(w);
+      drop(fd);  // forgets the (now empty) slot, keeps the connection open
+      return hand_to_worker(std::move(ready));
+    }
+    case Step::Body: {
+      const auto& head = w.request.head();
+      if (head.expect_continue && !w.continue_sent) {
+        [[maybe_unused]] auto ignored =
+            send(fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        w.continue_sent = true;
+      }
+      const auto now = Clock::now();
+      if (w.body_started == Clock::time_point{}) w.body_started = now;
+      // The whole body has a deadline that grows with its length: a minimum rate.
+      const auto bytes = std::max(head.content_length, w.request.body_received(w.received));
+      set_deadline(w, w.body_started + Listener::kBodyGrace +
+                          std::chrono::milliseconds(bytes * 1000 / kMinBodyRate));
+      break;
+    }
+    case Step::Head:
+      break;
   }
-  if (first_bytes) set_deadline(w, Clock::now() + ClientConnection::kHeadTime);
+  if (w.peer_closed) drop(fd);  // gone before its request was complete
+}
+
+void Listener::refuse(Waiting& w, int status) {
+  const auto& head = w.request.head();
+  write_refusal(w.fd.get(), w.ip, head.method, head.target, status);
+  ::shutdown(w.fd.get(), SHUT_WR);
+  w.lingering = true;
+  w.received.clear();
+  set_deadline(w, Clock::now() + kLingerTime);
+  if (w.peer_closed) drop(w.fd.get());
+}
+
+// Reads and forgets what a refused client still sends, so that closing the connection does
+// not reset it before the client has read its answer.
+void Listener::drain(Waiting& w) {
+  char chunk[16384];
+  while (true) {
+    const ssize_t got = recv(w.fd.get(), chunk, sizeof chunk, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (got <= 0) return drop(w.fd.get());
+    w.discarded += static_cast<std::size_t>(got);
+    if (w.discarded > kMaxDiscard) return drop(w.fd.get());
+  }
 }
 
 void Listener::hand_to_worker(Waiting w) {
@@ -214,9 +329,15 @@ void Listener::drop(int fd) {
   epoll_ctl(epoll_fd_.get(), EPOLL_CTL_DEL, fd, nullptr);
   if (it->second.fd) {
     std::lock_guard lock(mu_);
-    --open_;
+    closed(it->second.ip);
   }
   waiting_.erase(it);
+  resume_accepting();  // a descriptor came free
+}
+
+void Listener::closed(const std::string& peer) {
+  --open_;
+  peers_.close(peer);
 }
 
 void Listener::set_deadline(Waiting& w, Clock::time_point deadline) {
@@ -229,47 +350,73 @@ void Listener::set_deadline(Waiting& w, Clock::time_point deadline) {
 void Listener::expire() {
   const auto now = Clock::now();
   while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
-    drop(deadlines_.begin()->second);
+    const int fd = deadlines_.begin()->second;
+    const auto it = waiting_.find(fd);
+    // A client caught halfway through its request is told so, and still gets the time to
+    // read that before the connection closes; an idle one is simply closed.
+    if (it != waiting_.end() && !it->second.lingering && !it->second.received.empty()) {
+      refuse(it->second, 408);
+    } else {
+      drop(fd);
+    }
   }
 }
 
 int Listener::millis_to_next_deadline() const {
-  if (deadlines_.empty()) return -1;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadlines_.begin()->first -
-                                                                 Clock::now());
+  std::optional<Clock::time_point> next;
+  if (!deadlines_.empty()) next = deadlines_.begin()->first;
+  if (accept_paused_ && (!next || resume_at_ < *next)) next = resume_at_;
+  if (!next) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
   return left.count() <= 0 ? 0 : static_cast<int>(left.count());
+}
+
+std::deque<Listener::Waiting>::iterator Listener::next_ready() {
+  return std::find_if(ready_.begin(), ready_.end(),
+                      [this](const Waiting& w) { return peers_.may_begin_request(w.ip); });
 }
 
 void Listener::worker(const Serve& serve) {
   while (true) {
-    Waiting next;
+    std::optional<Waiting> next;
     {
       std::unique_lock lock(mu_);
-      cv_.wait(lock, [this] { return stopping_ || !ready_.empty(); });
+      cv_.wait(lock, [this] { return stopping_ || next_ready() != ready_.end(); });
       if (stopping_) return;
-      next = std::move(ready_.front());
-      ready_.pop_front();
+      const auto it = next_ready();
+      next.emplace(std::move(*it));
+      ready_.erase(it);
+      peers_.begin_request(next->ip);
     }
-    ClientConnection connection(std::move(next.fd), next.ip, next.port, local_ip_, port_,
-                                std::move(next.received));
+    ClientConnection connection(std::move(next->fd), next->ip, next->port, local_ip_, port_,
+                                std::move(next->received));
+    if (next->continue_sent) connection.continue_was_sent();
     {
       std::lock_guard lock(mu_);
       if (stopping_) return;
       active_.insert(&connection);
     }
-    const bool last = next.requests + 1 >= kMaxRequestsPerConnection;
+    const bool last = next->peer_closed || next->requests + 1 >= kMaxRequestsPerConnection;
     const bool keep = serve(connection, last);
 
     std::lock_guard lock(mu_);
     active_.erase(&connection);
-    if (keep && !stopping_ && !stop_requested_) {
-      next.fd = connection.release(next.received);
-      ++next.requests;
-      returned_.push_back(std::move(next));
-      const uint64_t one = 1;
-      [[maybe_unused]] auto ignored = ::write(wake_fd_.get(), &one, sizeof one);
+    peers_.end_request(next->ip);
+    cv_.notify_all();  // a request of this peer may be waiting for its turn
+    if (keep && !next->peer_closed && !stopping_ && !stop_requested_) {
+      next->fd = connection.release(next->received);
+      ++next->requests;
+      next->request = IncomingRequest(ClientConnection::kMaxHead, limits_.max_body,
+                                      limits_.max_body_framing);
+      next->continue_sent = false;
+      next->body_started = {};
+      returned_.push_back(std::move(*next));
+      wake(wake_fd_.get());
     } else {
-      --open_;
+      std::string unread;
+      connection.release(unread).reset();
+      closed(next->ip);
+      if (accept_paused_) wake(wake_fd_.get());
     }
   }
 }

@@ -2,10 +2,18 @@
 //
 // A connection belongs to a worker only while one request is being served. Before that -
 // a new connection, or one kept alive between requests - it waits here, watched by one
-// epoll loop, until a whole request head has arrived. So idle clients and clients that
-// send half a header cost no worker; they are dropped when their time is up.
+// epoll loop, until the whole request (head and body) has arrived and passed the strict
+// pass of request_head.h. So idle clients, clients that send half a header and clients that
+// trickle a body cost no worker; they are dropped when their time is up.
+//
+// Peers outside the whitelist are refused at accept, before a byte is read. Each peer
+// address may hold only so many connections and so many requests in progress, so a few
+// slow clients cannot starve the rest. When the process runs out of descriptors the
+// listening socket leaves the epoll set until a connection closes (or a second passes),
+// instead of waking the loop again and again.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -17,8 +25,19 @@
 #include <unordered_map>
 #include <utility>
 
-#include "server/client_connection.h"
 #include "common/unique_fd.h"
+#include "server/client_connection.h"
+#include "server/incoming_request.h"
+#include "server/peer_counts.h"
+#include "server/whitelist.h"
+
+struct ListenerLimits {
+  std::size_t max_open = 512;             // connections at once; more get a 503
+  std::size_t max_peer_connections = 64;  // connections at once from one address
+  std::size_t max_peer_requests = 16;     // requests of one address served at once
+  std::size_t max_body = 8 * 1024 * 1024;
+  std::size_t max_body_framing = 1024 * 1024;  // chunk lines and trailers around it
+};
 
 class Listener {
  public:
@@ -26,15 +45,22 @@ class Listener {
   // `last` asks to close it after this one.
   using Serve = std::function<bool(ClientConnection&, bool last)>;
 
-  static constexpr std::size_t kMaxOpen = 512;  // connections at once; more get a 503
   static constexpr std::size_t kMaxRequestsPerConnection = 1000;
+  // A body may take this long plus one second for every kMinBodyRate bytes of it.
+  static constexpr auto kBodyGrace = std::chrono::seconds(10);
+  static constexpr std::size_t kMinBodyRate = 32 * 1024;
+  // A refused client gets this long to take its answer before the connection closes.
+  static constexpr auto kLingerTime = std::chrono::seconds(2);
+  static constexpr auto kAcceptRetry = std::chrono::seconds(1);
 
-  // Binds every IPv4 interface on `port` (0: any free port). Throws std::runtime_error.
-  explicit Listener(int port);
+  // Binds `address` (an IPv4 address) on `port` (0: any free port). Throws
+  // std::runtime_error.
+  Listener(const std::string& address, int port, Whitelist whitelist, ListenerLimits limits);
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
 
   int port() const { return port_; }
+  const std::string& address() const { return local_ip_; }
 
   // Accepts and serves connections with `workers` threads until stop(); then closes
   // every connection and returns once the workers are done.
@@ -46,42 +72,65 @@ class Listener {
   using Clock = std::chrono::steady_clock;
 
   struct Waiting {
+    Waiting(UniqueFd f, std::string peer, int peer_port, const ListenerLimits& limits)
+        : fd(std::move(f)), ip(std::move(peer)), port(peer_port),
+          request(ClientConnection::kMaxHead, limits.max_body, limits.max_body_framing) {}
+
     UniqueFd fd;
     std::string ip;
     int port = 0;
-    std::string received;      // the head so far (and anything after it)
+    std::string received;      // the request so far (and anything after it)
     std::size_t requests = 0;  // answered on this connection so far
+    IncomingRequest request;
     Clock::time_point deadline{};
+    Clock::time_point body_started{};
+    bool continue_sent = false;  // "100 Continue" went out for this request
+    bool peer_closed = false;    // the client shut down its side after the request
+    bool lingering = false;      // refused: reading what is left until the client closes
+    std::size_t discarded = 0;
   };
 
   void worker(const Serve& serve);
   void accept_all();
+  void pause_accepting();
+  void resume_accepting();
   void take_back_returned();
-  void admit(Waiting w, Clock::duration first_byte_wait);
+  void admit(Waiting w, Clock::time_point deadline);
   void on_readable(int fd);
+  void advance(Waiting& w);
+  void refuse(Waiting& w, int status);
+  void drain(Waiting& w);
   void hand_to_worker(Waiting w);
   void drop(int fd);
   void expire();
   int millis_to_next_deadline() const;
   void set_deadline(Waiting& w, Clock::time_point deadline);
+  // The next request for a worker: the first whose peer is under its request cap.
+  std::deque<Waiting>::iterator next_ready();
+  void closed(const std::string& peer);  // with mu_ held
 
   UniqueFd listen_fd_;
-  UniqueFd wake_fd_;  // eventfd: stop() or a connection handed back
+  UniqueFd wake_fd_;  // eventfd: stop(), a connection handed back or closed
   UniqueFd epoll_fd_;
   int port_ = 0;
-  std::string local_ip_ = "0.0.0.0";
+  std::string local_ip_;
+  Whitelist whitelist_;
+  ListenerLimits limits_;
 
   // Owned by the epoll loop alone.
   std::unordered_map<int, Waiting> waiting_;
   std::set<std::pair<Clock::time_point, int>> deadlines_;
+  Clock::time_point resume_at_{};
+  std::atomic<bool> accept_paused_{false};
 
   // Shared with the workers.
   std::mutex mu_;
   std::condition_variable cv_;
-  std::deque<Waiting> ready_;     // complete heads for the workers
+  std::deque<Waiting> ready_;     // complete requests for the workers
   std::deque<Waiting> returned_;  // kept-alive connections handed back by workers
   std::set<ClientConnection*> active_;
   std::size_t open_ = 0;          // every connection accepted and not yet closed
+  PeerCounts peers_;
   bool stop_requested_ = false;
   bool stopping_ = false;
 };

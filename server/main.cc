@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "server/descriptor_budget.h"
 #include "server/listener.h"
 #include "server/options.h"
 #include "server/route_process.h"
@@ -16,6 +17,9 @@
 extern char** environ;
 
 namespace {
+
+// Connections open at once, before the descriptor limit has its say.
+constexpr std::size_t kMaxOpen = 512;
 
 void say(const std::string& line) {
   [[maybe_unused]] auto ignored = ::write(STDOUT_FILENO, line.data(), line.size());
@@ -41,7 +45,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dravel-server: %s\n%s", cl.error.c_str(), kUsage);
     return 2;
   }
-  const auto& options = cl.options;
+  auto options = cl.options;
+
+  // Fit the limits to the descriptors we may open, so that overload shows as a refusal.
+  const auto descriptors = raise_descriptor_limit();
+  ListenerLimits limits;
+  limits.max_peer_connections = static_cast<std::size_t>(options.max_peer_connections);
+  limits.max_peer_requests = static_cast<std::size_t>(options.max_peer_requests);
+  limits.max_body = RouteServer::kMaxBody;
+  const auto budget = fit_to_descriptors(descriptors, options.max_routes, kMaxOpen);
+  if (budget.routes < options.max_routes || budget.open < kMaxOpen) {
+    say("dravel-server: " + std::to_string(descriptors) + " descriptors allow " +
+        std::to_string(budget.routes) + " routes and " + std::to_string(budget.open) +
+        " connections at once\n");
+  }
+  options.max_routes = budget.routes;
+  limits.max_open = budget.open;
+  // A server only loopback peers may use need not be reachable from anywhere else.
+  const std::string address = options.whitelist.only_loopback() ? "127.0.0.1" : "0.0.0.0";
 
   // Signals are taken by one thread with sigwait; every other thread (and the route
   // processes, until they drop the mask) has them blocked. SIGPIPE stays blocked so that
@@ -52,7 +73,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   try {
-    Listener listener(options.port);
+    Listener listener(address, options.port, options.whitelist, limits);
     RouteServer server(options, environ);
 
     // Stops everything on the first stop signal. When the server ends for another reason,
@@ -68,7 +89,7 @@ int main(int argc, char** argv) {
       listener.stop();
     });
 
-    say("dravel-server: listening on 0.0.0.0:" + std::to_string(listener.port()) + ", routes in " +
+    say("dravel-server: listening on " + address + ":" + std::to_string(listener.port()) + ", routes in " +
         options.script_dir + "\n");
     listener.run(options.max_connections, [&server](ClientConnection& c, bool last) {
       return server.serve(c, last);

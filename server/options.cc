@@ -19,6 +19,9 @@ const char* const kUsage =
     "  SERVER_IP_WHITELIST     comma list of peer addresses allowed (default all)\n"
     "  SERVER_MAX_ROUTES       route processes running at once (default 32)\n"
     "  SERVER_MAX_CONNECTIONS  connections served at once (default 64)\n"
+    "  SERVER_MAX_PEER_CONNECTIONS  connections open from one address (default 64)\n"
+    "  SERVER_MAX_PEER_REQUESTS     requests of one address served at once (default 16)\n"
+    "With a whitelist of loopback addresses only, the server listens on 127.0.0.1.\n"
     "-p 0 picks a free port; the start-up line names it.\n";
 
 namespace {
@@ -61,6 +64,14 @@ std::string apply_setting(ServerOptions& o, const std::string& key, const std::s
     const auto n = parse_int(value, 1, 4096);
     if (!n) return "SERVER_MAX_CONNECTIONS must be a number from 1 to 4096";
     o.max_connections = *n;
+  } else if (key == "SERVER_MAX_PEER_CONNECTIONS") {
+    const auto n = parse_int(value, 1, 4096);
+    if (!n) return "SERVER_MAX_PEER_CONNECTIONS must be a number from 1 to 4096";
+    o.max_peer_connections = *n;
+  } else if (key == "SERVER_MAX_PEER_REQUESTS") {
+    const auto n = parse_int(value, 1, 1024);
+    if (!n) return "SERVER_MAX_PEER_REQUESTS must be a number from 1 to 1024";
+    o.max_peer_requests = *n;
   }
   return {};
 }

@@ -20,6 +20,8 @@ struct ServerOptions {
   Whitelist whitelist;          // SERVER_IP_WHITELIST
   int max_routes = 32;          // SERVER_MAX_ROUTES: route processes running at once
   int max_connections = 64;     // SERVER_MAX_CONNECTIONS: connections served at once
+  int max_peer_connections = 64;  // SERVER_MAX_PEER_CONNECTIONS: open from one address
+  int max_peer_requests = 16;     // SERVER_MAX_PEER_REQUESTS: served at once for one address
 };
 
 struct CommandLine {

@@ -54,3 +54,10 @@ bool Whitelist::allows(std::string_view peer) const {
   const auto address = canonical(peer);
   return address && std::find(addresses_.begin(), addresses_.end(), *address) != addresses_.end();
 }
+
+bool Whitelist::only_loopback() const {
+  return !addresses_.empty() &&
+         std::all_of(addresses_.begin(), addresses_.end(), [](const std::string& a) {
+           return a.starts_with("127.") || a == "::1";
+         });
+}

@@ -15,6 +15,8 @@ class Whitelist {
 
   bool allows(std::string_view peer) const;
   bool empty() const { return addresses_.empty(); }
+  // True when the list names addresses and every one is a loopback address.
+  bool only_loopback() const;
 
   // The canonical text of an address ("::ffff:1.2.3.4" becomes "1.2.3.4"), none when
   // `text` is not an address.

@@ -22,3 +22,15 @@ TEST(Whitelist, EmptyAllowsEveryoneAndNamesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Whitelist, OnlyLoopbackWhenEveryAddressIsLoopback) {
+  EXPECT_TRUE(Whitelist::parse("127.0.0.1")->only_loopback());
+  EXPECT_TRUE(Whitelist::parse("127.0.0.1, ::1, 127.0.0.2")->only_loopback());
+  EXPECT_FALSE(Whitelist::parse("127.0.0.1, 10.0.0.1")->only_loopback());
+  EXPECT_FALSE(Whitelist::parse("::ffff:10.0.0.1")->only_loopback());
+  EXPECT_FALSE(Whitelist().only_loopback());  // no list: every peer, every interface
+}
+
+}  // namespace

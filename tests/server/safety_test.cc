@@ -232,9 +232,11 @@ TEST_F(SafetyTest, SlowAndIdleClientsDoNotBlockOthersAndAreCutOff) {
     timeval tv{25, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     ssize_t n;
-    while ((n = recv(fd, buf, sizeof buf, 0)) > 0) {
-    }
+    std::string said;
+    while ((n = recv(fd, buf, sizeof buf, 0)) > 0) said.append(buf, static_cast<std::size_t>(n));
     EXPECT_EQ(n, 0) << "connection not closed by the server";
+    // A client halfway through its head is told why; an idle one is just closed.
+    EXPECT_EQ(status_of(said), fd == idle ? 0 : 408) << said;
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
   trickle.request_stop();

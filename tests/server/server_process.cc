@@ -47,7 +47,7 @@ namespace {
 
 // posix_spawn of the server with its output in `out_fd` (and stderr in `err_fd`).
 pid_t spawn_server(const std::vector<std::string>& args, const std::vector<std::string>& extra_env,
-                   int out_fd, int err_fd) {
+                   int out_fd, int err_fd, std::optional<rlim_t> descriptor_limit = std::nullopt) {
   std::vector<std::string> argv_store = {server_binary()};
   argv_store.insert(argv_store.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -68,6 +68,10 @@ pid_t spawn_server(const std::vector<std::string>& args, const std::vector<std::
   if (pid == 0) {
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
     if (dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(127);
+    if (descriptor_limit) {
+      const rlimit limit{*descriptor_limit, *descriptor_limit};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(127);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -95,14 +99,14 @@ ServerProcess::ServerProcess(const ServerStart& start, fs::path log_path)
     args.push_back(s);
   }
   const int fd = open(log_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  pid_ = spawn_server(args, start.extra_environment, fd, fd);
+  pid_ = spawn_server(args, start.extra_environment, fd, fd, start.descriptor_limit);
   close(fd);
   if (pid_ <= 0) {
     ADD_FAILURE() << "cannot start " << server_binary();
     return;
   }
 
-  static const std::regex listening("listening on 0\\.0\\.0\\.0:([0-9]+)");
+  static const std::regex listening("listening on [0-9.]+:([0-9]+)");
   const auto until = std::chrono::steady_clock::now() + 10s;
   while (std::chrono::steady_clock::now() < until) {
     std::smatch m;
@@ -189,6 +193,72 @@ std::string raw_exchange(int port, const std::string& bytes) {
   }
   close(fd);
   return reply;
+}
+
+UniqueFd connect_from(int port, const std::string& source_ip) {
+  UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, source_ip.c_str(), &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      connect(fd.get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    return {};
+  }
+  return fd;
+}
+
+RawReply raw_request(int port, const std::string& bytes, std::chrono::milliseconds wait,
+                     const std::string& source_ip, bool half_close) {
+  RawReply reply;
+  const auto started = std::chrono::steady_clock::now();
+  const auto fd = connect_from(port, source_ip);
+  if (!fd) return reply;
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = send(fd.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  if (half_close) shutdown(fd.get(), SHUT_WR);
+  const auto until = started + wait;
+  char buf[65536];
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd p{fd.get(), POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    const ssize_t n = recv(fd.get(), buf, sizeof buf, 0);
+    if (n <= 0) {
+      reply.closed = true;
+      break;
+    }
+    reply.text.append(buf, static_cast<std::size_t>(n));
+  }
+  reply.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
+  return reply;
+}
+
+int count_answers(const std::string& text) {
+  static const std::regex status_line("HTTP/1\\.[01] [0-9]{3} ");
+  return static_cast<int>(std::distance(
+      std::sregex_iterator(text.begin(), text.end(), status_line), std::sregex_iterator()));
+}
+
+long cpu_ticks(pid_t pid) {
+  const auto stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const auto paren = stat.rfind(')');
+  if (paren == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(paren + 2));
+  std::string field;
+  long ticks = 0;
+  // After the name: state is field 3; utime and stime are fields 14 and 15.
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i >= 14) ticks += std::stol(field);
+  }
+  return ticks;
 }
 
 int status_of(const std::string& response) {

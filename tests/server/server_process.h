@@ -3,6 +3,7 @@
 // stopped and reaped at the end.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/unique_fd.h"
 #include "tests/support/temp_dir.h"
 
 namespace server_test {
@@ -32,6 +34,7 @@ struct ServerStart {
   std::filesystem::path route_dir;
   std::vector<std::string> settings;           // more -e pairs
   std::vector<std::string> extra_environment;  // KEY=VALUE added to the server's environment
+  std::optional<rlim_t> descriptor_limit;      // RLIMIT_NOFILE (soft and hard) of the server
 };
 
 class ServerProcess {
@@ -67,6 +70,25 @@ bool wait_gone(pid_t pid, std::chrono::milliseconds wait);
 std::string raw_exchange(int port, const std::string& bytes);
 // The status code of a raw HTTP response, 0 when there is none.
 int status_of(const std::string& response);
+
+// A connection to 127.0.0.1:port from `source_ip` (a loopback address such as 127.0.0.2,
+// so that one machine can play several peers); an invalid descriptor when it fails.
+UniqueFd connect_from(int port, const std::string& source_ip = "127.0.0.1");
+
+struct RawReply {
+  std::string text;   // everything the server wrote
+  bool closed = false;  // the server closed the connection within the wait
+  std::chrono::milliseconds took{0};  // until closed or the wait ended
+};
+// Sends `bytes` from `source_ip`, then (with `half_close`) shuts down the sending side, and
+// reads until the server closes or `wait` passes.
+RawReply raw_request(int port, const std::string& bytes, std::chrono::milliseconds wait,
+                     const std::string& source_ip = "127.0.0.1", bool half_close = false);
+// How many responses (status lines) `text` holds.
+int count_answers(const std::string& text);
+
+// User plus system CPU time of a process so far, in clock ticks.
+long cpu_ticks(pid_t pid);
 
 // "KEY=VALUE" lines of a route's output body turned into a map.
 std::map<std::string, std::string> parse_env_lines(const std::string& text);
