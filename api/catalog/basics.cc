@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "cache.h"
+#include "common/percent.h"
 #include "config.h"
 #include "curl_loader.h"
 #include "files.h"
@@ -23,23 +24,7 @@ std::optional<json::Doc> parse_array(std::string_view text) {
 
 // Title ids and commas go out as they are; any other byte is percent-encoded, so an odd
 // item in a caller's list cannot add parameters to the request or break its URL.
-std::string query_text(std::string_view ids) {
-  static constexpr char HEX[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(ids.size());
-  for (const char c : ids) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == ',' || c == '-' ||
-        c == '.' || c == '_' || c == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += HEX[u >> 4];
-      out += HEX[u & 15];
-    }
-  }
-  return out;
-}
+std::string query_text(std::string_view ids) { return quor::percent_encode(ids, ","); }
 
 std::string upstream_path(std::string_view ids) {
   return "/api/AAA/GetMovieBasics?ids=" + query_text(ids) + "&read=true&getKeys=false&ignoreNew=false&update=false";

@@ -1,5 +1,5 @@
-// Extension points of the API route library. A module that provides the real behaviour
-// replaces the weak default defined in hooks.cc.
+// Extension points of the API route library: declarations whose definitions live in the
+// module that provides the behaviour.
 #pragma once
 
 #include <optional>
@@ -8,8 +8,12 @@
 #include "json.h"
 
 // The continue-watching shelf that the home route adds to the home model: a JSON array
-// created in `doc`. The default is an empty array (none without a document).
+// created in `doc` (none without a document). The user features (api/user/continue.cc)
+// define it.
+namespace quor::api {
 std::optional<quor::json::Value> quor_home_continue(quor::json::Doc* doc, std::string_view user_id, int profile);
+}  // namespace quor::api
+using quor::api::quor_home_continue;
 
 // Start-up step every route runs before its work. Standard input and output are already
 // byte-exact on this platform, so there is nothing to switch.

@@ -6,11 +6,12 @@
 #include "catalog/home_refresh.h"
 #include "auth.h"
 #include "quor_core.h"
+#include "api/user/util.h"
 
 int main() {
   quor_win_binary_stdio();
   quor_require_auth();
-  const int profile = quor_query_int("profile", quor_config_int("QUOR_PROFILE_ID", 0));
+  const int profile = quor::api::u_profile();
   const int cap = quor_query_int("cap", 0);
 
   HomeModelText model = home_model_text(profile, cap);

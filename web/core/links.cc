@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/percent.h"
 #include "config.h"
 
 namespace {
@@ -85,20 +86,4 @@ std::string quor_img(std::string_view url, std::string_view size) {
   return out;
 }
 
-std::string quor_url_encode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '.' || c == '_' || c == '~';
-    if (keep) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+std::string quor_url_encode(std::string_view text) { return quor::percent_encode(text); }
