@@ -2,12 +2,15 @@
 
 #include <cstdint>
 
+#include "common/percent.h"
 #include "json_out.h"
 #include "text.h"
 
 namespace demo {
 
 namespace {
+
+constexpr double kMegabits1080p = 5.0;
 
 // "The Silent Harbor: Part II" -> "The.Silent.Harbor.Part.II"
 std::string dotted(std::string_view name) {
@@ -35,20 +38,12 @@ struct File {
 
 }  // namespace
 
-std::string url_encode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '.' || u == '_' || u == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    }
-  }
-  return out;
+std::string url_encode(std::string_view text) { return quor::percent_encode(text); }
+
+std::int64_t file_seconds(const Title& t) { return static_cast<std::int64_t>(t.runtime) * 60 + t.index % 50; }
+
+std::int64_t file_size_1080p(const Title& t) {
+  return static_cast<std::int64_t>(kMegabits1080p * 125000.0 * static_cast<double>(file_seconds(t)));
 }
 
 std::optional<std::string> finder_files(const Links& links, const Title& t, int season, int episode) {
@@ -66,11 +61,11 @@ std::optional<std::string> finder_files(const Links& links, const Title& t, int 
     season = episode = 0;
   }
   std::vector<File> files = {
-      {stem + ".1080p.WEB-DL.x264.AAC.mp4", 1920, 1080, "mp4", 5.0, t.index % 2 == 0},
+      {stem + ".1080p.WEB-DL.x264.AAC.mp4", 1920, 1080, "mp4", kMegabits1080p, t.index % 2 == 0},
       {stem + ".720p.WEBRip.x264.mp4", 1280, 720, "mp4", 2.5, false},
   };
   if (t.high_speed) files.push_back({stem + ".2160p.UHD.BluRay.HEVC.10bit.mkv", 3840, 2160, "mkv", 20.0, true});
-  const std::int64_t seconds = static_cast<std::int64_t>(t.runtime) * 60 + t.index % 50;
+  const std::int64_t seconds = file_seconds(t);
 
   JsonOut out;
   // Most titles answer {"files":[...]}; a few answer the bare array, which readers accept too.
