@@ -1,5 +1,5 @@
 // GET /watchlist?profile=P: the profile's watchlist as cards, newest first, each with
-// "added". POST /watchlist?id=tt.. adds a title; DELETE /watchlist?id=tt.. (or POST with
+// "added"; with fields=ids only their ids, without the cards' details. POST /watchlist?id=tt.. adds a title; DELETE /watchlist?id=tt.. (or POST with
 // action=remove) removes it. Changes answer {"ok":true,"id":..,"profile":P,"on":bool}.
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
@@ -36,6 +36,12 @@ int main() {
   uw_watchlist table;
   if (!uw_watchlist_load(user, profile, table)) quor_json_err(502, "upstream", "the store did not list the watchlist");
   uw_watchlist_sort(table);
+  if (quor_query("fields", 16) == "ids") {
+    quor::json::Value ids(rapidjson::kArrayType);
+    for (const uw_watchlist_item& item : table.items) ids.PushBack(doc.str(item.imdb), doc.alloc());
+    quor::json::add(root, "ids", std::move(ids), doc.alloc());
+    quor_json_ok(doc);
+  }
   quor::json::add(root, "items", uw_watchlist_cards(doc, table), doc.alloc());
   quor_json_ok(doc);
 }

@@ -4,6 +4,7 @@
 #include "quor.h"
 #include "page.h"
 #include "ui.h"
+#include "web/ui/watchlist_button.h"
 
 int main() {
   quor_win_binary_stdio();
@@ -15,6 +16,7 @@ int main() {
   if (!answered) quor_error_page(502, "The DRAVE+ API did not answer.");
   if (api.status != 200 || !api.doc)
     quor_error_page(502, "The DRAVE+ API could not give the home page (HTTP " + std::to_string(api.status) + ").");
+  quor::web::quor_watchlist_load();
   sbuf sb;
   quor_home_page(sb, api.doc->root());
   quor_page_emit(&sb);
