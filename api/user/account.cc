@@ -82,6 +82,7 @@ UaLoad ua_parse(std::string_view body, ua_account& account) {
   const Value& root = doc->root();
   if (!root.IsObject()) return failure(-2, "dpimdb reply is not an account");
   account.email = cut(u_jstr(&root, "email", "Email"), 256);
+  account.display_name = cut(u_jstr(&root, "displayName", "DisplayName"), 256);
   read_memberships(u_jarr(&root, "memberships", "Memberships"), account);
   read_profiles(u_jarr(&root, "profiles", "Profiles"), account);
   return {};
@@ -130,6 +131,7 @@ void ua_to_json(quor::json::Doc& doc, Value& root, const ua_account& account) {
   auto& a = doc.alloc();
   quor::json::add(root, "user_id", account.user_id, a);
   quor::json::add(root, "email", account.email, a);
+  quor::json::add(root, "display_name", account.display_name, a);
   Value memberships(rapidjson::kArrayType);
   for (const ua_membership& m : account.memberships) {
     Value item(rapidjson::kObjectType);

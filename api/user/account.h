@@ -33,6 +33,7 @@ struct ua_profile {
 struct ua_account {
   std::string user_id;  // at most 63 bytes
   std::string email;    // at most 255 bytes
+  std::string display_name;  // "displayName" of the reply, at most 255 bytes; empty when absent
   std::vector<ua_membership> memberships;  // at most 16, in reply order
   std::size_t membership_seen = 0;         // object elements of the reply's membership array
   std::vector<ua_profile> profiles;        // at most 128, enabled first, then by id
@@ -63,7 +64,8 @@ int ua_profile_count_enabled(const ua_account* account);
 // Enabled before disabled, then ascending id; <0, 0, >0.
 int profile_cmp(const ua_profile& a, const ua_profile& b);
 
-// Appends the account's members to the object `root`: "user_id", "email", "memberships"
+// Appends the account's members to the object `root`: "user_id", "email", "display_name",
+// "memberships"
 // (type, name, active, expiration, description) and "profiles" (id, name, poster,
 // enabled), then the counts "membership_seen", "profile_seen" and "profiles_enabled".
 void ua_to_json(quor::json::Doc& doc, quor::json::Value& root, const ua_account& account);

@@ -7,6 +7,8 @@
 #include "links.h"
 #include "out.h"
 #include "query.h"
+#include "web/core/post_guard.h"
+#include "web/ui/settings_page.h"
 
 std::optional<std::string> g_active;
 
@@ -92,7 +94,7 @@ void user_menu(sbuf& sb) {
   char letter = name[0];
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
 
-  const std::string account = usable_address(quor_config("QUOR_ACCOUNT_URL", ""));
+  const std::string account = usable_address(quor_config("QUOR_ACCOUNT_URL", "/account"));
   std::string logout_conf = quor_config("QUOR_LOGOUT_URL", "");
   if (password && logout_conf.empty()) logout_conf = quor_link("/logout");
   const std::string logout = usable_address(logout_conf);
@@ -116,6 +118,11 @@ void user_menu(sbuf& sb) {
   if (!account.empty())
     menu_item(sb, "user-item", account, "<circle cx='12' cy='8' r='4'/><path d='M4 21c1.5-4 4.5-6 8-6s6.5 2 8 6'/>",
               "Account");
+  // The profile choice: the account page's profile forms.
+  menu_item(sb, "user-item", quor_link("/account#profiles"),
+            "<circle cx='8' cy='9' r='3'/><circle cx='16.5' cy='9' r='3'/><path d='M2.5 19c.9-3 3-4.5 5.5-4.5s4.6 1.5 5.5 "
+            "4.5M13 14.8c1-.6 2.2-.9 3.5-.9 2.5 0 4.6 1.5 5.5 4.5'/>",
+            quor::web::quor_profile_cookie() ? "Switch profile" : "Profiles");
   if (!logout.empty())
     menu_item(sb, "user-item danger", logout, "<path d='M15 4h4a1 1 0 011 1v14a1 1 0 01-1 1h-4M10 17l5-5-5-5M15 12H3'/>",
               "Sign out");
@@ -126,7 +133,11 @@ void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active) 
   g_active = active.empty() ? std::nullopt : std::optional<std::string>(active);
   const bool bare = quor_wants_bare();
   sb_puts(sb,
-          "<!DOCTYPE html>\n<html lang='en'><head>\n<meta charset='utf-8'>\n<meta name='viewport' "
+          "<!DOCTYPE html>\n<html lang='en'");
+  // A theme chosen on the settings page holds before any script runs.
+  if (const auto theme = quor::web::quor_theme_cookie()) sb_printf(sb, " data-theme='%s'", theme->c_str());
+  sb_puts(sb,
+          "><head>\n<meta charset='utf-8'>\n<meta name='viewport' "
           "content='width=device-width,initial-scale=1,viewport-fit=cover'>\n<meta name='color-scheme' content='dark "
           "light'>\n<title>");
   sb_html(sb, title.empty() ? std::string_view("DRAVE+") : title);

@@ -17,7 +17,8 @@ std::set<std::string>& ids() {
 // reads {"on":bool} and flips the class and the action field; on any failure it sends the
 // form the plain way.
 constexpr std::string_view kToggleAssets =
-    "<style>.wl-toggle.on .wl-add,.wl-toggle:not(.on) .wl-on{display:none}.quor-form{display:inline}</style>"
+    "<style>.wl-toggle.on .wl-add,.wl-toggle:not(.on) .wl-on{display:none}.quor-form{display:inline}"
+    ".wl-toggle button>span{display:inline-flex;align-items:center;gap:8px}</style>"
     "<script>document.addEventListener('submit',function(e){var f=e.target;if(!f.classList||"
     "!f.classList.contains('wl-toggle')||!window.fetch)return;e.preventDefault();var b=f.querySelector('button');"
     "b.disabled=true;fetch(f.action,{method:'POST',credentials:'same-origin',headers:{'Accept':'application/json',"
