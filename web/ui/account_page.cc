@@ -136,7 +136,7 @@ void profile_tile(sbuf& sb, const Value& p, int current) {
     const char letter = initial(name);
     sb_html(sb, std::string_view(&letter, 1));
   }
-  sb_puts(sb, "</span><span>");
+  sb_puts(sb, "</span><span class='acct-pname'>");
   sb_html(sb, name);
   sb_puts(sb, "</span>");
   if (id == current)

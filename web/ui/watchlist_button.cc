@@ -13,7 +13,8 @@ std::set<std::string>& ids() {
   return on_list;
 }
 
-// Both labels are drawn; the form's "on" class shows one. The script posts the form,
+// Both labels are drawn; the form's "on" class shows one. The script posts the form (its
+// address read as an attribute: the field named "action" shadows the form's property),
 // reads {"on":bool} and flips the class and the action field; on any failure it sends the
 // form the plain way.
 constexpr std::string_view kToggleAssets =
@@ -21,7 +22,7 @@ constexpr std::string_view kToggleAssets =
     ".wl-toggle button>span{display:inline-flex;align-items:center;gap:8px}</style>"
     "<script>document.addEventListener('submit',function(e){var f=e.target;if(!f.classList||"
     "!f.classList.contains('wl-toggle')||!window.fetch)return;e.preventDefault();var b=f.querySelector('button');"
-    "b.disabled=true;fetch(f.action,{method:'POST',credentials:'same-origin',headers:{'Accept':'application/json',"
+    "b.disabled=true;fetch(f.getAttribute('action'),{method:'POST',credentials:'same-origin',headers:{'Accept':'application/json',"
     "'Content-Type':'application/x-www-form-urlencoded'},body:new URLSearchParams(new FormData(f)).toString()})"
     ".then(function(r){return r.ok?r.json():Promise.reject(r.status)}).then(function(d){var on=!!d.on;"
     "f.classList.toggle('on',on);f.querySelector('[name=action]').value=on?'remove':'add';"
