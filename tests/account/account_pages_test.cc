@@ -145,6 +145,14 @@ TEST_F(AccountPages, WithoutAnIdentityTheAccountPageSaysHowToSignIn) {
   EXPECT_EQ(r.status, 200);
   EXPECT_NE(r.body.find("Not signed in to DRAVE+"), std::string::npos);
   EXPECT_NE(r.body.find("dravel-quor login"), std::string::npos);
+
+  const std::string host = "127.0.0.1:" + std::to_string(web_nobody.port());
+  const HttpResult toggle = http_request(web_nobody.port(), "POST", "/watchlist",
+                                         {{"X-Quor-Password", "pw"}, {"Origin", "http://" + host}, {"Host", host},
+                                          {"Content-Type", "application/x-www-form-urlencoded"}},
+                                         "id=tt7100001&action=add");
+  EXPECT_EQ(toggle.status, 403);
+  EXPECT_NE(toggle.body.find("dravel-quor login"), std::string::npos);
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ int main() {
   const std::string path = "/continue?action=remove&id=" + field("id") + "&s=" + field("s") + "&e=" + field("e");
   const bool answered = quor_api_post_full(path, "", api);
   if (quor_wants_script_answer()) quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
-  if (!answered || api.status != 200)
-    quor_error_page(answered && api.status == 400 ? 400 : 502, "Continue watching could not be changed just now.");
+  if (!answered || api.status != 200) quor_form_failed(answered, api.status, "continue watching");
   out_redirect(quor_link(quor_back_checked(quor_form_field(body, "back").value_or("/account"))));
 }

@@ -19,7 +19,6 @@ int main() {
   quor_api_result api;
   const bool answered = quor_api_post_full("/watchlist?action=" + action + "&id=" + quor_url_encode(id), "", api);
   if (quor_wants_script_answer()) quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
-  if (!answered || api.status != 200)
-    quor_error_page(answered && api.status == 400 ? 400 : 502, "The watchlist could not be changed just now.");
+  if (!answered || api.status != 200) quor_form_failed(answered, api.status, "the watchlist");
   out_redirect(quor_link(quor_back_checked(quor_form_field(body, "back").value_or("/"))));
 }

@@ -40,6 +40,14 @@ void quor_post_button(sbuf& sb, std::string_view action, const FormFields& field
   sb_puts(sb, "</button></form>");
 }
 
+void quor_form_failed(bool answered, int status, std::string_view what) {
+  if (answered && status == 401)
+    quor_error_page(403, "This server is not signed in to DRAVE+, so there is no " + std::string(what) +
+                             " to change. Run \"dravel-quor login\" on the machine that runs it.");
+  if (answered && status == 400) quor_error_page(400, "That is not a title that can be added or removed.");
+  quor_error_page(502, "DRAVE+ could not change " + std::string(what) + " just now. Try again in a moment.");
+}
+
 std::string quor_back_checked(std::string_view back) { return quor_login_next(back); }
 
 std::string quor_back_here() {

@@ -25,4 +25,9 @@ std::string quor_back_here();
 // A form's way back when it is a same-site path, else "/".
 std::string quor_back_checked(std::string_view back);
 
+// Ends the process with the error page for a form whose API call did not succeed: a
+// visitor without a DRAVE+ identity is told how to sign in, a refused value is a 400, and
+// anything else is a 502 about `what` ("the watchlist").
+[[noreturn]] void quor_form_failed(bool answered, int status, std::string_view what);
+
 }  // namespace quor::web
