@@ -93,7 +93,17 @@ describe('account features in a browser', { skip: missing ?? false }, () => {
     const resume = await shelf.locator('a.quor-card').first().getAttribute('href');
     assert.match(resume, /^\/watch\?id=tt\d+(&s=\d+&e=\d+)?&t=\d+$/);
 
-    // The user menu leads back to the profiles.
+    // The user menu offers the profiles and switches in one click, staying on the page.
+    await page.click('#quorUserChip');
+    const choice = page.locator('#quorProfiles button[role=menuitemradio]');
+    await choice.first().waitFor();
+    assert.deepEqual(await choice.evaluateAll((bs) => bs.map((b) => b.getAttribute('aria-checked'))),
+      ['false', 'true', 'false']);  // Main, Kids (current), Family; Guest is turned off
+    await Promise.all([page.waitForNavigation(), choice.filter({ hasText: 'Main' }).click()]);
+    assert.equal(new URL(page.url()).pathname, '/');
+    assert.notEqual(await shelf.locator('a.quor-card').count(), 3, 'back to the Main shelf');
+
+    // Without the script the menu's Profiles item leads to the account page's forms.
     await page.click('#quorUserChip');
     await page.click('a.user-item:has-text("Switch profile")');
     await page.waitForURL(/\/account#profiles$/);

@@ -8,6 +8,7 @@
 #include "out.h"
 #include "query.h"
 #include "web/core/post_guard.h"
+#include "web/ui/forms.h"
 #include "web/ui/settings_page.h"
 
 std::optional<std::string> g_active;
@@ -55,6 +56,18 @@ void menu_item(sbuf& sb, const char* cls, const std::string& href, std::string_v
   sb_puts(sb, "</svg>");
   sb_puts(sb, text);
   sb_puts(sb, "</a>");
+}
+
+// The account's profiles as one-click forms, filled in by the page script the first time the
+// menu opens (a page does not load the account otherwise).
+void profile_choices(sbuf& sb) {
+  sb_puts(sb, "<div class='user-profiles' id='quorProfiles' role='group' aria-label='Profiles' hidden data-src='");
+  sb_html(sb, quor_link("/account?format=json"));
+  sb_puts(sb, "' data-action='");
+  sb_html(sb, quor_link("/profile"));
+  sb_puts(sb, "' data-back='");
+  sb_html(sb, quor::web::quor_back_here());
+  sb_puts(sb, "'><div class='user-drop-label'>Browse as</div></div>");
 }
 
 // The section tabs; the bottom bar (`icons`) draws each with its icon over the label.
@@ -123,6 +136,7 @@ void user_menu(sbuf& sb) {
             "<circle cx='8' cy='9' r='3'/><circle cx='16.5' cy='9' r='3'/><path d='M2.5 19c.9-3 3-4.5 5.5-4.5s4.6 1.5 5.5 "
             "4.5M13 14.8c1-.6 2.2-.9 3.5-.9 2.5 0 4.6 1.5 5.5 4.5'/>",
             quor::web::quor_profile_cookie() ? "Switch profile" : "Profiles");
+  profile_choices(sb);
   if (!logout.empty())
     menu_item(sb, "user-item danger", logout, "<path d='M15 4h4a1 1 0 011 1v14a1 1 0 01-1 1h-4M10 17l5-5-5-5M15 12H3'/>",
               "Sign out");
