@@ -1,5 +1,6 @@
-// GET /continue?profile=P: the whole continue-watching shelf of the profile, as cards with
-// "position", "duration" (seconds) and "fraction", newest first.
+// GET /continue?profile=P: the whole continue-watching list of the profile (not cut to the
+// home shelf's QUOR_CONTINUE_MAX), as cards with "position", "duration" (seconds) and
+// "fraction", newest first.
 // DELETE /continue?id=tt..&s=S&e=E (or POST with action=remove): takes that title or
 // episode off the shelf.
 #include "api/core/auth.h"
@@ -36,6 +37,6 @@ int main() {
 
   uc_table table;
   if (!uc_load(user, profile, table)) quor_json_err(502, "upstream", "the store did not list the positions");
-  quor::json::add(root, "items", uc_items(doc, table, uc_limit()), doc.alloc());
+  quor::json::add(root, "items", uc_items(doc, table, 0), doc.alloc());
   quor_json_ok(doc);
 }

@@ -20,6 +20,10 @@ try {
         await page.waitForTimeout(400);
         await page.screenshot({ path: `${out}/${name}-${scheme}-${width}.png`, fullPage: name !== 'home' });
       }
+      await page.goto(`${site.base}/`);
+      await page.click('#quorUserChip');
+      await page.locator('#quorProfiles button').first().waitFor();
+      await page.screenshot({ path: `${out}/menu-${scheme}-${width}.png` });
       await context.close();
     }
   }
