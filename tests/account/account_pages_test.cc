@@ -110,15 +110,24 @@ TEST_F(AccountPages, TheProfileCookieChoosesTheListsEveryPageShows) {
 }
 
 TEST_F(AccountPages, ContinueFormRemovesAnEntry) {
-  const std::string html = page("/account", "quor_profile=10").body;
+  const HttpResult before = page("/account", "quor_profile=10");
+  ASSERT_EQ(before.status, 200) << before.body;
+  const std::string& html = before.body;
   const auto at = html.find("action='/continue'");
-  ASSERT_NE(at, std::string::npos);
-  const auto id_at = html.find("name='id' value='", at) + 17;
-  const std::string id = html.substr(id_at, html.find('\'', id_at) - id_at);
-  const HttpResult removed = post("/continue", "id=" + id + "&s=0&e=0&back=%2Faccount%23continue", browser("quor_profile=10"));
+  ASSERT_NE(at, std::string::npos) << html;
+  // The form's own fields, as a browser would send them.
+  const auto value = [&](const std::string& name) {
+    const auto from = html.find("name='" + name + "' value='", at) + name.size() + 15;
+    return html.substr(from, html.find('\'', from) - from);
+  };
+  const std::string id = value("id");
+  const HttpResult removed = post("/continue", "id=" + id + "&s=" + value("s") + "&e=" + value("e") + "&back=%2Faccount%23continue",
+                                  browser("quor_profile=10"));
   EXPECT_EQ(removed.status, 302) << removed.body;
   EXPECT_EQ(removed.header("Location"), "/account#continue");
-  EXPECT_EQ(page("/account", "quor_profile=10").body.find("name='id' value='" + id + "'"), std::string::npos);
+  const HttpResult after = page("/account", "quor_profile=10");
+  EXPECT_EQ(after.status, 200);
+  EXPECT_EQ(after.body.find("name='id' value='" + id + "'"), std::string::npos) << id;
 }
 
 TEST_F(AccountPages, SettingsAreKeptInCookies) {
