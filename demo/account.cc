@@ -6,6 +6,7 @@
 
 #include "common/text_codec.h"
 #include "common/text_ids.h"
+#include "demo/files.h"
 #include "demo/json_out.h"
 #include "demo/logo_png.h"
 
@@ -55,7 +56,8 @@ std::string account_record(const Account& account, const Links& links) {
     bool enabled, deleted;
   };
   static constexpr Profile kProfiles[] = {
-      {0, "Main", true, false}, {1, "Kids", true, false}, {2, "Guest", false, false}, {3, "Old Profile", true, true}};
+      {0, "Main", true, false},     {1, "Kids", true, false},         {2, "Guest", false, false},
+      {3, "Old Profile", true, true}, {10, "Family", true, false}};
   for (const Profile& p : kProfiles) {
     out.obj().i("id", p.id).s("name", p.name).s("poster", links.image("w185", "avatar", quor_slugify(p.name, 64)));
     out.b("isEnabled", p.enabled).b("deleted", p.deleted).end_obj();
@@ -78,27 +80,47 @@ std::string sign_in_token(const Account& account, std::int64_t now) {
   return body + "." + base64url_encode(signature);
 }
 
-void seed_store(KeyValueStore& store, const Catalogue& catalogue, const Account& account) {
+namespace {
+
+// Progress on `t` in `profile`, as a player leaves it: the fraction watched under the
+// file's duration in milliseconds and, for every other title, under the file's size too.
+void seed_progress(KeyValueStore& store, const Account& account, int profile, const Title& t, double fraction,
+                   bool with_size) {
   std::string error;
+  const int season = t.series ? 1 : 0, episode = t.series ? 2 : 0;
+  const std::string base = "SMF_Position_" + account.user_id + "_" + std::to_string(profile) + "_" + t.id + "_" +
+                           std::to_string(season) + "_" + std::to_string(episode) + "_";
+  char value[32];
+  std::snprintf(value, sizeof value, "%g", fraction);
+  store.set(base + std::to_string(file_seconds(t) * 1000), value, error);
+  if (with_size) store.set(base + std::to_string(file_size_1080p(t)), value, error);
+}
+
+void seed_watchlist(KeyValueStore& store, const Catalogue& catalogue, const Account& account, int profile,
+                    const std::vector<int>& titles, std::size_t from, std::size_t to) {
+  std::string error;
+  for (std::size_t i = from; i < titles.size() && i < to; ++i)
+    store.set("SMF_Watchlist_" + account.user_id + "_" + std::to_string(profile) + "_" +
+                  catalogue.titles[static_cast<std::size_t>(titles[i])].id,
+              store_ticks(), error);
+}
+
+}  // namespace
+
+void seed_store(KeyValueStore& store, const Catalogue& catalogue, const Account& account) {
   const auto& fresh = catalogue.lists.front().titles;  // "NewToDRAVE": playable titles
   static constexpr double kFractions[] = {0.23, 0.61, 0.08, 0.47, 0.85, 0.34, 0.72};
-  int added = 0;
-  for (std::size_t i = 0; i < fresh.size() && added < 7; ++i) {
-    const Title& t = catalogue.titles[static_cast<std::size_t>(fresh[i])];
-    const int season = t.series ? 1 : 0, episode = t.series ? 2 : 0;
-    const std::string base = "SMF_Position_" + account.user_id + "_0_" + t.id + "_" + std::to_string(season) + "_" +
-                             std::to_string(episode) + "_";
-    char value[32];
-    std::snprintf(value, sizeof value, "%g", kFractions[added]);
-    store.set(base + std::to_string(static_cast<long long>(t.runtime) * 60 * 1000), value, error);
-    if (added % 2 == 0) store.set(base + std::to_string(static_cast<long long>(t.runtime) * 60 * 625000), value, error);
-    ++added;
-  }
+  const auto title = [&](std::size_t i) -> const Title& { return catalogue.titles[static_cast<std::size_t>(fresh[i])]; };
+  for (std::size_t i = 0; i < fresh.size() && i < 7; ++i) seed_progress(store, account, 0, title(i), kFractions[i], i % 2 == 0);
+  // Profiles 1 and 10 watch other titles: a listing of profile 1 that took in profile 10
+  // would show it at once.
+  for (std::size_t i = 7; i < fresh.size() && i < 10; ++i) seed_progress(store, account, 1, title(i), 0.4, true);
+  for (std::size_t i = 10; i < fresh.size() && i < 12; ++i) seed_progress(store, account, 10, title(i), 0.6, false);
+
   const auto& picks = catalogue.lists.back().titles;  // "Staff Picks"
-  for (std::size_t i = 0; i < picks.size() && i < 8; ++i)
-    store.set("SMF_Watchlist_" + account.user_id + "_0_" + catalogue.titles[static_cast<std::size_t>(picks[i])].id, store_ticks(), error);
-  for (std::size_t i = 8; i < picks.size() && i < 11; ++i)
-    store.set("SMF_Watchlist_" + account.user_id + "_1_" + catalogue.titles[static_cast<std::size_t>(picks[i])].id, store_ticks(), error);
+  seed_watchlist(store, catalogue, account, 0, picks, 0, 8);
+  seed_watchlist(store, catalogue, account, 1, picks, 8, 11);
+  seed_watchlist(store, catalogue, account, 10, picks, 11, 13);
 }
 
 }  // namespace demo

@@ -28,7 +28,8 @@ std::string account_record(const Account& account, const Links& links);
 // "nameid", as the service's tokens do.
 std::string sign_in_token(const Account& account, std::int64_t now);
 
-// Sample progress and watchlist records of profile 0 (and a little of profile 1).
+// Sample progress and watchlist records of profiles 0, 1 and 10, whose durations and
+// sizes are those of the files the catalogue indexes for each title.
 void seed_store(KeyValueStore& store, const Catalogue& catalogue, const Account& account);
 
 }  // namespace demo

@@ -10,6 +10,8 @@ namespace demo {
 
 namespace {
 
+constexpr double kMegabits1080p = 5.0;
+
 // "The Silent Harbor: Part II" -> "The.Silent.Harbor.Part.II"
 std::string dotted(std::string_view name) {
   std::string out;
@@ -36,6 +38,12 @@ struct File {
 
 }  // namespace
 
+std::int64_t file_seconds(const Title& t) { return static_cast<std::int64_t>(t.runtime) * 60 + t.index % 50; }
+
+std::int64_t file_size_1080p(const Title& t) {
+  return static_cast<std::int64_t>(kMegabits1080p * 125000.0 * static_cast<double>(file_seconds(t)));
+}
+
 std::optional<std::string> finder_files(const Links& links, const Title& t, int season, int episode) {
   if (!t.playable()) return std::nullopt;
   std::string stem = dotted(t.name);
@@ -51,11 +59,11 @@ std::optional<std::string> finder_files(const Links& links, const Title& t, int 
     season = episode = 0;
   }
   std::vector<File> files = {
-      {stem + ".1080p.WEB-DL.x264.AAC.mp4", 1920, 1080, "mp4", 5.0, t.index % 2 == 0},
+      {stem + ".1080p.WEB-DL.x264.AAC.mp4", 1920, 1080, "mp4", kMegabits1080p, t.index % 2 == 0},
       {stem + ".720p.WEBRip.x264.mp4", 1280, 720, "mp4", 2.5, false},
   };
   if (t.high_speed) files.push_back({stem + ".2160p.UHD.BluRay.HEVC.10bit.mkv", 3840, 2160, "mkv", 20.0, true});
-  const std::int64_t seconds = static_cast<std::int64_t>(t.runtime) * 60 + t.index % 50;
+  const std::int64_t seconds = file_seconds(t);
 
   JsonOut out;
   // Most titles answer {"files":[...]}; a few answer the bare array, which readers accept too.

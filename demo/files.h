@@ -3,6 +3,7 @@
 // demo server or a marker entry that the link service exchanges for a real link.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,12 @@
 #include "demo/links.h"
 
 namespace demo {
+
+// The running time of every file of a title, in seconds (what GetFiles reports as
+// "durationSeconds").
+std::int64_t file_seconds(const Title& t);
+// The size in bytes of the title's 1080p file.
+std::int64_t file_size_1080p(const Title& t);
 
 // The GetFiles reply for a title (season and episode -1 when not given; a series without
 // them gets its first episode); none when nothing is indexed.

@@ -126,3 +126,49 @@
   document.documentElement.classList.add('js');
   ready(function () { shelves(); heroes(); userMenu(); keys(); searchKey(); });
 })();
+
+// The profile choice of the user menu: the account's profiles, asked for the first time the
+// menu opens, drawn as one-click forms to the profile route. Without the script the menu's
+// "Profiles" item leads to the same forms on the account page.
+(function () {
+  var chip = document.getElementById('quorUserChip');
+  var box = document.getElementById('quorProfiles');
+  if (!chip || !box || !window.fetch) return;
+  var asked = false;
+  function field(form, name, value) {
+    var input = document.createElement('input');
+    input.type = 'hidden';
+    input.name = name;
+    input.value = value;
+    form.appendChild(input);
+  }
+  chip.addEventListener('click', function () {
+    if (asked) return;
+    asked = true;
+    fetch(box.getAttribute('data-src'), { credentials: 'same-origin', headers: { Accept: 'application/json' } })
+      .then(function (r) { return r.ok ? r.json() : null; })
+      .then(function (account) {
+        if (!account || !account.profiles) return;
+        var shown = 0;
+        account.profiles.forEach(function (p) {
+          if (!p.enabled) return;
+          var form = document.createElement('form');
+          form.method = 'post';
+          form.setAttribute('action', box.getAttribute('data-action'));
+          field(form, 'profile', String(p.id));
+          field(form, 'back', box.getAttribute('data-back'));
+          var button = document.createElement('button');
+          var current = p.id === account.profile;
+          button.type = 'submit';
+          button.className = 'user-item';
+          button.setAttribute('role', 'menuitemradio');
+          button.setAttribute('aria-checked', current ? 'true' : 'false');
+          button.textContent = (current ? '\u2713 ' : '') + p.name;
+          form.appendChild(button);
+          box.appendChild(form);
+          shown++;
+        });
+        box.hidden = shown < 2;
+      })['catch'](function () {});
+  });
+})();

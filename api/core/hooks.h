@@ -1,5 +1,6 @@
-// Extension points of the API route library: the start-up step of every route, and the
-// continue-watching shelf that the user modules provide to the home route.
+// Extension points of the API route library: declarations whose definitions live in the
+// module that provides the behaviour. There are no weak defaults: a route that calls one
+// links its one definition.
 #pragma once
 
 #include <optional>
@@ -10,7 +11,8 @@
 namespace quor::api {
 
 // The continue-watching shelf that the home route adds to the home model: a JSON array
-// created in `doc`. The default is an empty array (none without a document).
+// created in `doc` (none without a document). The user features (api/user/continue.cc)
+// define it.
 std::optional<quor::json::Value> quor_home_continue(quor::json::Doc* doc, std::string_view user_id, int profile);
 
 // Start-up step every route runs before its work. Standard input and output are already

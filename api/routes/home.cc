@@ -6,13 +6,14 @@
 #include "api/catalog/home_refresh.h"
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
+#include "api/user/util.h"
 
 using namespace quor::api;
 
 int main() {
   quor_win_binary_stdio();
   quor_require_auth();
-  const int profile = quor_query_int("profile", quor_config_int("QUOR_PROFILE_ID", 0));
+  const int profile = quor::api::u_profile();
   const int cap = quor_query_int("cap", 0);
 
   HomeModelText model = home_model_text(profile, cap);

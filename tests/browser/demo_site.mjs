@@ -2,10 +2,20 @@
 // free ports with its own data and cache directories (API, web and demo daemons), signed
 // in with PASSWORD. `stop()` ends the launcher, which stops the three daemons.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { PASSWORD, buildDir, freePort, waitForHttp } from './harness.mjs';
+import { CHROMIUM, PASSWORD, buildDir, freePort, waitForHttp } from './harness.mjs';
+
+// Why the demo site cannot start here, or null when everything it needs was built.
+export function demoSiteMissing() {
+  const dir = process.env.QUOR_BUILD_DIR;
+  if (!dir) return 'QUOR_BUILD_DIR is not set';
+  for (const f of [CHROMIUM, `${dir}/bin/dravel-quor`, `${dir}/bin/dravel-server`, `${dir}/bin/dravel-demo`]) {
+    if (!existsSync(f)) return `${f} is missing`;
+  }
+  return null;
+}
 
 export async function startDemoSite() {
   const dir = buildDir();

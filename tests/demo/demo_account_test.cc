@@ -191,3 +191,37 @@ TEST(DemoPlayback, ASessionReportBecomesPositionKeys) {
 
 }  // namespace
 }  // namespace quor::test
+
+namespace quor::test {
+namespace {
+
+// Resume works only when the seeded durations are those of the files the player gets.
+TEST(DemoKeyValue, SeededProgressMatchesTheFilesInProfilesZeroOneAndTen) {
+  DemoProcess demo({"--quiet"});
+  const std::string id = user_id(demo);
+  for (const int profile : {0, 1, 10}) {
+    const std::string prefix = "SMF_Position_" + id + "_" + std::to_string(profile) + "_";
+    const auto positions = json_ok(demo.get("/api/KeyValue/StartsWith?k=" + prefix));
+    ASSERT_GE(positions.root().Size(), 2u) << profile;
+    for (const auto& r : positions.root().GetArray()) {
+      const auto parts = split_commas([](std::string k) {
+        for (char& c : k) c = c == '_' ? ',' : c;
+        return k;
+      }(str(r, "key")));
+      ASSERT_EQ(parts.size(), 8u);
+      const auto files = json_ok(demo.get("/api/Finder/GetFiles?id=" + parts[4]));
+      const json::Value* list = files.root().IsArray() ? &files.root() : json::get(files.root(), "files");
+      ASSERT_TRUE(list && list->Size() > 0);
+      const long long n = std::stoll(parts[7]);
+      bool matches = false;
+      for (const auto& f : list->GetArray())
+        matches = matches || json::get(f, "durationSeconds")->GetInt64() * 1000 == n || json::get(f, "size")->GetInt64() == n;
+      EXPECT_TRUE(matches) << str(r, "key");
+    }
+    const auto watchlist = json_ok(demo.get("/api/KeyValue/StartsWith?k=SMF_Watchlist_" + id + "_" + std::to_string(profile) + "_"));
+    EXPECT_GE(watchlist.root().Size(), 2u) << profile;
+  }
+}
+
+}  // namespace
+}  // namespace quor::test

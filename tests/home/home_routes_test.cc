@@ -101,7 +101,9 @@ TEST_F(HomeRoutes, HomeIsBuiltOnceThenServedFromTheModelFile) {
   EXPECT_EQ(json::as_view(m["name"]), "Owner");
   EXPECT_EQ(m["shelves"][0]["shown"].GetInt(), 12);
   EXPECT_EQ(m["stats"]["shelves"].GetInt(), 23);
-  const std::size_t requests = up.requests().size();
+  // Every answer lists the visitor's continue shelf in the store; the model itself is built once.
+  const auto model_requests = [&] { return up.requests().size() - up.count("/api/KeyValue/StartsWith"); };
+  const std::size_t requests = model_requests();
   EXPECT_EQ(page_requests(), 1u);
   EXPECT_GT(requests, 1u);  // and the basics
   EXPECT_TRUE(std::filesystem::exists(model_path(dir, 0)));
@@ -109,7 +111,7 @@ TEST_F(HomeRoutes, HomeIsBuiltOnceThenServedFromTheModelFile) {
   const auto second = get("/home?cap=30");  // served as stored, whatever the cap
   EXPECT_EQ(second.status, 200);
   EXPECT_EQ(second.body, first.body);
-  EXPECT_EQ(up.requests().size(), requests);
+  EXPECT_EQ(model_requests(), requests);
 }
 
 TEST_F(HomeRoutes, ProfileNamesTheUpstreamRequestAndTheFile) {

@@ -68,28 +68,32 @@ int free_port() {
 
 RouteServer::RouteServer(const std::string& server_bin, const std::string& route_dir,
                          const std::vector<std::string>& settings) {
-  port_ = free_port();
-  std::vector<std::string> args = {server_bin, "-p", std::to_string(port_), "-e", "SERVER_SCRIPT_DIR=" + route_dir};
-  for (const auto& kv : settings) {
-    args.push_back("-e");
-    args.push_back(kv);
-  }
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  if (::posix_spawn(&pid_, server_bin.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-    throw std::runtime_error("cannot start " + server_bin);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!accepts(port_)) {
-    if (exited(pid_)) {
-      pid_ = -1;
-      throw std::runtime_error(server_bin + " exited before accepting connections");
+  // The port is chosen before the server binds it, so another program's outgoing
+  // connection may take it in between: a server that exits at once gets another port.
+  for (int attempt = 1;; ++attempt) {
+    port_ = free_port();
+    std::vector<std::string> args = {server_bin, "-p", std::to_string(port_), "-e", "SERVER_SCRIPT_DIR=" + route_dir};
+    for (const auto& kv : settings) {
+      args.push_back("-e");
+      args.push_back(kv);
     }
-    if (std::chrono::steady_clock::now() > deadline) {
-      stop();
-      throw std::runtime_error(server_bin + " did not accept connections within 10 s");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, server_bin.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+      throw std::runtime_error("cannot start " + server_bin);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool gone = false;
+    while (!(gone = exited(pid_)) && !accepts(port_)) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        stop();
+        throw std::runtime_error(server_bin + " did not accept connections within 10 s");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!gone) return;
+    pid_ = -1;
+    if (attempt == 5) throw std::runtime_error(server_bin + " exited before accepting connections");
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "web/core/config.h"
 #include "web/core/gate.h"
+#include "web/core/post_guard.h"
 
 namespace quor::web {
 
@@ -14,7 +15,8 @@ bool exchange(std::string_view method, std::string_view path, std::optional<std:
   password_gate();
   result = {};
   quor_http_resp resp;
-  if (!quor_http_do("", method, path, quor_api_headers(method == "POST"), body, 0, resp)) return false;
+  if (!quor_http_do("", method, quor_api_profile_path(path), quor_api_headers(method == "POST"), body, 0, resp))
+    return false;
   result.status = resp.status;
   result.body = std::move(resp.body);
   if (!result.body.empty()) result.doc = quor::json::Doc::parse(result.body);
@@ -44,6 +46,18 @@ std::optional<std::string> quor_api_credential_header() {
       return std::nullopt;
     default: return std::nullopt;
   }
+}
+
+std::string quor_api_profile_path(std::string_view path) {
+  const auto profile = quor::web::quor_profile_cookie();
+  if (!profile) return std::string(path);
+  const auto query = path.find('?');
+  if (query != std::string_view::npos) {
+    const std::string_view params = path.substr(query);
+    for (std::size_t at = params.find("profile="); at != std::string_view::npos; at = params.find("profile=", at + 1))
+      if (params[at - 1] == '?' || params[at - 1] == '&') return std::string(path);
+  }
+  return std::string(path) + (query == std::string_view::npos ? "?" : "&") + "profile=" + std::to_string(*profile);
 }
 
 std::vector<std::string> quor_api_headers(bool json_body) {

@@ -4,6 +4,7 @@
 #include "web/ui/home_page.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
+#include "web/ui/watchlist_button.h"
 
 using namespace quor::web;
 
@@ -17,6 +18,7 @@ int main() {
   if (!answered) quor_error_page(502, "The DRAVE+ API did not answer.");
   if (api.status != 200 || !api.doc)
     quor_error_page(502, "The DRAVE+ API could not give the home page (HTTP " + std::to_string(api.status) + ").");
+  quor::web::quor_watchlist_load();
   sbuf sb;
   quor_home_page(sb, api.doc->root());
   quor_page_emit(&sb);

@@ -148,4 +148,26 @@ void quor_card(sbuf& sb, const Value& card, int type, std::string_view pattern, 
     quor_card_poster(sb, card, href, extras);
 }
 
+card_extras card_continue_extras(const Value& card) {
+  card_extras extras;
+  if (const Value* f = quor::json::get_present(card, "fraction"); f && f->IsNumber()) extras.progress = f->GetDouble();
+  const int season = jread_int(quor::json::get_present(card, "season"));
+  const int episode = jread_int(quor::json::get_present(card, "episode"));
+  if (season > 0 && episode > 0) extras.badge = "S" + std::to_string(season) + " E" + std::to_string(episode);
+  extras.sub = card_continue_sub(card);
+  return extras;
+}
+
+std::string card_resume_href(const Value& card) {
+  const std::string_view id = jget_str(card, "imDbId").value_or(jget_str(card, "imdb").value_or(""));
+  if (id.empty()) return {};
+  std::string path = "/watch?id=" + quor_url_encode(id);
+  const int season = jread_int(quor::json::get_present(card, "season"));
+  const int episode = jread_int(quor::json::get_present(card, "episode"));
+  if (season > 0 && episode > 0) path += "&s=" + std::to_string(season) + "&e=" + std::to_string(episode);
+  const int position = jread_int(quor::json::get_present(card, "position"));
+  if (position > 0) path += "&t=" + std::to_string(position);
+  return quor_link(path);
+}
+
 }  // namespace quor::web

@@ -32,6 +32,11 @@ void quor_card_person(sbuf& sb, const quor::json::Value& person, std::string_vie
 // "duration" are seconds; "" for other cards. Continue cards use it instead of the info
 // bar, which would read those seconds as minutes.
 std::string card_continue_sub(const quor::json::Value& card);
+// The additions of a continue-watching card: progress bar, "S1 E2" badge, minutes left.
+card_extras card_continue_extras(const quor::json::Value& card);
+// Where a continue-watching card resumes: "/watch?id=ID[&s=S&e=E]&t=SECONDS" (under the
+// prefix); "" without an id.
+std::string card_resume_href(const quor::json::Value& card);
 // Width in percent of a progress bar: 100 above 1, else rounded half up and at least 2.
 int card_progress_percent(double progress);
 

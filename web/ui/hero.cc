@@ -2,12 +2,16 @@
 #include <algorithm>
 
 #include "web/core/links.h"
+#include "web/ui/forms.h"
 #include "web/ui/jread.h"
 #include "web/ui/ui.h"
+#include "web/ui/watchlist_button.h"
 
 namespace quor::web {
 
 using quor::json::Value;
+using quor::web::quor_back_here;
+using quor::web::quor_watchlist_button;
 
 namespace {
 
@@ -65,7 +69,7 @@ void hero_slide(sbuf& sb, const Value& group, std::string_view pattern) {
   sb_puts(sb, "<div class='hero-actions'>");
   const std::string href = pattern.empty() ? quor_link("/") : quor_pattern_href(pattern, id);
   quor_button(sb, href, series ? "View Series" : "Play", "play", "");
-  quor_button(sb, "javascript:void 0", "Watchlist", "plus", "ghost");
+  if (!id.empty()) quor_watchlist_button(sb, id, quor_back_here());
   sb_puts(sb, "</div></div></section>");
 }
 

@@ -20,13 +20,8 @@ void continue_shelf(sbuf& sb, const Value& items) {
   std::size_t drawn = 0;
   for (const Value& card : items.GetArray()) {
     if (drawn++ >= kContinueMax) break;
-    card_extras extras;
-    if (const Value* f = quor::json::get_present(card, "fraction"); f && f->IsNumber()) extras.progress = f->GetDouble();
-    const int season = jread_int(quor::json::get_present(card, "season"));
-    const int episode = jread_int(quor::json::get_present(card, "episode"));
-    if (season > 0 && episode > 0) extras.badge = "S" + std::to_string(season) + " E" + std::to_string(episode);
-    extras.sub = card_continue_sub(card);
-    quor_card(sb, card, QUOR_SHELF_LANDSCAPE, kTitlePattern, &extras);
+    const card_extras extras = card_continue_extras(card);
+    quor_card_landscape(sb, card, card_resume_href(card), &extras);
   }
   quor_shelf_end(sb);
 }

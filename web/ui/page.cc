@@ -4,9 +4,12 @@
 #include "web/core/gate.h"
 #include "web/core/links.h"
 #include "web/core/out.h"
+#include "web/core/post_guard.h"
 #include "web/core/query.h"
 #include "web/ui/assets.h"
 #include "web/ui/card.h"
+#include "web/ui/forms.h"
+#include "web/ui/settings_page.h"
 
 namespace quor::web {
 
@@ -55,6 +58,18 @@ void menu_item(sbuf& sb, const char* cls, const std::string& href, std::string_v
   sb_puts(sb, "</svg>");
   sb_puts(sb, text);
   sb_puts(sb, "</a>");
+}
+
+// The account's profiles as one-click forms, filled in by the page script the first time the
+// menu opens (a page does not load the account otherwise).
+void profile_choices(sbuf& sb) {
+  sb_puts(sb, "<div class='user-profiles' id='quorProfiles' role='group' aria-label='Profiles' hidden data-src='");
+  sb_html(sb, quor_link("/account?format=json"));
+  sb_puts(sb, "' data-action='");
+  sb_html(sb, quor_link("/profile"));
+  sb_puts(sb, "' data-back='");
+  sb_html(sb, quor::web::quor_back_here());
+  sb_puts(sb, "'><div class='user-drop-label'>Browse as</div></div>");
 }
 
 // The section tabs; the bottom bar (`icons`) draws each with its icon over the label.
@@ -107,7 +122,7 @@ void user_menu(sbuf& sb) {
   char letter = name[0];
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
 
-  const std::string account = usable_address(quor_config("QUOR_ACCOUNT_URL", ""));
+  const std::string account = usable_address(quor_config("QUOR_ACCOUNT_URL", "/account"));
   // Our own sign-out changes state, so it is a POST form; a configured outside address
   // stays a link.
   const std::string logout_conf = quor_config("QUOR_LOGOUT_URL", "");
@@ -133,6 +148,12 @@ void user_menu(sbuf& sb) {
   if (!account.empty())
     menu_item(sb, "user-item", account, "<circle cx='12' cy='8' r='4'/><path d='M4 21c1.5-4 4.5-6 8-6s6.5 2 8 6'/>",
               "Account");
+  // The profile choice: the account page's profile forms.
+  menu_item(sb, "user-item", quor_link("/account#profiles"),
+            "<circle cx='8' cy='9' r='3'/><circle cx='16.5' cy='9' r='3'/><path d='M2.5 19c.9-3 3-4.5 5.5-4.5s4.6 1.5 5.5 "
+            "4.5M13 14.8c1-.6 2.2-.9 3.5-.9 2.5 0 4.6 1.5 5.5 4.5'/>",
+            quor_profile_cookie() ? "Switch profile" : "Profiles");
+  profile_choices(sb);
   constexpr std::string_view kSignOutIcon = "<path d='M15 4h4a1 1 0 011 1v14a1 1 0 01-1 1h-4M10 17l5-5-5-5M15 12H3'/>";
   if (own_logout) {
     sb_puts(sb, "<form class='user-form' method='post' action='");
@@ -151,7 +172,11 @@ void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active) 
   g_active = active.empty() ? std::nullopt : std::optional<std::string>(active);
   const bool bare = quor_wants_bare();
   sb_puts(sb,
-          "<!DOCTYPE html>\n<html lang='en'><head>\n<meta charset='utf-8'>\n<meta name='viewport' "
+          "<!DOCTYPE html>\n<html lang='en'");
+  // A theme chosen on the settings page holds before any script runs.
+  if (const auto theme = quor::web::quor_theme_cookie()) sb_printf(sb, " data-theme='%s'", theme->c_str());
+  sb_puts(sb,
+          "><head>\n<meta charset='utf-8'>\n<meta name='viewport' "
           "content='width=device-width,initial-scale=1,viewport-fit=cover'>\n<meta name='color-scheme' content='dark "
           "light'>\n<title>");
   sb_html(sb, title.empty() ? std::string_view("DRAVE+") : title);

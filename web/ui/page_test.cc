@@ -90,7 +90,9 @@ TEST(UserMenu, ModesAndNames) {
     EXPECT_EQ(p.attr("//form[@class='user-form']", "method"), "post") << "signing out changes state";
     EXPECT_EQ(p.attr("//form[@class='user-form']", "action"), "/logout");
     EXPECT_EQ(p.text("//form/button[@class='user-item danger']"), "Sign out");
-    EXPECT_EQ(p.count("//*[@role='menuitem']"), 2) << "Settings and Sign out";
+    EXPECT_EQ(p.texts("//*[@role='menuitem']"), (std::vector<std::string>{"Settings", "Account", "Profiles", "Sign out"}));
+    EXPECT_EQ(p.attr("(//a[@role='menuitem'])[2]", "href"), "/account");
+    EXPECT_EQ(p.attr("(//a[@role='menuitem'])[3]", "href"), "/account#profiles");
   }
   {
     WebEnv env;
@@ -98,11 +100,11 @@ TEST(UserMenu, ModesAndNames) {
     const HtmlProbe p(page("t", ""));
     EXPECT_EQ(p.text("//span[@class='user-email']"), "viewer@example.org");
     EXPECT_EQ(p.text("//div[@class='ud-email']"), "signed in");
-    EXPECT_EQ(p.texts("//a[@role='menuitem']"), (std::vector<std::string>{"Settings", "Account"}));
+    EXPECT_EQ(p.texts("//a[@role='menuitem']"), (std::vector<std::string>{"Settings", "Account", "Profiles"}));
     env.set("QUOR_ACCOUNT_URL", "https://x/'onmouseover='a").set("HTTP_X_FORWARDED_PREFIX", "/m");
     env.set("QUOR_LOGOUT_URL", "/bye");
     const HtmlProbe q(page("t", ""));
-    EXPECT_EQ(q.texts("//a[@role='menuitem']"), (std::vector<std::string>{"Settings", "Sign out"}));
+    EXPECT_EQ(q.texts("//a[@role='menuitem']"), (std::vector<std::string>{"Settings", "Profiles", "Sign out"}));
     EXPECT_EQ(q.attr("//a[@class='user-item danger']", "href"), "/m/bye");
   }
 }

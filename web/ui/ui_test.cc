@@ -52,7 +52,12 @@ TEST(Hero, SlideContent) {
   EXPECT_EQ(h.text("//p[@class='hero-plot']"), "P & Q");
   EXPECT_EQ(h.text("(//div[@class='hero-actions']/a)[1]"), "View Series");
   EXPECT_EQ(h.attr("(//div[@class='hero-actions']/a)[1]", "href"), "/title?id=tt7");
-  EXPECT_EQ(h.attr("(//div[@class='hero-actions']/a)[2]", "class"), "quor-btn ghost");
+  // The watchlist toggle is a POST form that works without the script.
+  EXPECT_EQ(h.attr("//div[@class='hero-actions']/form", "action"), "/watchlist");
+  EXPECT_EQ(h.attr("//div[@class='hero-actions']/form", "method"), "post");
+  EXPECT_EQ(h.attr("//div[@class='hero-actions']/form/input[@name='id']", "value"), "tt7");
+  EXPECT_EQ(h.attr("//div[@class='hero-actions']/form/input[@name='action']", "value"), "add");
+  EXPECT_EQ(h.attr("//div[@class='hero-actions']/form/button", "class"), "quor-btn ghost");
 }
 
 TEST(Hero, GroupWithoutItems) {

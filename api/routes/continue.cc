@@ -1,0 +1,42 @@
+// GET /continue?profile=P: the whole continue-watching list of the profile (not cut to the
+// home shelf's QUOR_CONTINUE_MAX), as cards with "position", "duration" (seconds) and
+// "fraction", newest first.
+// DELETE /continue?id=tt..&s=S&e=E (or POST with action=remove): takes that title or
+// episode off the shelf.
+#include "api/core/auth.h"
+#include "api/core/quor_core.h"
+#include "api/user/continue.h"
+#include "api/user/route_input.h"
+#include "api/user/util.h"
+
+using namespace quor::api;
+
+int main() {
+  quor_win_binary_stdio();
+  quor_require_auth();
+  const std::string_view method = u_require_method("GET DELETE POST");
+  const std::string& user = u_require_user();
+  const int profile = u_profile();
+  quor::json::Doc doc;
+  auto& root = doc.set_object();
+  quor::json::add(root, "ok", quor::json::Value(true), doc.alloc());
+  quor::json::add(root, "profile", quor::json::Value(profile), doc.alloc());
+
+  if (method != "GET") {
+    if (method == "POST" && quor_query("action", 16) != "remove")
+      quor_json_err(400, "bad_request", "POST /continue takes action=remove");
+    const std::string id = u_require_title();
+    const auto season = static_cast<int>(u_require_count("s", 100000, 0));
+    const auto episode = static_cast<int>(u_require_count("e", 100000, 0));
+    const int status = uc_remove(user, profile, id, season, episode);
+    if (status != 200 && status != 404) quor_json_err(502, "upstream", "the store did not remove the position");
+    quor::json::add(root, "id", id, doc.alloc());
+    quor::json::add(root, "removed", quor::json::Value(status == 200), doc.alloc());
+    quor_json_ok(doc);
+  }
+
+  uc_table table;
+  if (!uc_load(user, profile, table)) quor_json_err(502, "upstream", "the store did not list the positions");
+  quor::json::add(root, "items", uc_items(doc, table, 0), doc.alloc());
+  quor_json_ok(doc);
+}

@@ -1,0 +1,47 @@
+// GET /watchlist?profile=P: the profile's watchlist as cards, newest first, each with
+// "added"; with fields=ids only their ids, without the cards' details. POST /watchlist?id=tt.. adds a title; DELETE /watchlist?id=tt.. (or POST with
+// action=remove) removes it. Changes answer {"ok":true,"id":..,"profile":P,"on":bool}.
+#include "api/core/auth.h"
+#include "api/core/quor_core.h"
+#include "api/user/route_input.h"
+#include "api/user/util.h"
+#include "api/user/watchlist.h"
+
+using namespace quor::api;
+
+int main() {
+  quor_win_binary_stdio();
+  quor_require_auth();
+  const std::string_view method = u_require_method("GET POST DELETE");
+  const std::string& user = u_require_user();
+  const int profile = u_profile();
+  quor::json::Doc doc;
+  auto& root = doc.set_object();
+  quor::json::add(root, "ok", quor::json::Value(true), doc.alloc());
+  quor::json::add(root, "profile", quor::json::Value(profile), doc.alloc());
+
+  if (method != "GET") {
+    const std::string action = method == "DELETE" ? "remove" : quor_query("action", 16);
+    if (!action.empty() && action != "add" && action != "remove")
+      quor_json_err(400, "bad_request", "action must be add or remove");
+    const std::string id = u_require_title();
+    const bool add = action != "remove";
+    const bool done = add ? uw_watchlist_add(user, profile, id) : uw_watchlist_remove(user, profile, id);
+    if (!done) quor_json_err(502, "upstream", "the store did not change the watchlist");
+    quor::json::add(root, "id", id, doc.alloc());
+    quor::json::add(root, "on", quor::json::Value(add), doc.alloc());
+    quor_json_ok(doc);
+  }
+
+  uw_watchlist table;
+  if (!uw_watchlist_load(user, profile, table)) quor_json_err(502, "upstream", "the store did not list the watchlist");
+  uw_watchlist_sort(table);
+  if (quor_query("fields", 16) == "ids") {
+    quor::json::Value ids(rapidjson::kArrayType);
+    for (const uw_watchlist_item& item : table.items) ids.PushBack(doc.str(item.imdb), doc.alloc());
+    quor::json::add(root, "ids", std::move(ids), doc.alloc());
+    quor_json_ok(doc);
+  }
+  quor::json::add(root, "items", uw_watchlist_cards(doc, table), doc.alloc());
+  quor_json_ok(doc);
+}

@@ -1,0 +1,56 @@
+// Continue watching: the position records of one user and profile read back from the
+// key-value store and turned into the shelf of cards with position, duration and fraction,
+// one per title and episode, newest first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/core/json.h"
+
+namespace quor::api {
+
+inline constexpr std::size_t UC_TABLE_MAX = 200;
+inline constexpr int UC_CONTINUE_MAX_DEFAULT = 40;
+
+struct uc_entry {
+  std::string imdb;  // key part 4, at most 15 bytes
+  int season = 0;
+  int episode = 0;
+  double fraction = 0;
+  std::int64_t n = 0;   // key part 7: a duration in ms (up to one day) or a size in bytes
+  std::string updated;  // "recordUpdated", at most 39 bytes
+};
+
+// At most UC_TABLE_MAX entries, in the store's order.
+using uc_table = std::vector<uc_entry>;
+
+// The listing prefix "SMF_Position_<user>_<profile>_"; none for a user id that cannot
+// stand in a key.
+std::optional<std::string> uc_prefix(std::string_view user, int profile);
+
+// Reads a listing reply into `table`: only records whose key belongs to exactly this user
+// and profile, names a title id, and holds a fraction strictly between 0.02 and 0.98.
+void uc_read(const quor::json::Value& records, std::string_view user, int profile, uc_table& table);
+// Loads the records of one user and profile; true when the store answered with an array.
+bool uc_load(std::string_view user, int profile, uc_table& table);
+
+// The shelf array in `doc` (at most `max` cards when `max` > 0).
+quor::json::Value uc_items(quor::json::Doc& doc, const uc_table& table, int max);
+
+// QUOR_CONTINUE_MAX, or 40 when outside 1-200.
+int uc_limit();
+
+// Removes a title's (or an episode's) position keys from one profile's shelf. The status
+// of the store's deletion (200, or 404 when there was nothing); 0 when refused or no reply.
+int uc_remove(std::string_view user, int profile, std::string_view imdb, int season, int episode);
+
+// The whole shelf for the home model: an empty array without a user or when the store
+// fails.
+std::optional<quor::json::Value> quor_home_continue(quor::json::Doc* doc, std::string_view user_id, int profile);
+
+}  // namespace quor::api

@@ -1,0 +1,28 @@
+// What the user routes read from a request besides the profile: the signed-in user whose
+// keys they touch, and strict numbers from the query. The `u_require_*` functions answer
+// the error envelope and end the process when the request cannot go on.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quor::api {
+
+// The whole text as a finite decimal number, or none (empty, trailing text, nan, inf).
+std::optional<double> u_parse_number(std::string_view text);
+// The whole text as a non-negative integer up to `max`, or none.
+std::optional<std::int64_t> u_parse_count(std::string_view text, std::int64_t max);
+
+// The signed-in user id: 401 "no_user" without one, 400 "bad_user" for an id that cannot
+// stand in a store key.
+const std::string& u_require_user();
+// The "id" parameter when it is a title id; else 400 "bad_id".
+std::string u_require_title();
+// An optional whole-number parameter (0-`max`, `fallback` when absent or empty); else 400.
+std::int64_t u_require_count(std::string_view name, std::int64_t max, std::int64_t fallback);
+// The method is one of `allowed` (a space-separated list); else 405 "method".
+std::string_view u_require_method(std::string_view allowed);
+
+}  // namespace quor::api

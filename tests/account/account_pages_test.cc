@@ -1,0 +1,168 @@
+// The web front's account features as a browser meets them, without the browser: the web
+// routes behind dravel-server, the API routes behind another, dravel-demo as the service.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/demo/demo_json.h"
+#include "tests/demo/demo_process.h"
+#include "tests/support/route_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace quor::test {
+namespace {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+class AccountPages : public ::testing::Test {
+ protected:
+  static std::string demo_user(const DemoProcess& d) {
+    const auto facts = json_ok(d.get("/_demo/info"));
+    return str(*json::get(facts.root(), "account"), "userId");
+  }
+  std::vector<std::string> settings(const std::string& user) const {
+    return {"QUOR_AUTH=password", "QUOR_PASSWORD=pw", "QUOR_USER_ID=" + user, "QUOR_CACHE_DIR=" + dir / "cache",
+            "QUOR_DATA_DIR=" + dir / "data", "no_proxy=127.0.0.1", "SERVER_QUERY_STRING=raw"};
+  }
+  std::vector<std::string> with(std::vector<std::string> base, const std::string& extra) const {
+    base.push_back(extra);
+    return base;
+  }
+  std::string site() const { return "127.0.0.1:" + std::to_string(web.port()); }
+  Headers browser(const std::string& cookie = "") const {
+    Headers h = {{"X-Quor-Password", "pw"}, {"Origin", "http://" + site()}, {"Host", site()}};
+    if (!cookie.empty()) h.emplace_back("Cookie", cookie);
+    return h;
+  }
+  static Headers with_accept(Headers h) {
+    h.emplace_back("Accept", "application/json");
+    return h;
+  }
+  HttpResult post(const std::string& path, const std::string& form, Headers headers) {
+    headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    return http_request(web.port(), "POST", path, headers, form);
+  }
+  HttpResult page(const std::string& path, const std::string& cookie = "") {
+    return http_request(web.port(), "GET", path, browser(cookie));
+  }
+  std::size_t watchlist_size(const std::string& cookie) {
+    const std::string html = page("/account", cookie).body;
+    std::size_t n = 0;
+    for (auto at = html.find("name='action' value='remove'"); at != std::string::npos;
+         at = html.find("name='action' value='remove'", at + 1))
+      ++n;
+    return n;
+  }
+
+  TempDir dir{"account-pages"};
+  DemoProcess demo{{"--quiet"}};
+  std::string user = demo_user(demo);
+  RouteServer api{QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api",
+                  with(settings(user), "QUOR_DPIMDB_URL=" + demo.url())};
+  RouteServer web{QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/web",
+                  with(settings(user), "QUOR_API_URL=http://127.0.0.1:" + std::to_string(api.port()))};
+};
+
+TEST_F(AccountPages, WatchlistFormAddsAndComesBack) {
+  const std::size_t before = watchlist_size("");
+  const HttpResult added = post("/watchlist", "id=tt7100001&action=add&back=%2Ftitle%3Fid%3Dtt7100001", browser());
+  EXPECT_EQ(added.status, 302) << added.body;
+  EXPECT_EQ(added.header("Location"), "/title?id=tt7100001");
+  EXPECT_EQ(watchlist_size(""), before + 1);
+
+  const HttpResult script = post("/watchlist", "id=tt7100001&action=remove", with_accept(browser()));
+  EXPECT_EQ(script.status, 200);
+  EXPECT_NE(script.body.find("\"on\":false"), std::string::npos) << script.body;
+  EXPECT_EQ(watchlist_size(""), before);
+
+  // Only a same-site path is a way back.
+  EXPECT_EQ(post("/watchlist", "id=tt7100001&back=https%3A%2F%2Fevil.example", browser()).header("Location"), "/");
+  EXPECT_EQ(post("/watchlist", "id=tt7100001&back=%2F%2Fevil.example", browser()).header("Location"), "/");
+}
+
+TEST_F(AccountPages, StateChangesFromElsewhereAreRefused) {
+  const std::size_t before = watchlist_size("");
+  Headers foreign = browser();
+  foreign[1].second = "http://evil.example";
+  EXPECT_EQ(post("/watchlist", "id=tt7100002", foreign).status, 403);
+  EXPECT_EQ(post("/profile", "profile=1", foreign).status, 403);
+  EXPECT_EQ(post("/settings", "card=tv&theme=dark", foreign).status, 403);
+  EXPECT_EQ(post("/continue", "id=tt7100002", foreign).status, 403);
+  Headers bare = {{"X-Quor-Password", "pw"}, {"Host", site()}};
+  EXPECT_EQ(post("/watchlist", "id=tt7100002", bare).status, 403);  // neither Origin nor Referer
+  EXPECT_EQ(page("/watchlist?id=tt7100002&action=add").status, 405);
+  EXPECT_EQ(watchlist_size(""), before);
+}
+
+TEST_F(AccountPages, TheProfileCookieChoosesTheListsEveryPageShows) {
+  const HttpResult chosen = post("/profile", "profile=10&back=%2Faccount", browser());
+  EXPECT_EQ(chosen.status, 302);
+  EXPECT_EQ(chosen.header("Location"), "/account");
+  EXPECT_EQ(chosen.header("Set-Cookie"), "quor_profile=10; Path=/; Max-Age=31536000; HttpOnly; SameSite=Lax");
+  EXPECT_EQ(post("/profile", "profile=65", browser()).status, 400);
+
+  EXPECT_EQ(watchlist_size("quor_profile=0"), 8u);
+  EXPECT_EQ(watchlist_size("quor_profile=1"), 3u);
+  EXPECT_EQ(watchlist_size("quor_profile=10"), 2u);
+  const std::string ten = page("/account", "quor_profile=10").body;
+  EXPECT_NE(ten.find("aria-current='true'"), std::string::npos);
+  EXPECT_NE(page("/?format=json", "quor_profile=10").body.find("\"profile\":10"), std::string::npos);
+}
+
+TEST_F(AccountPages, ContinueFormRemovesAnEntry) {
+  const HttpResult before = page("/account", "quor_profile=10");
+  ASSERT_EQ(before.status, 200) << before.body;
+  const std::string& html = before.body;
+  const auto at = html.find("action='/continue'");
+  ASSERT_NE(at, std::string::npos) << html;
+  // The form's own fields, as a browser would send them.
+  const auto value = [&](const std::string& name) {
+    const auto from = html.find("name='" + name + "' value='", at) + name.size() + 15;
+    return html.substr(from, html.find('\'', from) - from);
+  };
+  const std::string id = value("id");
+  const HttpResult removed = post("/continue", "id=" + id + "&s=" + value("s") + "&e=" + value("e") + "&back=%2Faccount%23continue",
+                                  browser("quor_profile=10"));
+  EXPECT_EQ(removed.status, 302) << removed.body;
+  EXPECT_EQ(removed.header("Location"), "/account#continue");
+  const HttpResult after = page("/account", "quor_profile=10");
+  EXPECT_EQ(after.status, 200);
+  EXPECT_EQ(after.body.find("name='id' value='" + id + "'"), std::string::npos) << id;
+}
+
+TEST_F(AccountPages, SettingsAreKeptInCookies) {
+  const HttpResult saved = post("/settings", "card=classic&theme=light", browser());
+  EXPECT_EQ(saved.status, 302);
+  EXPECT_EQ(saved.header("Location"), "/settings?saved=1");
+  std::vector<std::string> cookies;
+  for (const auto& [name, value] : saved.headers)
+    if (name == "Set-Cookie") cookies.push_back(value);
+  EXPECT_EQ(cookies, (std::vector<std::string>{"quor_card=classic; Path=/; Max-Age=31536000; HttpOnly; SameSite=Lax",
+                                               "quor_theme=light; Path=/; Max-Age=31536000; HttpOnly; SameSite=Lax"}));
+  EXPECT_EQ(post("/settings", "card=round&theme=light", browser()).status, 400);
+  const std::string html = page("/settings?saved=1", "quor_card=classic; quor_theme=light").body;
+  EXPECT_NE(html.find("<html lang='en' data-theme='light'>"), std::string::npos);
+  EXPECT_NE(html.find("value='classic' checked"), std::string::npos);
+}
+
+TEST_F(AccountPages, WithoutAnIdentityTheAccountPageSaysHowToSignIn) {
+  RouteServer api_nobody{QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api",
+                         with(settings(""), "QUOR_DPIMDB_URL=" + demo.url())};
+  RouteServer web_nobody{QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/web",
+                         with(settings(""), "QUOR_API_URL=http://127.0.0.1:" + std::to_string(api_nobody.port()))};
+  const HttpResult r = http_request(web_nobody.port(), "GET", "/account", {{"X-Quor-Password", "pw"}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_NE(r.body.find("Not signed in to DRAVE+"), std::string::npos);
+  EXPECT_NE(r.body.find("dravel-quor login"), std::string::npos);
+
+  const std::string host = "127.0.0.1:" + std::to_string(web_nobody.port());
+  const HttpResult toggle = http_request(web_nobody.port(), "POST", "/watchlist",
+                                         {{"X-Quor-Password", "pw"}, {"Origin", "http://" + host}, {"Host", host},
+                                          {"Content-Type", "application/x-www-form-urlencoded"}},
+                                         "id=tt7100001&action=add");
+  EXPECT_EQ(toggle.status, 403);
+  EXPECT_NE(toggle.body.find("dravel-quor login"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quor::test

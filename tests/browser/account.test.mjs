@@ -1,0 +1,128 @@
+// The account features in Debian's Chromium over the demo catalogue: adding a title to the
+// watchlist from the home hero, finding it on /account and removing it there, switching
+// profile to see another watchlist, and saving settings; with and without the script.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, signIn } from './harness.mjs';
+import { demoSiteMissing, startDemoSite } from './demo_site.mjs';
+
+const missing = demoSiteMissing();
+
+describe('account features in a browser', { skip: missing ?? false }, () => {
+  let site;
+  let browser;
+  let signedIn;
+
+  before(async () => {
+    site = await startDemoSite();
+    browser = await launchBrowser();
+    const context = await browser.newContext();
+    await signIn(await context.newPage(), site.base, '/');
+    signedIn = await context.storageState();
+    await context.close();
+  });
+  after(async () => {
+    await browser?.close();
+    await site?.stop();
+  });
+
+  async function signedInPage(options = {}) {
+    const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, storageState: signedIn, ...options });
+    return context.newPage();
+  }
+  const watchlistIds = (page) => page.$$eval('#watchlist form.wl-toggle input[name=id]', (inputs) => inputs.map((i) => i.value));
+
+  test('a title added from the home hero shows on /account and can be removed there', async () => {
+    const page = await signedInPage();
+    await page.goto(`${site.base}/`);
+    const toggle = page.locator('.hero-slide').first().locator('form.wl-toggle');
+    const id = await toggle.locator('input[name=id]').inputValue();
+    const wasOn = await toggle.evaluate((f) => f.classList.contains('on'));
+    if (wasOn) {  // start from a title that is not on the list
+      await toggle.locator('button').click();
+      await page.waitForFunction((f) => !f.classList.contains('on'), await toggle.elementHandle());
+    }
+    let navigated = false;
+    page.on('framenavigated', () => { navigated = true; });
+    await toggle.locator('button').click();
+    await page.waitForFunction((f) => f.classList.contains('on'), await toggle.elementHandle());
+    assert.equal(navigated, false, 'updated in place');
+    assert.equal(await toggle.locator('button').getAttribute('aria-pressed'), 'true');
+
+    await page.goto(`${site.base}/account`);
+    assert.equal((await watchlistIds(page))[0], id, 'newest first');
+    const card = page.locator(`#watchlist a[href*="id=${id}"]`);
+    assert.equal(await card.count(), 1);
+    await page.locator('#watchlist form.wl-toggle', { has: page.locator(`input[value="${id}"]`) }).locator('button').click();
+    await page.waitForFunction((id) => {
+      const input = document.querySelector(`#watchlist form.wl-toggle input[value="${id}"]`);
+      return input && !input.form.classList.contains('on');
+    }, id);
+    await page.reload();
+    assert.ok(!(await watchlistIds(page)).includes(id), 'gone after a reload');
+    await page.context().close();
+  });
+
+  test('the watchlist toggle works with the script blocked', async () => {
+    const page = await signedInPage({ javaScriptEnabled: false });
+    await page.goto(`${site.base}/account`);
+    const before = await watchlistIds(page);
+    await Promise.all([page.waitForNavigation(), page.locator('#watchlist form.wl-toggle button').first().click()]);
+    assert.equal(new URL(page.url()).pathname, '/account');
+    assert.deepEqual(await watchlistIds(page), before.slice(1));
+    await page.context().close();
+  });
+
+  test('switching profile shows that profile\'s watchlist and continue watching', async () => {
+    const page = await signedInPage();
+    await page.goto(`${site.base}/account`);
+    const mainList = await watchlistIds(page);
+    const mainContinue = await page.$$eval('#continue .acct-item', (items) => items.length);
+    await Promise.all([page.waitForNavigation(), page.locator('.acct-profile', { hasText: 'Kids' }).click()]);
+    assert.equal(await page.locator('.acct-profile[aria-current] .acct-pname').innerText(), 'Kids');
+    const kidsList = await watchlistIds(page);
+    assert.equal(kidsList.length, 3);
+    assert.ok(kidsList.every((id) => !mainList.includes(id)), 'a different watchlist');
+    assert.equal(await page.$$eval('#continue .acct-item', (items) => items.length), 3);
+    assert.notEqual(mainContinue, 3);
+
+    // The home page follows the profile: its continue shelf is the Kids one.
+    await page.goto(`${site.base}/`);
+    const shelf = page.locator('.quor-shelf', { has: page.locator('.shelf-title', { hasText: 'Continue Watching' }) });
+    assert.equal(await shelf.locator('a.quor-card').count(), 3);
+    const resume = await shelf.locator('a.quor-card').first().getAttribute('href');
+    assert.match(resume, /^\/watch\?id=tt\d+(&s=\d+&e=\d+)?&t=\d+$/);
+
+    // The user menu offers the profiles and switches in one click, staying on the page.
+    await page.click('#quorUserChip');
+    const choice = page.locator('#quorProfiles button[role=menuitemradio]');
+    await choice.first().waitFor();
+    assert.deepEqual(await choice.evaluateAll((bs) => bs.map((b) => b.getAttribute('aria-checked'))),
+      ['false', 'true', 'false']);  // Main, Kids (current), Family; Guest is turned off
+    await Promise.all([page.waitForNavigation(), choice.filter({ hasText: 'Main' }).click()]);
+    assert.equal(new URL(page.url()).pathname, '/');
+    assert.notEqual(await shelf.locator('a.quor-card').count(), 3, 'back to the Main shelf');
+
+    // Without the script the menu's Profiles item leads to the account page's forms.
+    await page.click('#quorUserChip');
+    await page.click('a.user-item:has-text("Switch profile")');
+    await page.waitForURL(/\/account#profiles$/);
+    await page.context().close();
+  });
+
+  test('settings: card style and theme are saved and applied', async () => {
+    const page = await signedInPage({ colorScheme: 'dark' });
+    await page.goto(`${site.base}/settings`);
+    await page.check('input[name=card][value=classic]');
+    await page.check('input[name=theme][value=light]');
+    await Promise.all([page.waitForNavigation(), page.click('button[type=submit]:has-text("Save settings")')]);
+    assert.equal(new URL(page.url()).search, '?saved=1');
+    assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
+    assert.equal(await page.evaluate(() => localStorage.getItem('quor_theme')), 'light');
+    assert.ok(await page.isChecked('input[name=card][value=classic]'));
+    await page.goto(`${site.base}/`);
+    assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
+    assert.ok(await page.locator('.dvc-card, [class*="dvc-"]').count() > 0, 'classic cards on the home page');
+    await page.context().close();
+  });
+});

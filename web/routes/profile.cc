@@ -1,0 +1,28 @@
+// POST /profile (profile, back): chooses the profile the visitor browses as. The choice
+// lives in the "quor_profile" cookie, which every page forwards to the API. Same-site POST
+// only.
+#include <string>
+
+#include "web/core/form.h"
+#include "web/core/post_guard.h"
+#include "web/core/quor.h"
+#include "web/ui/forms.h"
+#include "web/ui/ui.h"
+
+using namespace quor::web;
+
+int main() {
+  quor_win_binary_stdio();
+  quor_require_login();
+  quor_require_same_site_post();
+  const std::string body = quor_form_body();
+  const std::string profile = quor_form_field(body, "profile").value_or("");
+  const bool number = !profile.empty() && profile.size() <= 2 && profile.find_first_not_of("0123456789") == std::string::npos;
+  if (!number || std::stoi(profile) > 64) quor_error_page(400, "A profile is a number from 0 to 64.");
+  const std::string cookie = quor_cookie_line("quor_profile", std::to_string(std::stoi(profile)), QUOR_PROFILE_COOKIE_AGE);
+  if (quor_wants_script_answer()) {
+    out_header(cookie.substr(0, cookie.size() - 2));
+    out_json_raw(200, "{\"ok\":true,\"profile\":" + std::to_string(std::stoi(profile)) + "}\n");
+  }
+  out_redirect(quor_link(quor_back_checked(quor_form_field(body, "back").value_or("/"))), cookie);
+}

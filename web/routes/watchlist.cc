@@ -1,0 +1,24 @@
+// POST /watchlist (id, action add|remove, back): adds a title to the visitor's watchlist or
+// takes it off, then goes back to the page the form was on; the page script gets the
+// API's JSON answer instead. Same-site POST only.
+#include "web/core/form.h"
+#include "web/core/post_guard.h"
+#include "web/core/quor.h"
+#include "web/ui/forms.h"
+#include "web/ui/ui.h"
+
+using namespace quor::web;
+
+int main() {
+  quor_win_binary_stdio();
+  quor_require_login();
+  quor_require_same_site_post();
+  const std::string body = quor_form_body();
+  const std::string id = quor_form_field(body, "id").value_or("");
+  const std::string action = quor_form_field(body, "action").value_or("add") == "remove" ? "remove" : "add";
+  quor_api_result api;
+  const bool answered = quor_api_post_full("/watchlist?action=" + action + "&id=" + quor_url_encode(id), "", api);
+  if (quor_wants_script_answer()) quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
+  if (!answered || api.status != 200) quor_form_failed(answered, api.status, "the watchlist");
+  out_redirect(quor_link(quor_back_checked(quor_form_field(body, "back").value_or("/"))));
+}

@@ -1,0 +1,254 @@
+#include "web/ui/account_page.h"
+
+#include <string>
+
+#include "web/core/links.h"
+#include "web/ui/cards.h"
+#include "web/ui/forms.h"
+#include "web/ui/jread.h"
+#include "web/ui/page.h"
+#include "web/ui/ui.h"
+#include "web/ui/watchlist_button.h"
+
+namespace quor::web {
+
+namespace {
+
+using quor::json::Value;
+
+constexpr std::string_view kStyle =
+    "<style>.acct{padding-top:calc(var(--nav-h,64px) + 24px)}.acct-sec{margin:34px 0}"
+    ".acct-head{display:flex;align-items:center;gap:18px;flex-wrap:wrap}"
+    ".acct-avatar{width:64px;height:64px;border-radius:50%;display:grid;place-items:center;font-size:28px;"
+    "font-weight:700;background:var(--accent);color:#fff;flex:none}"
+    ".acct-name{font-size:clamp(1.5rem,3vw,2.1rem);font-weight:700;margin:0}.acct-mail{color:var(--text-2);margin:2px 0 0}"
+    ".acct-members{display:grid;gap:12px;grid-template-columns:repeat(auto-fill,minmax(260px,1fr))}"
+    ".acct-member{background:var(--surface);border:1px solid var(--line);border-radius:var(--radius,14px);padding:16px}"
+    ".acct-member b{display:block;font-size:17px}.acct-member span{display:block;color:var(--text-2);font-size:14px;"
+    "margin-top:4px}.acct-profiles{display:flex;flex-wrap:wrap;gap:18px}"
+    ".acct-profile{display:flex;flex-direction:column;align-items:center;gap:8px;width:104px;background:none;border:0;"
+    "color:var(--text);cursor:pointer;font:inherit;padding:0}.acct-profile:disabled{cursor:default;opacity:.45}"
+    ".acct-pic{width:88px;height:88px;border-radius:18px;overflow:hidden;display:grid;place-items:center;"
+    "background:var(--surface-2);font-size:32px;font-weight:700;border:3px solid transparent}"
+    ".acct-pic img{width:100%;height:100%;object-fit:cover}.acct-profile[aria-current] .acct-pic{border-color:var(--accent)}"
+    ".acct-profile small{color:var(--text-2);font-size:12px}"
+    ".acct-grid{display:grid;gap:clamp(12px,1.4vw,20px);grid-template-columns:repeat(auto-fill,minmax(140px,1fr))}"
+    ".acct-grid.landscape{grid-template-columns:repeat(auto-fill,minmax(240px,1fr))}"
+    ".acct-item{display:flex;flex-direction:column;gap:8px;min-width:0}.acct-item .quor-form{display:block}"
+    ".acct-item .quor-btn{width:100%}.acct-note{color:var(--text-2)}"
+    "@media (max-width:640px){.acct-grid{grid-template-columns:repeat(3,minmax(0,1fr))}"
+    ".acct-grid.landscape{grid-template-columns:repeat(2,minmax(0,1fr))}.acct-item .quor-btn{padding:0 8px;"
+    "font-size:12px}.acct-profile{width:76px}.acct-pic{width:68px;height:68px}}"
+    ".acct-empty{color:var(--text-2);padding:22px;border:1px dashed var(--line);border-radius:var(--radius,14px);"
+    "text-align:center}.acct-empty a{color:var(--accent)}</style>\n";
+
+void section_open(sbuf& sb, std::string_view id, std::string_view title) {
+  sb_puts(sb, "<section class='acct-sec' id='");
+  sb_html(sb, id);
+  sb_puts(sb, "' aria-labelledby='");
+  sb_html(sb, id);
+  sb_puts(sb, "-h'><h2 class='quor-sec-title' id='");
+  sb_html(sb, id);
+  sb_puts(sb, "-h'>");
+  sb_html(sb, title);
+  sb_puts(sb, "</h2>");
+}
+
+void empty_note(sbuf& sb, std::string_view text, std::string_view href, std::string_view label) {
+  sb_puts(sb, "<p class='acct-empty'>");
+  sb_html(sb, text);
+  if (!href.empty()) {
+    sb_puts(sb, " <a href='");
+    sb_html(sb, href);
+    sb_puts(sb, "'>");
+    sb_html(sb, label);
+    sb_puts(sb, "</a>");
+  }
+  sb_puts(sb, "</p>");
+}
+
+char initial(std::string_view name) {
+  const char c = name.empty() ? '?' : name[0];
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+void identity(sbuf& sb, const Value& account) {
+  const std::string_view email = jget_str(account, "email").value_or("");
+  std::string_view name = jget_str(account, "name").value_or("");
+  if (name.empty() || name == "guest") name = jget_str(account, "display_name").value_or("");
+  if (name.empty()) name = email.empty() ? std::string_view("DRAVE+ member") : email;
+  sb_puts(sb, "<div class='acct-head'><span class='acct-avatar' aria-hidden='true'>");
+  const char letter = initial(name);
+  sb_html(sb, std::string_view(&letter, 1));
+  sb_puts(sb, "</span><div><h1 class='acct-name'>");
+  sb_html(sb, name);
+  sb_puts(sb, "</h1>");
+  if (!email.empty() && email != name) {
+    sb_puts(sb, "<p class='acct-mail'>");
+    sb_html(sb, email);
+    sb_puts(sb, "</p>");
+  }
+  sb_puts(sb, "</div></div>");
+}
+
+void memberships(sbuf& sb, const Value& account) {
+  section_open(sb, "memberships", "Membership");
+  const Value* list = jget_items(account, "memberships");
+  if (!list) {
+    empty_note(sb, "No active membership on this account.", "", "");
+  } else {
+    sb_puts(sb, "<div class='acct-members'>");
+    for (const Value& m : list->GetArray()) {
+      sb_puts(sb, "<div class='acct-member'><b>");
+      sb_html(sb, jget_str(m, "name").value_or("Membership"));
+      sb_puts(sb, "</b>");
+      if (auto desc = jget_str(m, "description")) {
+        sb_puts(sb, "<span>");
+        sb_html(sb, *desc);
+        sb_puts(sb, "</span>");
+      }
+      if (auto expiry = jget_str(m, "expiration")) {
+        sb_puts(sb, "<span>Active until ");
+        sb_html(sb, expiry->substr(0, expiry->find('T')));
+        sb_puts(sb, "</span>");
+      }
+      sb_puts(sb, "</div>");
+    }
+    sb_puts(sb, "</div>");
+  }
+  sb_puts(sb, "</section>");
+}
+
+void profile_tile(sbuf& sb, const Value& p, int current) {
+  const int id = jread_int(quor::json::get_present(p, "id"));
+  const bool enabled = jread_flag(quor::json::get_present(p, "enabled"));
+  const std::string_view name = jget_str(p, "name").value_or("Profile");
+  quor_post_form_open(sb, "/profile", {{"profile", std::to_string(id)}, {"back", "/account"}}, "acct-profile-form");
+  sb_puts(sb, "<button class='acct-profile' type='submit'");
+  if (id == current) sb_puts(sb, " aria-current='true'");
+  if (!enabled) sb_puts(sb, " disabled");
+  sb_puts(sb, "><span class='acct-pic'>");
+  if (auto poster = jget_str(p, "poster")) {
+    sb_puts(sb, "<img src='");
+    sb_html(sb, *poster);
+    sb_puts(sb, "' alt='' loading='lazy'>");
+  } else {
+    const char letter = initial(name);
+    sb_html(sb, std::string_view(&letter, 1));
+  }
+  sb_puts(sb, "</span><span class='acct-pname'>");
+  sb_html(sb, name);
+  sb_puts(sb, "</span>");
+  if (id == current)
+    sb_puts(sb, "<small>Watching now</small>");
+  else if (!enabled)
+    sb_puts(sb, "<small>Turned off</small>");
+  sb_puts(sb, "</button></form>");
+}
+
+void profiles(sbuf& sb, const Value& account, int current) {
+  section_open(sb, "profiles", "Profiles");
+  const Value* list = jget_items(account, "profiles");
+  if (!list) {
+    empty_note(sb, "This account has no profiles.", "", "");
+  } else {
+    sb_puts(sb, "<p class='acct-note'>Each profile keeps its own continue watching and watchlist.</p>");
+    sb_puts(sb, "<div class='acct-profiles'>");
+    for (const Value& p : list->GetArray()) profile_tile(sb, p, current);
+    sb_puts(sb, "</div>");
+  }
+  sb_puts(sb, "</section>");
+}
+
+void continue_grid(sbuf& sb, const Value* items) {
+  section_open(sb, "continue", "Continue Watching");
+  if (!items) {
+    empty_note(sb, "Continue watching could not be loaded just now.", quor_link("/account"), "Try again");
+  } else if (!items->IsArray() || items->Empty()) {
+    empty_note(sb, "Nothing to resume yet. Titles you start watching show up here.", quor_link("/"), "Find something to watch");
+  } else {
+    sb_puts(sb, "<div class='acct-grid landscape'>");
+    for (const Value& card : items->GetArray()) {
+      const std::string_view id = jget_str(card, "imDbId").value_or("");
+      if (id.empty()) continue;
+      sb_puts(sb, "<div class='acct-item'>");
+      const card_extras extras = card_continue_extras(card);
+      quor_card_landscape(sb, card, card_resume_href(card), &extras);
+      const FormFields fields = {{"id", std::string(id)},
+                                 {"s", std::to_string(jread_int(quor::json::get_present(card, "season")))},
+                                 {"e", std::to_string(jread_int(quor::json::get_present(card, "episode")))},
+                                 {"back", "/account#continue"}};
+      quor_post_button(sb, "/continue", fields, "Remove", "", "ghost small");
+      sb_puts(sb, "</div>");
+    }
+    sb_puts(sb, "</div>");
+  }
+  sb_puts(sb, "</section>");
+}
+
+void watchlist_grid(sbuf& sb, const Value* items) {
+  section_open(sb, "watchlist", "Watchlist");
+  if (!items) {
+    empty_note(sb, "The watchlist could not be loaded just now.", quor_link("/account"), "Try again");
+  } else if (!items->IsArray() || items->Empty()) {
+    empty_note(sb, "Your watchlist is empty. Add titles with the Watchlist button.", quor_link("/"), "Browse the catalogue");
+  } else {
+    sb_puts(sb, "<div class='acct-grid'>");
+    for (const Value& card : items->GetArray()) {
+      const std::string_view id = jget_str(card, "imDbId").value_or("");
+      if (id.empty()) continue;
+      quor_watchlist_mark(id, true);
+      sb_puts(sb, "<div class='acct-item'>");
+      quor_card(sb, card, QUOR_SHELF_POSTER, "/title?id=%s", nullptr);
+      quor_watchlist_button(sb, id, "/account#watchlist");
+      sb_puts(sb, "</div>");
+    }
+    sb_puts(sb, "</div>");
+  }
+  sb_puts(sb, "</section>");
+}
+
+}  // namespace
+
+void quor_account_content(sbuf& sb, const AccountPage& page) {
+  static const Value kEmpty(rapidjson::kObjectType);
+  const Value& account = page.account && page.account->IsObject() ? *page.account : kEmpty;
+  sb_puts(sb, kStyle);
+  sb_puts(sb, "<div class='quor-wrap acct'>");
+  identity(sb, account);
+  memberships(sb, account);
+  profiles(sb, account, page.profile);
+  continue_grid(sb, page.continued);
+  watchlist_grid(sb, page.watchlist);
+  sb_puts(sb, "</div>");
+}
+
+void quor_account_signed_out(sbuf& sb, bool unknown) {
+  sb_puts(sb, kStyle);
+  sb_puts(sb, "<div class='acct'>");
+  if (unknown)
+    quor_empty(sb, "DRAVE+ does not know this account",
+               "The identity this server was signed in with is not known to DRAVE+ any more. Run "
+               "\"dravel-quor login\" on the machine that runs this server to sign in again, then reload this page.",
+               "", "");
+  else
+    quor_empty(sb, "Not signed in to DRAVE+",
+               "Your account, profiles, continue watching and watchlist come from your DRAVE+ account. Run "
+               "\"dravel-quor login\" on the machine that runs this server, restart it, then reload this page.",
+               quor_link("/"), "Back to Home");
+  sb_puts(sb, "</div>");
+}
+
+void quor_account_page(sbuf& sb, const AccountPage& page) {
+  quor_page_begin(sb, "Account \xC2\xB7 DRAVE+", "");
+  quor_account_content(sb, page);
+  quor_page_end(sb);
+}
+
+void quor_account_signed_out_page(sbuf& sb, bool unknown) {
+  quor_page_begin(sb, "Account \xC2\xB7 DRAVE+", "");
+  quor_account_signed_out(sb, unknown);
+  quor_page_end(sb);
+}
+
+}  // namespace quor::web

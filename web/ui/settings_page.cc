@@ -1,0 +1,113 @@
+#include "web/ui/settings_page.h"
+
+#include "web/core/gate.h"
+#include "web/core/links.h"
+#include "web/ui/cards.h"
+#include "web/ui/page.h"
+#include "web/ui/ui.h"
+
+namespace quor::web {
+
+namespace {
+
+constexpr std::string_view kStyle =
+    "<style>.set{padding-top:calc(var(--nav-h,64px) + 24px);max-width:920px}.set h1{font-size:clamp(1.6rem,3vw,2.2rem);"
+    "margin:0 0 6px}.set fieldset{border:0;margin:30px 0;padding:0}.set legend{font-size:19px;font-weight:700;"
+    "margin-bottom:4px}.set-hint{color:var(--text-2);margin:0 0 14px}"
+    ".set-options{display:grid;gap:14px;grid-template-columns:repeat(auto-fill,minmax(200px,1fr))}"
+    ".set-option{position:relative;display:flex;flex-direction:column;gap:10px;padding:14px;border-radius:var(--radius,14px);"
+    "border:2px solid var(--line);background:var(--surface);cursor:pointer}"
+    ".set-option:has(input:checked){border-color:var(--accent)}.set-option input{position:absolute;top:14px;right:14px;"
+    "width:18px;height:18px;accent-color:var(--accent)}.set-option b{font-size:15px}.set-option small{color:var(--text-2)}"
+    ".set-preview{width:150px;pointer-events:none}.set-swatch{height:64px;border-radius:10px;border:1px solid var(--line);"
+    "display:flex;gap:6px;align-items:flex-end;padding:8px}.set-swatch i{display:block;height:10px;border-radius:4px;flex:1}"
+    ".set-swatch.dark{background:#000}.set-swatch.dark i{background:#1c1c1e}.set-swatch.light{background:#f5f5f7}"
+    ".set-swatch.light i{background:#fff;border:1px solid #ddd}.set-swatch.system{background:linear-gradient(120deg,#000 50%,"
+    "#f5f5f7 50%)}.set-swatch.system i{background:#0a84ff}.set-saved{padding:12px 16px;border-radius:12px;"
+    "background:var(--surface);border:1px solid var(--accent);margin:18px 0}</style>\n";
+
+constexpr std::string_view kSample =
+    R"({"imDbId":"tt0000000","title":"Preview Title","year":2024,"duration":118,"genres":["Drama","Mystery"],)"
+    R"("ratings":{"Internet Movie Database":0.82,"Rotten Tomatoes":0.91,"Metacritic":0.77},"onDrave":true})";
+
+void option_open(sbuf& sb, std::string_view name, std::string_view value, bool checked) {
+  sb_puts(sb, "<label class='set-option'><input type='radio' name='");
+  sb_html(sb, name);
+  sb_puts(sb, "' value='");
+  sb_html(sb, value);
+  sb_puts(sb, checked ? "' checked>" : "'>");
+}
+
+void card_options(sbuf& sb, int style) {
+  static const auto sample = quor::json::Doc::parse(kSample);
+  static constexpr std::pair<const char*, const char*> kStyles[] = {
+      {"tv", "Posters with the title below, as on a TV"}, {"classic", "Posters with ratings and the info bar"}};
+  sb_puts(sb, "<fieldset><legend>Card style</legend><p class='set-hint'>How titles look in shelves and grids.</p>"
+              "<div class='set-options'>");
+  for (int i = 0; i < 2; ++i) {
+    option_open(sb, "card", kStyles[i].first, style == i);
+    sb_puts(sb, i == 0 ? "<b>TV</b><small>" : "<b>Classic</b><small>");
+    sb_html(sb, kStyles[i].second);
+    sb_puts(sb, "</small><span class='set-preview' aria-hidden='true'>");
+    if (sample) quor_card_poster_as(sb, sample->root(), "", nullptr, i);
+    sb_puts(sb, "</span></label>");
+  }
+  sb_puts(sb, "</div></fieldset>");
+}
+
+void theme_options(sbuf& sb, std::string_view theme) {
+  static constexpr std::pair<const char*, const char*> kLabels[] = {
+      {"System", "Follows the device's light or dark setting"}, {"Dark", "Black background"}, {"Light", "Light background"}};
+  sb_puts(sb, "<fieldset><legend>Theme</legend><p class='set-hint'>The colours of every page.</p><div class='set-options'>");
+  for (std::size_t i = 0; i < 3; ++i) {
+    option_open(sb, "theme", QUOR_THEMES[i], theme == QUOR_THEMES[i]);
+    sb_puts(sb, "<span class='set-swatch ");
+    sb_puts(sb, QUOR_THEMES[i]);
+    sb_puts(sb, "' aria-hidden='true'><i></i><i></i><i></i></span><b>");
+    sb_puts(sb, kLabels[i].first);
+    sb_puts(sb, "</b><small>");
+    sb_puts(sb, kLabels[i].second);
+    sb_puts(sb, "</small></label>");
+  }
+  sb_puts(sb, "</div></fieldset>");
+}
+
+}  // namespace
+
+std::optional<std::string> quor_theme_cookie() {
+  auto theme = quor_cookie("quor_theme", 16);
+  if (theme && (*theme == "dark" || *theme == "light")) return theme;
+  return std::nullopt;
+}
+
+void quor_settings_content(sbuf& sb, int style, std::string_view theme, bool saved) {
+  sb_puts(sb, kStyle);
+  sb_puts(sb, "<div class='quor-wrap set'><h1>Settings</h1><p class='set-hint'>Saved in this browser.</p>");
+  if (saved) {
+    sb_puts(sb, "<p class='set-saved' role='status'>Your settings are saved.</p>");
+    // The theme button of every page keeps its choice in local storage; align it.
+    sb_puts(sb, "<script>try{");
+    if (theme == "dark" || theme == "light") {
+      sb_puts(sb, "localStorage.setItem('quor_theme','");
+      sb_puts(sb, theme == "dark" ? "dark" : "light");
+      sb_puts(sb, "')");
+    } else {
+      sb_puts(sb, "localStorage.removeItem('quor_theme')");
+    }
+    sb_puts(sb, "}catch(e){}</script>");
+  }
+  sb_puts(sb, "<form method='post' action='");
+  sb_html(sb, quor_link("/settings"));
+  sb_puts(sb, "'>");
+  card_options(sb, style);
+  theme_options(sb, theme);
+  sb_puts(sb, "<button class='quor-btn' type='submit'>Save settings</button></form></div>");
+}
+
+void quor_settings_page(sbuf& sb, int style, std::string_view theme, bool saved) {
+  quor_page_begin(sb, "Settings \xC2\xB7 DRAVE+", "");
+  quor_settings_content(sb, style, theme, saved);
+  quor_page_end(sb);
+}
+
+}  // namespace quor::web

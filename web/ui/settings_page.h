@@ -1,0 +1,26 @@
+// The /settings page: the card style (the "quor_card" cookie) and the theme (the
+// "quor_theme" cookie, mirrored into the page script's saved theme), as one plain form
+// whose choices show a preview of what they give. Works without the script.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/core/sbuf.h"
+
+namespace quor::web {
+
+// "system", "dark" or "light".
+inline constexpr std::string_view QUOR_THEMES[] = {"system", "dark", "light"};
+inline constexpr int QUOR_SETTINGS_COOKIE_AGE = 365 * 24 * 3600;
+
+// The "quor_theme" cookie when it is "dark" or "light".
+std::optional<std::string> quor_theme_cookie();
+
+// `style` 0 tv / 1 classic, `theme` one of QUOR_THEMES; `saved` draws the confirmation
+// and hands the theme to the page script.
+void quor_settings_content(sbuf& sb, int style, std::string_view theme, bool saved);
+void quor_settings_page(sbuf& sb, int style, std::string_view theme, bool saved);
+
+}  // namespace quor::web

@@ -1,0 +1,74 @@
+#include "web/ui/watchlist_button.h"
+
+#include "web/core/api_client.h"
+#include "web/ui/forms.h"
+#include "web/ui/ui.h"
+
+namespace quor::web {
+
+namespace {
+
+std::set<std::string>& ids() {
+  static std::set<std::string> on_list;
+  return on_list;
+}
+
+// Both labels are drawn; the form's "on" class shows one. The script posts the form (its
+// address read as an attribute: the field named "action" shadows the form's property),
+// reads {"on":bool} and flips the class and the action field; on any failure it sends the
+// form the plain way.
+constexpr std::string_view kToggleAssets =
+    "<style>.wl-toggle.on .wl-add,.wl-toggle:not(.on) .wl-on{display:none}.quor-form{display:inline}"
+    ".wl-toggle button>span{display:inline-flex;align-items:center;gap:8px}</style>"
+    "<script>document.addEventListener('submit',function(e){var f=e.target;if(!f.classList||"
+    "!f.classList.contains('wl-toggle')||!window.fetch)return;e.preventDefault();var b=f.querySelector('button');"
+    "b.disabled=true;fetch(f.getAttribute('action'),{method:'POST',credentials:'same-origin',headers:{'Accept':'application/json',"
+    "'Content-Type':'application/x-www-form-urlencoded'},body:new URLSearchParams(new FormData(f)).toString()})"
+    ".then(function(r){return r.ok?r.json():Promise.reject(r.status)}).then(function(d){var on=!!d.on;"
+    "f.classList.toggle('on',on);f.querySelector('[name=action]').value=on?'remove':'add';"
+    "b.setAttribute('aria-pressed',on?'true':'false');b.disabled=false}).catch(function(){f.submit()})});</script>";
+
+}  // namespace
+
+std::set<std::string> quor_watchlist_ids_from(const quor::json::Value& answer) {
+  std::set<std::string> out;
+  const quor::json::Value* list = answer.IsObject() ? quor::json::get(answer, "ids") : nullptr;
+  if (!list || !list->IsArray()) return out;
+  for (const auto& id : list->GetArray())
+    if (id.IsString()) out.emplace(quor::json::as_view(id));
+  return out;
+}
+
+void quor_watchlist_load() {
+  std::optional<quor::json::Doc> doc;
+  if (quor_api_get("/watchlist?fields=ids", &doc) == 200 && doc) ids() = quor_watchlist_ids_from(doc->root());
+}
+
+bool quor_watchlist_has(std::string_view id) { return ids().count(std::string(id)) > 0; }
+
+void quor_watchlist_mark(std::string_view id, bool on) {
+  if (on)
+    ids().emplace(id);
+  else
+    ids().erase(std::string(id));
+}
+
+void quor_watchlist_button(sbuf& sb, std::string_view id, std::string_view back) {
+  static bool assets_sent = false;
+  if (!assets_sent) {
+    sb_puts(sb, kToggleAssets);
+    assets_sent = true;
+  }
+  const bool on = quor_watchlist_has(id);
+  const FormFields fields = {{"id", std::string(id)}, {"action", on ? "remove" : "add"}, {"back", quor_back_checked(back)}};
+  quor_post_form_open(sb, "/watchlist", fields, on ? "wl-toggle on" : "wl-toggle");
+  sb_puts(sb, on ? "<button class='quor-btn ghost' type='submit' aria-pressed='true'>"
+                 : "<button class='quor-btn ghost' type='submit' aria-pressed='false'>");
+  sb_puts(sb, "<span class='wl-add'>");
+  quor_icon(sb, "plus");
+  sb_puts(sb, "Watchlist</span><span class='wl-on'>");
+  quor_icon(sb, "check");
+  sb_puts(sb, "On Watchlist</span></button></form>");
+}
+
+}  // namespace quor::web
