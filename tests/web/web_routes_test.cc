@@ -55,10 +55,11 @@ class WebRoutes : public ::testing::Test {
     if (!cookie.empty()) headers.emplace_back("Cookie", cookie);
     return http_request(web_->port(), "GET", target, headers);
   }
-  quor::test::HttpResult sign_in(const std::string& password, const std::string& next,
-                                 const std::string& origin = "") {
-    std::vector<std::pair<std::string, std::string>> headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-    if (!origin.empty()) headers.emplace_back("Origin", origin);
+  // The form as a browser posts it from the sign-in page: with this site as its Origin.
+  quor::test::HttpResult sign_in(const std::string& password, const std::string& next, std::string origin = "") {
+    if (origin.empty()) origin = own_origin();
+    std::vector<std::pair<std::string, std::string>> headers = {{"Content-Type", "application/x-www-form-urlencoded"},
+                                                                {"Origin", origin}};
     return http_request(web_->port(), "POST", "/login", headers, "next=" + next + "&password=" + password);
   }
   std::string own_origin() const { return "http://127.0.0.1:" + std::to_string(web_->port()); }
@@ -151,6 +152,14 @@ TEST_F(WebRoutes, SignOutIsAPostThatEndsTheTokenForGood) {
 
 TEST_F(WebRoutes, SignInFromAnotherSiteIsRefused) {
   EXPECT_EQ(sign_in("correct+horse", "%2F", "http://evil.example").status, 403);
+  const auto bare = http_request(web_->port(), "POST", "/login", {{"Content-Type", "application/x-www-form-urlencoded"}},
+                                 "next=%2F&password=correct+horse");
+  EXPECT_EQ(bare.status, 403) << "neither Origin nor Referer: not a form of this site";
+  const auto referred = http_request(web_->port(), "POST", "/login",
+                                     {{"Content-Type", "application/x-www-form-urlencoded"},
+                                      {"Referer", own_origin() + "/login?next=%2F"}},
+                                     "next=%2F&password=correct+horse");
+  EXPECT_EQ(referred.status, 302) << "the Referer names this site";
   EXPECT_EQ(sign_in("correct+horse", "%2F", own_origin()).status, 302);
 }
 

@@ -9,7 +9,7 @@
 #include "web/core/gate.h"
 #include "web/core/http_client.h"
 #include "web/core/links.h"
-#include "web/core/origin.h"
 #include "web/core/out.h"
+#include "web/core/post_guard.h"
 #include "web/core/query.h"
 #include "web/core/throttle.h"

@@ -1,4 +1,4 @@
-// /login: GET draws the password form; POST (from this site only) checks the password,
+// /login: GET draws the password form; POST (from a page of this site only) checks the password,
 // sets the token cookie and sends the visitor on to "next" (a local path only). Wrong
 // passwords are throttled per client address.
 #include <ctime>
@@ -32,12 +32,12 @@ namespace {
 int main() {
   quor_win_binary_stdio();
   if (quor_auth_mode() != QUOR_AUTH_PASSWORD) go_next(quor_query("next").value_or("/"));
-  if (!quor_is_post()) {
+  if (quor_post_refusal() == "method") {
     const std::string next = quor_query("next").value_or("/");
     if (quor_authenticated()) go_next(next);
     form_page(next, "", 200);
   }
-  if (auto refusal = quor_foreign_origin_refusal()) out_raw_and_exit(*refusal);
+  quor_require_same_site_post();
   const std::string body = quor_form_body();
   const std::string next = quor_form_field(body, "next").value_or("/");
   const std::string typed = quor_form_field(body, "password").value_or("");

@@ -28,8 +28,8 @@ namespace {
 
 int main() {
   quor_win_binary_stdio();
-  if (!quor_is_post()) offer_page();
-  if (auto refusal = quor_foreign_origin_refusal()) out_raw_and_exit(*refusal);
+  if (quor_post_refusal() == "method") offer_page();
+  quor_require_same_site_post();
   if (const auto token = quor_cookie("quor_pw", 256);
       token && quor_password_credential() == QuorCredential::cookie)
     quor_token_sign_out(quor_signed_out_path(quor_web_data_dir()), *token, std::time(nullptr));
