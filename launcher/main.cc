@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const parse_result parsed = parse_run_args(args);
+  const parse_result parsed = parse_run_args(args);  // copies the password before it is wiped
+  wipe_password_arguments(argc, argv);
   switch (parsed.outcome) {
     case parse_outcome::help:
       std::printf("%s", usage_text(program).c_str());

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "api/core/sbuf.h"
 
@@ -44,6 +45,8 @@ parse_result parse_run_args(const std::vector<std::string_view>& args) {
       o.demo = true;
     } else if (has_value && (a == "-P" || a == "--password")) {
       o.password = value();
+    } else if (has_value && a == "--password-file") {
+      o.password_file = value();
     } else if (has_value && a == "--api-port") {
       api_port = parse_port(args[++i]);
     } else if (has_value && (a == "-p" || a == "--port")) {
@@ -76,6 +79,13 @@ parse_result parse_run_args(const std::vector<std::string_view>& args) {
   return r;
 }
 
+void wipe_password_arguments(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "-P" || a == "--password") explicit_bzero(argv[i + 1], std::strlen(argv[i + 1]));
+  }
+}
+
 std::string usage_text(std::string_view program) {
   const std::string p(program);
   const char* n = p.c_str();
@@ -90,6 +100,7 @@ std::string usage_text(std::string_view program) {
             "  %s logout                    forget the stored identity\n\n"
             "Options:\n"
             "  -P, --password <pw>   web login password (or QUOR_PASSWORD)\n"
+            "  --password-file <f>   read it from a file only its owner may read\n"
             "  --api-port <n>        API port (default %d, loopback only)\n"
             "  -p, --port <n>        web port (default %d, all interfaces)\n"
             "  --api-dir <dir>       dravel-quor-api checkout (routes live here)\n"

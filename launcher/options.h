@@ -13,6 +13,7 @@ inline constexpr int DEFAULT_DEMO_PORT = 8155;
 
 struct run_options {
   std::string password;  // -P; empty when not given
+  std::optional<std::string> password_file;  // --password-file
   int api_port = DEFAULT_API_PORT;
   int web_port = DEFAULT_WEB_PORT;
   std::optional<std::string> api_dir, web_dir, server_bin, data_dir, cache_dir;
@@ -40,3 +41,7 @@ long long parse_port(std::string_view text);
 bool port_valid(long long port);
 
 std::string usage_text(std::string_view program);
+
+// Overwrites the values of -P/--password in the process's argument list, so the password
+// does not stay visible to other users (ps) for the launcher's whole life.
+void wipe_password_arguments(int argc, char** argv);

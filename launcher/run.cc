@@ -13,6 +13,7 @@
 #include "launcher/demo_mode.h"
 #include "launcher/identity.h"
 #include "launcher/locate.h"
+#include "launcher/password_file.h"
 #include "launcher/platform.h"
 #include "launcher/supervisor.h"
 
@@ -27,8 +28,18 @@ long long now_seconds() {
       .count();
 }
 
-std::string web_password(const run_options& o) {
+// The web password: -P, else the password file, else QUOR_PASSWORD. None (after saying
+// why) when the file cannot be used.
+std::optional<std::string> web_password(const run_options& o) {
   if (!o.password.empty()) return o.password;
+  if (o.password_file) {
+    const auto from_file = read_password_file(*o.password_file);
+    if (!from_file.password) {
+      std::fprintf(stderr, "dravel-quor: %s\n", from_file.error.c_str());
+      return std::nullopt;
+    }
+    return from_file.password;
+  }
   const char* env = std::getenv("QUOR_PASSWORD");
   return env ? env : "";
 }
@@ -88,11 +99,13 @@ void export_environment(const run_options& o, const std::string& password, const
 }  // namespace
 
 int cmd_run(const run_options& o) {
-  const std::string password = web_password(o);
+  const auto given = web_password(o);
+  if (!given) return 2;
+  const std::string& password = *given;
   if (password.empty()) {
     std::fprintf(stderr,
                  "dravel-quor: a password is required.\n"
-                 "  dravel-quor -P <password>      (or set QUOR_PASSWORD)\n"
+                 "  dravel-quor -P <password>      (or --password-file <file>, or set QUOR_PASSWORD)\n"
                  "This password is what the web front asks visitors for; it is not\n"
                  "your DRAVE+ account password ('dravel-quor login' handles that).\n");
     return 2;

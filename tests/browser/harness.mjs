@@ -79,6 +79,7 @@ export async function startSite({ shelves = 8, cards = 16 } = {}) {
   const files = mkdtempSync(join(tmpdir(), 'quor-browser-'));
   const web = spawn(`${dir}/bin/dravel-server`, ['-p', String(port),
     '-e', `QUOR_CACHE_DIR=${files}/cache`, '-e', `QUOR_DATA_DIR=${files}/data`,
+    '-e', `QUOR_IMAGE_ORIGIN=http://127.0.0.1:${apiPort}`,
     '-e', `SERVER_SCRIPT_DIR=${dir}/bin/web`, '-e', 'SERVER_ROUTE_PREFIX=/', '-e', 'SERVER_QUERY_STRING=raw',
     '-e', 'QUOR_AUTH=password', '-e', `QUOR_PASSWORD=${PASSWORD}`, '-e', `QUOR_API_URL=http://127.0.0.1:${apiPort}`],
   { stdio: ['ignore', 'ignore', 'inherit'] });

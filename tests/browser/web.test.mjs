@@ -51,6 +51,24 @@ describe('web front in a browser', { skip: missing ?? false }, () => {
     await context.close();
   });
 
+  test('the content security policy lets every script of ours run and blocks none', async () => {
+    const { context, page } = await signedInPage();
+    const violations = [];
+    page.on('console', (m) => { if (/Content Security Policy/i.test(m.text())) violations.push(m.text()); });
+    await page.addInitScript(() => {
+      document.addEventListener('securitypolicyviolation', (e) => console.log(`Content Security Policy: ${e.violatedDirective} ${e.blockedURI}`));
+    });
+    for (const path of ['/', '/specimen', '/login', '/settings', '/no/such/page']) {
+      const response = await page.goto(`${site.base}${path}`);
+      if (path === '/') assert.match(response.headers()['content-security-policy'] ?? '', /script-src 'self' 'sha256-/);
+      await page.waitForLoadState('load');
+    }
+    await page.goto(`${site.base}/`);
+    assert.equal(await page.evaluate(() => typeof window.quorTheme), 'function', 'the page script ran');
+    assert.equal(violations.length, 0, violations.slice(0, 3).join('\n'));
+    await context.close();
+  });
+
   test('the theme toggle flips the theme and the choice survives a reload', async () => {
     const { context, page } = await signedInPage({ colorScheme: 'dark' });
     const theme = () => page.evaluate(() => window.quorTheme());

@@ -14,7 +14,7 @@ using quor::test::TempDir;
 
 const std::string kPasswordRequired =
     "dravel-quor: a password is required.\n"
-    "  dravel-quor -P <password>      (or set QUOR_PASSWORD)\n"
+    "  dravel-quor -P <password>      (or --password-file <file>, or set QUOR_PASSWORD)\n"
     "This password is what the web front asks visitors for; it is not\n"
     "your DRAVE+ account password ('dravel-quor login' handles that).\n";
 
@@ -70,6 +70,7 @@ TEST_F(Cli, HelpShowsTheInvokedNameAndTheDefaultPorts) {
             "  dq logout                    forget the stored identity\n\n"
             "Options:\n"
             "  -P, --password <pw>   web login password (or QUOR_PASSWORD)\n"
+            "  --password-file <f>   read it from a file only its owner may read\n"
             "  --api-port <n>        API port (default 8153, loopback only)\n"
             "  -p, --port <n>        web port (default 8154, all interfaces)\n"
             "  --api-dir <dir>       dravel-quor-api checkout (routes live here)\n"

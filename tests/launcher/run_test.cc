@@ -181,6 +181,43 @@ TEST_F(StandIn, BannerCountsRoutesAndNamesEverything) {
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "cache"));
 }
 
+TEST_F(StandIn, ThePasswordDoesNotStayOnTheCommandLine) {
+  QuorProcess q(stand_in({"-P", "hunter2-secret"}));
+  ASSERT_TRUE(q.wait_for_output(kReady)) << q.out() << q.err();
+  std::ifstream in("/proc/" + std::to_string(q.pid()) + "/cmdline", std::ios::binary);
+  const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(cmdline.find("-P"), std::string::npos);
+  EXPECT_EQ(cmdline.find("hunter2"), std::string::npos) << "other users see the command line (ps)";
+}
+
+TEST_F(StandIn, ThePasswordFileMustBeTheOwnersAlone) {
+  const std::string file = dir_ / "web-password";
+  std::ofstream(file) << "from-a-file\n";
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  {
+    QuorProcess q(stand_in({"--password-file", file}));
+    ASSERT_TRUE(q.wait_for_output(kReady)) << q.out() << q.err();
+  }
+  struct row {
+    std::string path;
+    std::filesystem::perms perms;
+    std::string says;
+  } rows[] = {
+      {file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read, "make it owner-only"},
+      {file, std::filesystem::perms::owner_read | std::filesystem::perms::others_read, "make it owner-only"},
+      {dir_ / "no-such-file", std::filesystem::perms::none, "cannot be opened"},
+  };
+  for (const auto& r : rows) {
+    if (r.path == file) std::filesystem::permissions(file, r.perms);
+    const auto result = run_quor(stand_in({"--password-file", r.path}));
+    EXPECT_EQ(result.exit_code, 2) << r.says;
+    EXPECT_NE(result.err.find(r.says), std::string::npos) << result.err;
+  }
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::ofstream(file) << "\n";
+  EXPECT_NE(run_quor(stand_in({"--password-file", file})).err.find("holds no password"), std::string::npos);
+}
+
 TEST_F(StandIn, ApiOnlyBannerAndCommandLines) {
   QuorProcess q(stand_in({"-P", "pw", "--api-only"}));
   ASSERT_TRUE(q.wait_for_output(kReady)) << q.out() << q.err();

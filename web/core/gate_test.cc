@@ -8,6 +8,7 @@
 #include "tests/support/web_env.h"
 #include "web/core/api_client.h"
 #include "web/core/card_style.h"
+#include "web/core/out.h"
 #include "web/core/throttle.h"
 
 namespace quor::web {
@@ -107,7 +108,7 @@ TEST(WebGate, RefusalIsJson401OrARedirectWithTheEncodedPath) {
   env.set("QUOR_AUTH", "password").set("QUOR_PASSWORD", "s3cret");
   env.request("/title?id=tt1&format=json");
   EXPECT_EQ(quor_gate_refusal(),
-            "Status: 401\r\nContent-Type: application/json; charset=utf-8\r\n\r\n"
+            "Status: 401\r\n" + std::string(QUOR_JSON_HEADERS) + "Content-Type: application/json; charset=utf-8\r\n\r\n"
             "{\"ok\":false,\"error\":\"unauthorized\",\"message\":\"Sign in first.\"}\n");
   env.request("/watch?id=tt1375666").set("HTTP_X_FORWARDED_PREFIX", "/media");
   const auto refusal = quor_gate_refusal();

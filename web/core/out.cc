@@ -5,6 +5,7 @@
 
 #include "api/core/sbuf.h"
 #include "web/core/http_client.h"
+#include "web/core/security_headers.h"
 
 namespace quor::web {
 
@@ -47,6 +48,8 @@ std::string out_redirect_text(std::string_view location, std::string_view extra_
 
 std::string out_json_text(int status, std::string_view data) {
   std::string out = out_status_text(status);
+  // JSON answers hold the visitor's own data (models with their profile and shelves).
+  out += QUOR_JSON_HEADERS;
   out += "Content-Type: application/json; charset=utf-8\r\n\r\n";
   out += data;
   return out;
@@ -67,6 +70,7 @@ void out_raw_and_exit(std::string_view answer) {
 }
 
 void out_body(std::string_view type, std::string_view data) {
+  write_all(quor_security_headers(type, data));
   write_all("Content-Type: ");
   write_all(type);
   write_all("\r\n\r\n");
@@ -76,6 +80,7 @@ void out_body(std::string_view type, std::string_view data) {
 
 void out_json_raw(int status, std::string_view data) {
   out_status(status);
+  out_header("Cache-Control: no-store");
   out_body("application/json; charset=utf-8", data);
 }
 

@@ -10,6 +10,10 @@
 
 namespace quor::web {
 
+// The head lines every JSON answer carries before its Content-Type.
+inline constexpr std::string_view QUOR_JSON_HEADERS =
+    "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: same-origin\r\n";
+
 struct quor_http_resp;
 
 // {"ok":false,"error":code,"message":text} and a line feed; code "error" when none.

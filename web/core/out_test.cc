@@ -26,11 +26,11 @@ TEST(WebOut, RedirectEscapesTheLinkAndKeepsExtraHeadersInTheHead) {
 
 TEST(WebOut, PassthroughKeepsTheApisAnswerOrReportsUpstream) {
   EXPECT_EQ(quor_json_passthrough_text(quor_http_resp{503, "{\"x\":1}"}),
-            "Status: 503\r\nContent-Type: application/json; charset=utf-8\r\n\r\n{\"x\":1}");
+            "Status: 503\r\n" + std::string(QUOR_JSON_HEADERS) + "Content-Type: application/json; charset=utf-8\r\n\r\n{\"x\":1}");
   EXPECT_EQ(quor_json_passthrough_text(quor_http_resp{200, "{}"}),
-            "Content-Type: application/json; charset=utf-8\r\n\r\n{}");
+            std::string(QUOR_JSON_HEADERS) + "Content-Type: application/json; charset=utf-8\r\n\r\n{}");
   EXPECT_EQ(quor_json_passthrough_text(quor_http_resp{}),
-            "Status: 502\r\nContent-Type: application/json; charset=utf-8\r\n\r\n"
+            "Status: 502\r\n" + std::string(QUOR_JSON_HEADERS) + "Content-Type: application/json; charset=utf-8\r\n\r\n"
             "{\"ok\":false,\"error\":\"upstream\",\"message\":\"The DRAVE+ API did not answer.\"}\n");
 }
 

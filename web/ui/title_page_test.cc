@@ -14,7 +14,7 @@ constexpr const char* MOVIE = R"({"ok":true,"imdb":"tt1","title":"Rock & <Roll>"
   "trailerUrl":"https://www.youtube.com/watch?v=x%26y","ratings":{"imdb":0.81,"rt":1.5,"metacritic":-1},
   "spec":{"rated":"R","released":"01 Jan 1999","country":"USA"},"genreList":["Drama","Crime"],
   "providers":[{"id":"8","name":"Flix","logo":"","type":"flatrate","priority":1}],
-  "cast":[{"name":"Ann Lee","id":"nm0000001","photo":"a.jpg","character":"Director","director":true},
+  "cast":[{"name":"Ann Lee","id":"nm0000001","photo":"https://i/a.jpg","character":"Director","director":true},
           {"name":"Bo Ray","id":"Bo Ray & Co","photo":"","character":"Hero","director":false}],
   "gallery":[{"url":"g1","width":2,"height":1,"language":""}],
   "similar":[{"imDbId":"tt2","title":"Two"}],"similarTitle":"Similar to \u2013 Rock","collection":null,
@@ -61,7 +61,7 @@ TEST(TitlePage, CastCardsLinkToPeopleWithEncodedIds) {
   const HtmlProbe p(content(MOVIE));
   EXPECT_EQ(p.attrs("//div[@class='shelf-row person']/a", "href"),
             (std::vector<std::string>{"/person?id=nm0000001", "/person?id=Bo%20Ray%20%26%20Co"}));
-  EXPECT_EQ(p.attr("//div[@class='shelf-row person']/a[1]//img", "src"), "a.jpg");
+  EXPECT_EQ(p.attr("//div[@class='shelf-row person']/a[1]//img", "src"), "https://i/a.jpg");
   EXPECT_EQ(p.texts("//div[@class='shelf-row person']//span[@class='pc-sub']"),
             (std::vector<std::string>{"Director", "Hero"}));
 }

@@ -23,7 +23,7 @@ const Value* jget_items(const Value& obj, std::string_view key) {
 
 std::string quor_pattern_href(std::string_view pattern, std::string_view id) {
   std::string path(pattern);
-  if (const auto at = path.find("%s"); at != std::string::npos) path.replace(at, 2, id);
+  if (const auto at = path.find("%s"); at != std::string::npos) path.replace(at, 2, quor_url_encode(id));
   if (path.size() > 511) path.resize(511);
   return quor_link(path);
 }

@@ -4,6 +4,7 @@
 
 #include "tests/support/html_probe.h"
 #include "tests/support/web_env.h"
+#include "web/core/out.h"
 
 namespace quor::web {
 
@@ -146,7 +147,7 @@ TEST(ErrorPage, JsonWhenAsked) {
   WebEnv env;
   env.request("/x?format=json");
   EXPECT_EQ(quor_error_answer(502, "m"),
-            "Status: 502\r\nContent-Type: application/json; charset=utf-8\r\n\r\n"
+            "Status: 502\r\n" + std::string(QUOR_JSON_HEADERS) + "Content-Type: application/json; charset=utf-8\r\n\r\n"
             "{\"ok\":false,\"error\":\"upstream\",\"message\":\"m\"}\n");
 }
 
