@@ -63,6 +63,22 @@ describe('account features in a browser', { skip: missing ?? false }, () => {
     await page.context().close();
   });
 
+  test('a title added from its own page shows on /account', async () => {
+    const page = await signedInPage();
+    await page.goto(`${site.base}/`);
+    const href = await page.locator('.quor-shelf a.quor-card[href*="/title?id="]').first().getAttribute('href');
+    await page.goto(new URL(href, site.base).href);
+    const toggle = page.locator('.detail-actions form.wl-toggle');
+    const id = await toggle.locator('input[name=id]').inputValue();
+    if (!(await toggle.evaluate((f) => f.classList.contains('on')))) {
+      await toggle.locator('button').click();
+      await page.waitForFunction((f) => f.classList.contains('on'), await toggle.elementHandle());
+    }
+    await page.goto(`${site.base}/account`);
+    assert.ok((await watchlistIds(page)).includes(id), 'on the watchlist of /account');
+    await page.context().close();
+  });
+
   test('the watchlist toggle works with the script blocked', async () => {
     const page = await signedInPage({ javaScriptEnabled: false });
     await page.goto(`${site.base}/account`);

@@ -5,6 +5,7 @@
 #include "web/ui/page.h"
 #include "web/ui/title_page.h"
 #include "web/ui/ui.h"
+#include "web/ui/watchlist_button.h"
 
 using namespace quor::web;
 
@@ -27,6 +28,7 @@ int main() {
   if (api.status != 200 || !api.doc)
     quor_error_page(502, "The DRAVE+ catalogue could not give this title (HTTP " + std::to_string(api.status) + ")" +
                              (message().empty() ? "." : ": " + message() + "."));
+  quor_watchlist_load();
   sbuf sb;
   quor_title_page(sb, api.doc->root(), quor_query("tab").value_or(""));
   quor_page_emit(&sb);

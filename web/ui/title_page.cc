@@ -6,9 +6,11 @@
 #include "web/core/links.h"
 #include "web/core/out.h"
 #include "web/ui/cards.h"
+#include "web/ui/forms.h"
 #include "web/ui/jread.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
+#include "web/ui/watchlist_button.h"
 
 namespace quor::web {
 
@@ -98,9 +100,8 @@ void actions(sbuf& sb, const json::Value& m, const TitleLinks& links) {
     quor_icon(sb, "info");
     sb_puts(sb, "Trailer</a>");
   }
-  sb_puts(sb, "<button class='quor-btn ghost' type='button' disabled title='The watchlist is coming soon'>");
-  quor_icon(sb, "plus");
-  sb_puts(sb, "Watchlist &middot; soon</button></div>");
+  if (!links.id.empty()) quor_watchlist_button(sb, links.id, quor_back_here());
+  sb_puts(sb, "</div>");
 }
 
 void hero(sbuf& sb, const json::Value& m, const TitleLinks& links, bool series) {

@@ -46,7 +46,9 @@ TEST(TitlePage, MovieHeroButtonsAndSections) {
   EXPECT_EQ(p.attr("//div[@class='detail-actions']/a[1]", "href"), "/watch?id=tt1");
   EXPECT_EQ(p.attr("//a[normalize-space()='Trailer']", "target"), "_blank");
   EXPECT_EQ(p.attr("//a[normalize-space()='Trailer']", "rel"), "noopener noreferrer");
-  EXPECT_EQ(p.count("//div[@class='detail-actions']/button[@disabled]"), 1);
+  EXPECT_EQ(p.attr("//div[@class='detail-actions']/form[.//input[@name='id']/@value='tt1']", "method"), "post")
+      << "the watchlist toggle posts the title's id";
+  EXPECT_EQ(p.attr("//div[@class='detail-actions']//button[@type='submit']", "aria-pressed"), "false");
   EXPECT_EQ(p.count("//iframe"), 0);
   // The facts: the model's rows, then the OMDb facts they do not repeat.
   EXPECT_EQ(p.texts("//dl[@class='info-grid']//dt"), (std::vector<std::string>{"Released", "Runtime", "Rated", "Country"}));
