@@ -50,6 +50,22 @@ class Run : public ::testing::Test {
   int web_port_ = free_port();
 };
 
+// The owner's own environment comes first in every daemon's; dozens of variables there
+// must not push the launcher's gate settings out of the web's settings table.
+TEST_F(Run, ALargeEnvironmentStillLeavesThePasswordGateOn) {
+  QuorRun run = real();
+  for (int i = 0; i < 80; ++i) run.env.push_back("OWNER_SETTING_" + std::to_string(i) + "=x");
+  QuorProcess q(run);
+  ASSERT_TRUE(q.wait_for_output(kReady)) << q.out() << q.err();
+  ASSERT_TRUE(eventually([&] { return port_accepts(web_port_); }));
+  const auto home = http_request(web_port_, "GET", "/");
+  EXPECT_EQ(home.status, 302) << "a visitor without the password is sent to sign in";
+  EXPECT_TRUE(home.header("Location").starts_with("/login?next=")) << home.header("Location");
+  const auto login = http_request(web_port_, "GET", "/login");
+  EXPECT_EQ(login.status, 200) << "the sign-in page asks for the password";
+  EXPECT_NE(login.body.find("name='password'"), std::string::npos);
+}
+
 TEST_F(Run, BothDaemonsAnswerUntilSigintStopsThem) {
   QuorProcess q(real());
   ASSERT_TRUE(q.wait_for_output(kReady)) << q.out() << q.err();
