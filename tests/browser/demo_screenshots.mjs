@@ -1,0 +1,55 @@
+// Screenshots of the site's pages over the demo catalogue, dark and light, at 1440 px and
+// 390 px wide, into the folder given as argument (default ./screenshots). A second argument
+// keeps only the pages whose name starts with it.
+//   QUOR_BUILD_DIR=build node tests/browser/demo_screenshots.mjs /tmp/shots [title]
+import { mkdirSync } from 'node:fs';
+import { launchBrowser, signIn } from './harness.mjs';
+import { startDemoSite } from './demo_site.mjs';
+
+// [name, path, whole page?]
+const PAGES = [
+  ['home', '/', false],
+  ['title-movie', '/title?id=tt7100001', true],
+  ['title-series', '/title?id=tt7200003', true],
+  ['title-episodes', '/title?id=tt7200003&season=2&tab=episodes', true],
+  ['title-notfound', '/title?id=tt0000001', true],
+  ['browse', '/browse?kind=movies', false],
+  ['browse-page2', '/browse?kind=series&list=All%20Series%20A-Z&page=2', true],
+  ['search', '/search?q=the', false],
+  ['search-none', '/search?q=zzqqxx', false],
+  ['search-empty', '/search', false],
+  ['person', '/person?id=nm7300001', false],
+  ['account', '/account', true],
+  ['settings', '/settings', true],
+];
+
+const out = process.argv[2] || new URL('./screenshots', import.meta.url).pathname;
+const only = process.argv[3] || '';
+mkdirSync(out, { recursive: true });
+const site = await startDemoSite();
+const browser = await launchBrowser();
+try {
+  for (const width of [1440, 390]) {
+    for (const scheme of ['dark', 'light']) {
+      const context = await browser.newContext({ viewport: { width, height: width > 600 ? 900 : 844 }, colorScheme: scheme });
+      const page = await context.newPage();
+      await signIn(page, site.base, '/');
+      for (const [name, path, whole] of PAGES.filter(([name]) => name.startsWith(only))) {
+        await page.goto(`${site.base}${path}`);
+        await page.waitForTimeout(300);
+        await page.screenshot({ path: `${out}/${name}-${scheme}-${width}.png`, fullPage: whole });
+      }
+      if ('menu'.startsWith(only)) {
+        await page.goto(`${site.base}/`);
+        await page.click('#quorUserChip');
+        await page.locator('#quorProfiles button').first().waitFor();
+        await page.screenshot({ path: `${out}/menu-${scheme}-${width}.png` });
+      }
+      await context.close();
+    }
+  }
+} finally {
+  await browser.close();
+  await site.stop();
+}
+console.log(`screenshots in ${out}`);
