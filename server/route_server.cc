@@ -102,9 +102,10 @@ bool contains_token(std::string_view list, std::string_view token) {
 // answer whose bytes depend on Accept-Encoding with Vary.
 void compress_answer(const CompressionSettings& settings, std::string_view accept_encoding,
                      httplib::Response& res) {
+  const std::string content_type = res.get_header_value("Content-Type");
   AnswerFacts facts;
   facts.status = res.status;
-  facts.content_type = res.get_header_value("Content-Type");
+  facts.content_type = content_type;
   facts.has_content_encoding = res.has_header("Content-Encoding");
   facts.has_content_range = res.has_header("Content-Range");
   facts.no_transform = contains_token(res.get_header_value("Cache-Control"), "no-transform");
