@@ -250,3 +250,67 @@ TEST_F(HomeRoutes, AvailIsFetchedOnceThenServedFromItsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The web daemon in front of the API daemon of HomeRoutes, as the launcher runs them.
+class WebOverHome : public HomeRoutes {
+ protected:
+  quor::test::HttpResult page(const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+    auto headers = SIGNED_IN;
+    headers.insert(headers.end(), extra.begin(), extra.end());
+    return quor::test::http_request(web.port(), "GET", "/", headers);
+  }
+  // The web's kept copies of API models.
+  std::vector<std::filesystem::path> kept() const {
+    std::vector<std::filesystem::path> out;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "web-cache/web-models")) out.push_back(entry.path());
+    return out;
+  }
+
+  quor::test::RouteServer web{QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/web",
+                              {"QUOR_AUTH=password", std::string("QUOR_PASSWORD=") + PASSWORD,
+                               "QUOR_API_URL=http://127.0.0.1:" + std::to_string(server.port()),
+                               "QUOR_CACHE_DIR=" + dir.path() + "/web-cache", "no_proxy=127.0.0.1"}};
+};
+
+TEST_F(WebOverHome, AnUnchangedModelIsRevalidatedAndAnUnchangedPageAnswers304) {
+  const auto first = page();
+  ASSERT_EQ(first.status, 200) << first.body.substr(0, 300);
+  const std::string tag = first.header("ETag");
+  ASSERT_FALSE(tag.empty());
+  EXPECT_EQ(first.header("Cache-Control"), "private, no-cache");
+  ASSERT_EQ(kept().size(), 1u);
+
+  // The browser's reload: 304 without a body.
+  const auto reload = page({{"If-None-Match", tag}});
+  EXPECT_EQ(reload.status, 304);
+  EXPECT_EQ(reload.body, "");
+  EXPECT_EQ(reload.header("ETag"), tag);
+
+  // Past the copy's freshness the web asks the API with the copy's tag. A marker put into
+  // the copy shows on the page only if the API answered 304 and the copy was used.
+  const auto file = kept().front();
+  std::string text = *quor_read_file(file.string());
+  const auto second_line = text.find('\n') + 1;
+  text.replace(second_line, text.find('\n', second_line) - second_line, "0");  // expired
+  const auto title = text.find("\"title\":\"", text.find('\n', second_line)) + 9;
+  text.insert(title, "Kept-Copy-Marker ");
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  const std::size_t page_fetches = page_requests();
+
+  const auto revalidated = page();
+  ASSERT_EQ(revalidated.status, 200);
+  EXPECT_NE(revalidated.body.find("Kept-Copy-Marker"), std::string::npos);
+  EXPECT_EQ(revalidated.header("ETag"), tag);  // the same model, the same page tag
+  EXPECT_EQ(page_requests(), page_fetches);
+  const std::string kept_text = *quor_read_file(file.string());
+  EXPECT_NE(kept_text.substr(second_line, 2), "0\n");  // fresh again for the API's max-age
+
+  // Another theme is another page.
+  const auto dark = page({{"If-None-Match", tag}, {"Cookie", "quor_theme=dark"}});
+  EXPECT_EQ(dark.status, 200);
+  EXPECT_NE(dark.header("ETag"), tag);
+}
+
+}  // namespace
