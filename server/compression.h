@@ -17,7 +17,9 @@ struct CompressionSettings {
   bool gzip = true;                             // offered at all
   bool brotli = true;
   int gzip_level = 1;                           // SERVER_COMPRESSION_LEVEL for gzip (1-9)
-  int brotli_quality = 1;                       // SERVER_COMPRESSION_LEVEL for br (0-11)
+  // Over a 436 KB home page brotli 4 gave 32 KB in 3.3 ms, gzip 1 56 KB in 7.7 ms,
+  // brotli 1 46 KB in 2.0 ms (bench/compression_levels): brotli 4 is the default.
+  int brotli_quality = 4;                       // SERVER_COMPRESSION_LEVEL for br
   std::size_t min_size = 1024;                  // smaller answers go out as they are
 };
 

@@ -261,10 +261,11 @@ class WebOverHome : public HomeRoutes {
     headers.insert(headers.end(), extra.begin(), extra.end());
     return quor::test::http_request(web.port(), "GET", "/", headers);
   }
-  // The web's kept copies of API models.
-  std::vector<std::filesystem::path> kept() const {
+  // The web's kept copies of API models (".json") or of the pages drawn from them (".html").
+  std::vector<std::filesystem::path> kept(const std::string& extension) const {
     std::vector<std::filesystem::path> out;
-    for (const auto& entry : std::filesystem::directory_iterator(dir / "web-cache/web-models")) out.push_back(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "web-cache/web-models"))
+      if (entry.path().extension() == extension) out.push_back(entry.path());
     return out;
   }
 
@@ -280,7 +281,8 @@ TEST_F(WebOverHome, AnUnchangedModelIsRevalidatedAndAnUnchangedPageAnswers304) {
   const std::string tag = first.header("ETag");
   ASSERT_FALSE(tag.empty());
   EXPECT_EQ(first.header("Cache-Control"), "private, no-cache");
-  ASSERT_EQ(kept().size(), 1u);
+  ASSERT_EQ(kept(".json").size(), 1u);
+  ASSERT_EQ(kept(".html").size(), 1u);
 
   // The browser's reload: 304 without a body.
   const auto reload = page({{"If-None-Match", tag}});
@@ -288,9 +290,19 @@ TEST_F(WebOverHome, AnUnchangedModelIsRevalidatedAndAnUnchangedPageAnswers304) {
   EXPECT_EQ(reload.body, "");
   EXPECT_EQ(reload.header("ETag"), tag);
 
+  // An unchanged page is sent as it was kept, not drawn again.
+  const auto kept_page = kept(".html").front();
+  std::string html = *quor_read_file(kept_page.string());
+  html.insert(html.find("</body>"), "Kept-Page-Marker");
+  std::ofstream(kept_page, std::ios::binary | std::ios::trunc) << html;
+  const auto from_kept = page();
+  ASSERT_EQ(from_kept.status, 200);
+  EXPECT_NE(from_kept.body.find("Kept-Page-Marker"), std::string::npos);
+  std::filesystem::remove(kept_page);
+
   // Past the copy's freshness the web asks the API with the copy's tag. A marker put into
   // the copy shows on the page only if the API answered 304 and the copy was used.
-  const auto file = kept().front();
+  const auto file = kept(".json").front();
   std::string text = *quor_read_file(file.string());
   const auto second_line = text.find('\n') + 1;
   text.replace(second_line, text.find('\n', second_line) - second_line, "0");  // expired

@@ -24,10 +24,10 @@ struct KeptModel {
   std::string body;
 };
 
-std::string kept_path(std::string_view api_path, const std::vector<std::string>& headers) {
+std::string kept_slot(std::string_view api_path, const std::vector<std::string>& headers) {
   std::string key(api_path);
   for (const auto& line : headers) key += "\n" + line;  // the credential: one copy per visitor
-  return quor_config("QUOR_CACHE_DIR", quor_default_cache_dir()) + "/web-models/" + quor_hash_hex(key) + ".json";
+  return quor_hash_hex(key);
 }
 
 std::optional<KeptModel> read_kept(const std::string& path) {
@@ -44,19 +44,23 @@ std::optional<KeptModel> read_kept(const std::string& path) {
   return kept;
 }
 
-// Written beside and renamed into place, so a reader never sees half a copy.
-void write_kept(const std::string& path, const KeptModel& kept) {
+// Written beside and renamed into place, so a reader never sees half a file.
+void write_atomic(const std::string& path, std::string_view head, std::string_view body) {
   quor_mkdir_p(path.substr(0, path.rfind('/')));
   const std::string temp = path + ".tmp" + std::to_string(::getpid());
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << kept.etag << '\n' << kept.expires << '\n' << kept.body;
+    out << head << body;
     if (!out.flush()) {
       std::remove(temp.c_str());
       return;
     }
   }
   if (std::rename(temp.c_str(), path.c_str()) != 0) std::remove(temp.c_str());
+}
+
+void write_kept(const std::string& path, const KeptModel& kept) {
+  write_atomic(path, kept.etag + "\n" + std::to_string(kept.expires) + "\n", kept.body);
 }
 
 // "private, max-age=N" -> N; 0 without one.
@@ -74,18 +78,34 @@ long long max_age(const quor_http_resp& resp) {
 void use(quor_api_result& result, std::string body) {
   result.status = 200;
   result.body = std::move(body);
-  result.doc = quor::json::Doc::parse(result.body);
 }
 
 }  // namespace
 
-bool quor_api_get_revalidated(std::string_view path, quor_api_result& result, std::string& etag) {
+std::optional<std::string> quor_kept_page(std::string_view slot, std::string_view page_etag) {
+  auto text = quor_read_file(quor_kept_dir() + "/" + std::string(slot) + ".html");
+  if (!text || page_etag.empty()) return std::nullopt;
+  const auto eol = text->find('\n');
+  if (eol == std::string::npos || std::string_view(*text).substr(0, eol) != page_etag) return std::nullopt;
+  text->erase(0, eol + 1);
+  return text;
+}
+
+void quor_keep_page(std::string_view slot, std::string_view page_etag, std::string_view html) {
+  write_atomic(quor_kept_dir() + "/" + std::string(slot) + ".html", std::string(page_etag) + "\n", html);
+}
+
+std::string quor_kept_dir() { return quor_config("QUOR_CACHE_DIR", quor_default_cache_dir()) + "/web-models"; }
+
+bool quor_api_get_revalidated(std::string_view path, quor_api_result& result, KeptModelInfo& info) {
   password_gate();
   result = {};
-  etag.clear();
+  info = {};
+  std::string& etag = info.etag;
   const std::string api_path = quor_api_profile_path(path);
   std::vector<std::string> headers = quor_api_headers(false);
-  const std::string file = kept_path(api_path, headers);
+  info.slot = kept_slot(api_path, headers);
+  const std::string file = quor_kept_dir() + "/" + info.slot + ".json";
   auto kept = read_kept(file);
   const long long now = static_cast<long long>(std::time(nullptr));
   if (kept && now < kept->expires) {
@@ -112,7 +132,6 @@ bool quor_api_get_revalidated(std::string_view path, quor_api_result& result, st
     }
   }
   result.body = std::move(resp.body);
-  if (!result.body.empty()) result.doc = quor::json::Doc::parse(result.body);
   return true;
 }
 

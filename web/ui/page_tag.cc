@@ -28,6 +28,11 @@ constexpr std::string_view kPrivate = "Cache-Control: private, no-cache";
 
 std::string quor_page_etag(std::string_view sources) {
   std::string basis(sources);
+  for (const char* name : {"REQUEST_URI", "HTTP_HOST", "HTTP_X_FORWARDED_PROTO", "HTTP_X_FORWARDED_HOST",
+                           "HTTP_X_FORWARDED_PREFIX"}) {
+    const char* value = std::getenv(name);
+    basis.append("|").append(value ? value : "");
+  }
   basis += "|theme=" + quor_theme_cookie().value_or("");
   basis += "|cards=" + std::to_string(quor_card_style());
   basis += "|profile=" + (quor_profile_cookie() ? std::to_string(*quor_profile_cookie()) : std::string());
@@ -44,10 +49,10 @@ void quor_page_not_modified_if_matches(const std::string& etag) {
   out_body("text/html; charset=utf-8", "");
 }
 
-void quor_page_emit_tagged(const sbuf& sb, const std::string& etag) {
+void quor_page_emit_tagged(std::string_view html, const std::string& etag) {
   out_header("ETag: " + etag);
   out_header(kPrivate);
-  out_body("text/html; charset=utf-8", sb.view());
+  out_body("text/html; charset=utf-8", html);
 }
 
 }  // namespace quor::web

@@ -7,15 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "api/core/sbuf.h"
-
 namespace quor::web {
 
-// The tag of a page drawn from `sources`.
+// The tag of a page drawn from `sources` for this request (its target and the forwarded
+// host and prefix that links are made from).
 std::string quor_page_etag(std::string_view sources);
 // Answers 304 when the request's If-None-Match names `etag`; returns otherwise.
 void quor_page_not_modified_if_matches(const std::string& etag);
 // quor_page_emit with the tag and "Cache-Control: private, no-cache".
-[[noreturn]] void quor_page_emit_tagged(const sbuf& sb, const std::string& etag);
+[[noreturn]] void quor_page_emit_tagged(std::string_view html, const std::string& etag);
 
 }  // namespace quor::web
