@@ -17,9 +17,10 @@ struct CompressionSettings {
   bool gzip = true;                             // offered at all
   bool brotli = true;
   int gzip_level = 1;                           // SERVER_COMPRESSION_LEVEL for gzip (1-9)
-  // Over a 436 KB home page brotli 4 gave 32 KB in 3.3 ms, gzip 1 56 KB in 7.7 ms,
-  // brotli 1 46 KB in 2.0 ms (bench/compression_levels): brotli 4 is the default.
-  int brotli_quality = 4;                       // SERVER_COMPRESSION_LEVEL for br
+  // Over a 436 KB home page (bench/compression_levels): gzip 1 gave 56 KB in 7.7 ms,
+  // brotli 1 46 KB in 2.0 ms, brotli 3 36 KB in 3.0 ms, brotli 4 32 KB in 3.3-5.7 ms.
+  // Brotli 3 keeps a compressed page within twice the CPU of a plain one.
+  int brotli_quality = 3;                       // SERVER_COMPRESSION_LEVEL for br
   std::size_t min_size = 1024;                  // smaller answers go out as they are
 };
 

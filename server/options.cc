@@ -22,7 +22,7 @@ const char* const kUsage =
     "  SERVER_MAX_PEER_CONNECTIONS  connections open from one address (default 64)\n"
     "  SERVER_MAX_PEER_REQUESTS     requests of one address served at once (default 16)\n"
     "  SERVER_COMPRESSION      on, off, gzip or br: compression of text answers (default on)\n"
-    "  SERVER_COMPRESSION_LEVEL     gzip level and brotli quality, 1 to 9 (default gzip 1, br 4)\n"
+    "  SERVER_COMPRESSION_LEVEL     gzip level and brotli quality, 1 to 9 (default gzip 1, br 3)\n"
     "With a whitelist of loopback addresses only, the server listens on 127.0.0.1.\n"
     "-p 0 picks a free port; the start-up line names it.\n";
 
