@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
 #include <optional>
@@ -57,6 +59,19 @@ void write_atomic(const std::string& path, std::string_view head, std::string_vi
     }
   }
   if (std::rename(temp.c_str(), path.c_str()) != 0) std::remove(temp.c_str());
+}
+
+// Copies nobody used for this long are removed when a new one is made: a copy is kept per
+// visitor credential, and every sign-in brings a new one.
+constexpr auto kUnusedCopyLife = std::chrono::hours(1);
+
+void remove_unused_copies(const std::string& dir) {
+  std::error_code ec;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const auto written = entry.last_write_time(ec);
+    if (!ec && now - written > kUnusedCopyLife) std::filesystem::remove(entry.path(), ec);
+  }
 }
 
 void write_kept(const std::string& path, const KeptModel& kept) {
@@ -128,6 +143,7 @@ bool quor_api_get_revalidated(std::string_view path, quor_api_result& result, Ke
   if (resp.status == 200) {
     if (auto tag = quor_http_header(resp, "ETag"); tag && tag->find('\n') == std::string::npos) {
       etag = *tag;
+      if (!kept) remove_unused_copies(quor_kept_dir());
       write_kept(file, {etag, now + max_age(resp), resp.body});
     }
   }
