@@ -110,6 +110,11 @@ void quor_keep_page(std::string_view slot, std::string_view page_etag, std::stri
   write_atomic(quor_kept_dir() + "/" + std::string(slot) + ".html", std::string(page_etag) + "\n", html);
 }
 
+void quor_forget_kept(std::string_view slot) {
+  for (const char* extension : {".json", ".html"})
+    std::remove((quor_kept_dir() + "/" + std::string(slot) + extension).c_str());
+}
+
 std::string quor_kept_dir() { return quor_config("QUOR_CACHE_DIR", quor_default_cache_dir()) + "/web-models"; }
 
 bool quor_api_get_revalidated(std::string_view path, quor_api_result& result, KeptModelInfo& info) {

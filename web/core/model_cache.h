@@ -30,6 +30,9 @@ bool quor_api_get_revalidated(std::string_view path, quor_api_result& result, Ke
 std::optional<std::string> quor_kept_page(std::string_view slot, std::string_view page_etag);
 void quor_keep_page(std::string_view slot, std::string_view page_etag, std::string_view html);
 
+// Removes the kept copy and page of `slot` (a copy that turned out unusable).
+void quor_forget_kept(std::string_view slot);
+
 // The directory of the web's kept copies: "<QUOR_CACHE_DIR>/web-models".
 std::string quor_kept_dir();
 

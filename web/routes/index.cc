@@ -31,7 +31,10 @@ int main() {
     if (const auto html = quor_kept_page(kept.slot, page_tag)) quor_page_emit_tagged(*html, page_tag);
   }
   api.doc = quor::json::Doc::parse(api.body);
-  if (!api.doc) quor_error_page(502, "The DRAVE+ API could not give the home page (HTTP 200).");
+  if (!api.doc) {
+    if (!kept.slot.empty()) quor_forget_kept(kept.slot);
+    quor_error_page(502, "The DRAVE+ API could not give the home page (HTTP 200).");
+  }
   sbuf sb;
   quor_home_page(sb, api.doc->root());
   if (page_tag.empty()) quor_page_emit(&sb);
