@@ -21,6 +21,8 @@ const char* const kUsage =
     "  SERVER_MAX_CONNECTIONS  connections served at once (default 64)\n"
     "  SERVER_MAX_PEER_CONNECTIONS  connections open from one address (default 64)\n"
     "  SERVER_MAX_PEER_REQUESTS     requests of one address served at once (default 16)\n"
+    "  SERVER_COMPRESSION      on, off, gzip or br: compression of text answers (default on)\n"
+    "  SERVER_COMPRESSION_LEVEL     gzip level and brotli quality, 1 to 9 (default gzip 1, br 3)\n"
     "With a whitelist of loopback addresses only, the server listens on 127.0.0.1.\n"
     "-p 0 picks a free port; the start-up line names it.\n";
 
@@ -72,6 +74,10 @@ std::string apply_setting(ServerOptions& o, const std::string& key, const std::s
     const auto n = parse_int(value, 1, 1024);
     if (!n) return "SERVER_MAX_PEER_REQUESTS must be a number from 1 to 1024";
     o.max_peer_requests = *n;
+  } else if (key == "SERVER_COMPRESSION") {
+    return apply_compression_mode(o.compression, value);
+  } else if (key == "SERVER_COMPRESSION_LEVEL") {
+    return apply_compression_level(o.compression, value);
   }
   return {};
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/compression.h"
 #include "server/whitelist.h"
 
 struct ServerOptions {
@@ -22,6 +23,7 @@ struct ServerOptions {
   int max_connections = 64;     // SERVER_MAX_CONNECTIONS: connections served at once
   int max_peer_connections = 64;  // SERVER_MAX_PEER_CONNECTIONS: open from one address
   int max_peer_requests = 16;     // SERVER_MAX_PEER_REQUESTS: served at once for one address
+  CompressionSettings compression;  // SERVER_COMPRESSION, SERVER_COMPRESSION_LEVEL
 };
 
 struct CommandLine {

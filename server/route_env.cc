@@ -109,6 +109,9 @@ std::vector<std::string> request_variables(const RequestFacts& facts) {
     out.push_back(std::move(entry));
     it = next;
   }
+  if (!facts.accept_encoding.empty()) {
+    out.push_back(variable("HTTP_ACCEPT_ENCODING", facts.accept_encoding));
+  }
   return out;
 }
 

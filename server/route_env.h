@@ -32,6 +32,9 @@ struct RequestFacts {
   bool raw_query;      // QUERY_STRING undecoded, DVQ_QS_IS_RAW=1
   bool has_body;       // CONTENT_LENGTH is set
   std::size_t body_size;
+  // Accept-Encoding, which the server takes out of the request so that the library never
+  // compresses on its own; it still reaches the route as HTTP_ACCEPT_ENCODING.
+  std::string_view accept_encoding = {};
 };
 
 // The request's own variables: REQUEST_METHOD, REQUEST_URI, QUERY_STRING, DVQ_QS_IS_RAW,

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "server/access_log.h"
+#include "server/compression.h"
 #include "server/listener.h"
 #include "server/route_answer.h"
 #include "server/route_process.h"
@@ -26,6 +27,7 @@ struct RequestState {
   bool body_pending = false;    // the request has a body nobody has read
   RouteMatch match;             // the route the request path selects
   bool route_answered = false;  // the response is the route's own, error statuses included
+  std::string accept_encoding;  // taken out of the request: compression is ours to decide
 };
 thread_local RequestState* t_request = nullptr;
 
@@ -71,6 +73,62 @@ std::optional<std::size_t> content_length(const httplib::Request& req) {
     return std::numeric_limits<std::size_t>::max();
   }
   return n;
+}
+
+// Moves Accept-Encoding out of the request, repeats joined, so that httplib's writer (which
+// would pick brotli at its slowest quality by itself) never sees it.
+std::string take_accept_encoding(httplib::Request& req) {
+  std::string value;
+  const auto [first, last] = req.headers.equal_range("Accept-Encoding");
+  for (auto it = first; it != last; ++it) {
+    if (!value.empty()) value += ", ";
+    value += it->second;
+  }
+  req.headers.erase(first, last);
+  return value;
+}
+
+bool contains_token(std::string_view list, std::string_view token) {
+  for (std::size_t at = 0; (at = list.find(token, at)) != std::string_view::npos; at += token.size()) {
+    const bool starts = at == 0 || list[at - 1] == ',' || list[at - 1] == ' ';
+    const auto end = at + token.size();
+    const bool ends = end == list.size() || list[end] == ',' || list[end] == ' ' || list[end] == ';';
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+// Compresses a route's answer when it is worth it and the client takes it, and marks every
+// answer whose bytes depend on Accept-Encoding with Vary.
+void compress_answer(const CompressionSettings& settings, std::string_view accept_encoding,
+                     httplib::Response& res) {
+  const std::string content_type = res.get_header_value("Content-Type");
+  AnswerFacts facts;
+  facts.status = res.status;
+  facts.content_type = content_type;
+  facts.has_content_encoding = res.has_header("Content-Encoding");
+  facts.has_content_range = res.has_header("Content-Range");
+  facts.no_transform = contains_token(res.get_header_value("Cache-Control"), "no-transform");
+  facts.size = res.body.size();
+  if (!answer_is_compressible(facts, settings)) return;
+
+  const auto vary = res.get_header_value("Vary");
+  if (!contains_token(vary, "Accept-Encoding") && vary != "*") {
+    res.headers.erase("Vary");
+    res.set_header("Vary", vary.empty() ? std::string("Accept-Encoding") : vary + ", Accept-Encoding");
+  }
+  const ContentCoding coding = choose_coding(accept_encoding, settings);
+  if (coding == ContentCoding::Identity) return;
+  auto body = compress_body(res.body, coding, settings);
+  if (!body || body->size() >= res.body.size()) return;
+  res.body = std::move(*body);
+  res.set_header("Content-Encoding", std::string(coding_name(coding)));
+  // A strong validator names exact bytes; the compressed ones share only a weak one (a
+  // conditional request compares weakly, so the route still recognises its tag).
+  if (auto etag = res.get_header_value("ETag"); etag.starts_with('"')) {
+    res.headers.erase("ETag");
+    res.set_header("ETag", "W/" + etag);
+  }
 }
 
 bool has_body(const httplib::Request& req) {
@@ -139,6 +197,7 @@ bool RouteServer::serve(ClientConnection& connection, bool last) {
   bool closed = false;
   const bool ok = process_request(connection, last || stopping_, closed, [&](httplib::Request& req) {
     req.ranges.clear();  // a route's answer is sent whole
+    state.accept_encoding = take_accept_encoding(req);
     state.head_accepted = true;
     state.body_pending = has_body(req);
     connection.begin_body(kMaxBody + kBodyFramingSlack);
@@ -224,7 +283,8 @@ void RouteServer::run(const httplib::Request& req, httplib::Response& res,
     res.set_header("Retry-After", "1");
     return;
   }
-  auto variables = request_variables({req, options_.raw_query, has_body, body.size()});
+  auto variables =
+      request_variables({req, options_.raw_query, has_body, body.size(), t_request->accept_encoding});
   const auto envp = make_envp(env_, variables);
   const auto deadline = Clock::now() + std::chrono::seconds(options_.script_timeout);
   auto result = run_route(executable, envp.data(), body, deadline, kMaxAnswer);
@@ -245,6 +305,7 @@ void RouteServer::run(const httplib::Request& req, httplib::Response& res,
   for (auto& [name, value] : answer->headers) res.set_header(name, value);
   res.body = std::move(answer->body);
   t_request->route_answered = true;
+  if (req.method != "HEAD") compress_answer(options_.compression, t_request->accept_encoding, res);
 }
 
 void RouteServer::log(const httplib::Request& req, const httplib::Response& res) {

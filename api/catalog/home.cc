@@ -34,13 +34,14 @@ bool is_json(std::string_view text) {
 
 }  // namespace
 
-std::string home_model_path(int profile) {
-  return quor_cache_dir() + "/home-v1-" + std::to_string(profile) + ".json";
+std::string home_model_path(int profile, int cap) {
+  const std::string capped = cap >= 1 ? "-cap" + std::to_string(cap) : "";
+  return quor_cache_dir() + "/home-v1-" + std::to_string(profile) + capped + ".json";
 }
 
 HomeModelText home_model_text(int profile, int cap) {
   HomeModelText out;
-  const std::string path = home_model_path(profile);
+  const std::string path = home_model_path(profile, cap);
   const int ttl = home_ttl();
   if (const auto age = quor_file_age(path)) {
     out.status.age = *age;
@@ -48,6 +49,7 @@ HomeModelText home_model_text(int profile, int cap) {
       out.status.found = true;
       if (*age <= 2LL * ttl) {
         out.status.stale = *age > ttl;
+        out.status.fresh_for = out.status.stale ? 0 : ttl - *age;
         out.stored = std::move(file);
         return out;
       }
@@ -64,6 +66,7 @@ HomeModelText home_model_text(int profile, int cap) {
     return out;
   }
   if (!text->empty()) quor_write_file_atomic(path, *text);  // the new model is answered either way
+  out.status.fresh_for = ttl;
   out.built = std::move(text);
   return out;
 }
@@ -87,7 +90,7 @@ HomeRebuild home_rebuild(int profile, int cap) {
     out.message = std::string(HOME_SERIALISE_FAILED);
     return out;
   }
-  if (quor_write_file_atomic(home_model_path(profile), *text) != 0) {
+  if (quor_write_file_atomic(home_model_path(profile, cap), *text) != 0) {
     out.message = std::string(HOME_WRITE_FAILED);
     return out;
   }

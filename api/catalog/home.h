@@ -1,7 +1,7 @@
 // The home model: the JSON document the web front draws as its home page (heroes,
 // shelves, featured titles, genre and playlist indexes, build statistics). It is built from
 // the upstream home page and the basics of its titles, stored per profile as
-// "home-v1-<profile>.json" in the cache directory and served from there while it is in
+// "home-v1-<profile>.json" ("home-v1-<profile>-cap<N>.json" for a shelf cap) in the cache directory and served from there while it is in
 // date (QUOR_HOME_TTL). Up to twice that age it is still served, marked stale so that the
 // caller can refresh it with home_rebuild; older, it is rebuilt before answering.
 #pragma once
@@ -24,6 +24,7 @@ struct HomeStatus {
   bool found = false;  // a readable, parseable model file existed (even if then rebuilt)
   bool stale = false;  // the model served is older than QUOR_HOME_TTL
   long long age = -1;  // age of the file in seconds; -1 without one
+  long long fresh_for = 0;  // seconds the model served stays in date; 0 when stale
 };
 
 // The model as compact JSON text: the file's text while it may be served, else the text of
@@ -54,7 +55,8 @@ struct HomeRebuild {
 };
 HomeRebuild home_rebuild(int profile, int cap);
 
-// "<cache dir>/home-v1-<profile>.json".
-std::string home_model_path(int profile);
+// "<cache dir>/home-v1-<profile>.json", or "<cache dir>/home-v1-<profile>-cap<cap>.json" for a
+// cap of 1 or more: a model built for one cap is never served for another.
+std::string home_model_path(int profile, int cap = 0);
 
 }  // namespace quor::api

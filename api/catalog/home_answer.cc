@@ -13,6 +13,7 @@
 #include "api/core/hooks.h"
 #include "api/core/json.h"
 #include "api/core/response.h"
+#include "common/etag.h"
 
 namespace quor::api {
 
@@ -21,6 +22,26 @@ namespace json = quor::json;
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The model's "generated" value, which the builder puts among the first members; empty
+// when it is not there.
+std::string_view generated_stamp(std::string_view model) {
+  constexpr std::string_view key = "\"generated\":\"";
+  const auto at = model.substr(0, 512).find(key);
+  if (at == std::string_view::npos) return {};
+  const auto start = at + key.size();
+  const auto end = model.find('"', start);
+  return end == std::string_view::npos ? std::string_view() : model.substr(start, end - start);
+}
+
+std::string response_head(int status, const HomeValidator& validator) {
+  std::string out;
+  if (status != 200) out += "Status: " + std::to_string(status) + "\r\n";
+  out += "Content-Type: application/json; charset=utf-8\r\n";
+  out += "Cache-Control: private, max-age=" + std::to_string(validator.max_age) + "\r\n";
+  out += "ETag: " + validator.etag + "\r\n\r\n";
+  return out;
+}
 
 }  // namespace
 
@@ -46,8 +67,24 @@ HomeAnswer home_with_continue(std::string_view model, int profile) {
   return out;
 }
 
-void home_send_and_exit(const HomeAnswer& answer) {
-  const std::string head = out_begin(200);
+HomeValidator home_validator(std::string_view model, int profile, int cap, const HomeAnswer& answer,
+                             long long fresh_for) {
+  const std::string_view stamp = generated_stamp(model);
+  std::string basis = stamp.empty() ? std::string(model) : std::string(stamp);
+  basis += '|' + std::to_string(model.size()) + '|' + std::to_string(cap) + '|' + std::to_string(profile) + '|';
+  basis += answer.shelf_text;
+  return {quor_etag("h", basis), std::clamp<long long>(fresh_for, 0, HOME_CLIENT_MAX_AGE)};
+}
+
+void home_send_not_modified_and_exit(const HomeValidator& validator) {
+  const std::string text = response_head(304, validator);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+void home_send_and_exit(const HomeAnswer& answer, const HomeValidator& validator) {
+  const std::string head = response_head(200, validator);
   std::vector<iovec> left = {{const_cast<char*>(head.data()), head.size()}};
   for (const std::string_view piece : answer.pieces)
     if (!piece.empty()) left.push_back({const_cast<char*>(piece.data()), piece.size()});

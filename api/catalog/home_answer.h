@@ -19,8 +19,25 @@ struct HomeAnswer {
 };
 HomeAnswer home_with_continue(std::string_view model, int profile);
 
-// Writes the response head for 200 and the pieces on standard output without joining them
-// (a large model is not copied once more), then ends the process with exit code 0.
-[[noreturn]] void home_send_and_exit(const HomeAnswer& answer);
+// How long a caller may reuse a /home answer without asking again: short, so that a new
+// continue-watching entry shows within seconds.
+inline constexpr long long HOME_CLIENT_MAX_AGE = 5;
+
+// The validator and freshness of one /home answer.
+struct HomeValidator {
+  std::string etag;       // strong: model generation stamp and size, cap, profile, shelf
+  long long max_age = 0;  // seconds, for "Cache-Control: private, max-age=N"
+};
+// The tag of `answer` for the model text `model` built for `profile` and `cap`, reused for
+// `fresh_for` more seconds at most.
+HomeValidator home_validator(std::string_view model, int profile, int cap, const HomeAnswer& answer,
+                             long long fresh_for);
+
+// Writes the response head for 200 (with the validator) and the pieces on standard output
+// without joining them (a large model is not copied once more), then ends the process with
+// exit code 0.
+[[noreturn]] void home_send_and_exit(const HomeAnswer& answer, const HomeValidator& validator);
+// Answers 304 with the validator and no body; ends the process.
+[[noreturn]] void home_send_not_modified_and_exit(const HomeValidator& validator);
 
 }  // namespace quor::api

@@ -71,10 +71,10 @@ std::vector<std::string> hosted_set(const json::Value* level30s) {
   return ids;
 }
 
-// Ids whose basics are not known yet: the first five of every spotlight, then the first
-// row-cap ids of every row; repeats across rows stay.
-std::vector<std::string> fetch_list(const json::Value* spotlights, const std::vector<home_row>& rows,
-                                    const bmap& index, const HomeLimits& limits) {
+// Ids whose basics are not known yet: the first five of every spotlight, the featured
+// titles, then the first row-cap ids of every row; repeats across rows stay.
+std::vector<std::string> fetch_list(const json::Value* spotlights, const json::Value& page,
+                                    const std::vector<home_row>& rows, const bmap& index, const HomeLimits& limits) {
   std::vector<std::string> ids;
   const std::size_t max = static_cast<std::size_t>(limits.basics_max);
   auto take = [&](const std::string& id) {
@@ -84,6 +84,7 @@ std::vector<std::string> fetch_list(const json::Value* spotlights, const std::ve
     for (const json::Value& s : spotlights->GetArray())
       if (const auto items = spotlight_items(s)) title_ids_first(*items, HOME_HERO_ITEMS, take);
   }
+  if (const auto featured = home_featured_ids(page)) title_ids_first(*featured, limits.featured_cap, take);
   for (const home_row& row : rows) title_ids_first(row.ids, limits.row_cap, take);
   return ids;
 }
@@ -141,7 +142,7 @@ HomeBuild home_build(int profile, int cap) {
   b.rows = home_rows_from_page(page, limits.max_rows, limits.playlist_cap);
 
   const json::Value* spotlights = page_array(page, "Spotlights");
-  const std::vector<std::string> wanted = fetch_list(spotlights, b.rows.rows, b.index, limits);
+  const std::vector<std::string> wanted = fetch_list(spotlights, page, b.rows.rows, b.index, limits);
   b.fetch_count = wanted.size();
   if (!wanted.empty()) {
     b.basics = cards_basics(join(wanted));  // a partial result is fine: those titles get reduced cards

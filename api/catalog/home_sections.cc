@@ -66,16 +66,20 @@ json::Value home_shelves(const card_context& ctx, const std::vector<home_row>& r
   return out;
 }
 
-json::Value home_featured(const card_context& ctx, const json::Value& page, int cap) {
-  json::Value out(rapidjson::kArrayType);
+std::optional<std::string_view> home_featured_ids(const json::Value& page) {
   const json::Value* list = page_array(page, "List");
-  if (!list) return out;
+  if (!list) return std::nullopt;
   for (const json::Value& entry : list->GetArray()) {
     const auto value = entry_value(entry);
-    if (entry_id(entry) != "MovieNowPlaying" || !value || value->empty()) continue;
-    title_ids_first(*value, cap, [&](const std::string& id) { out.PushBack(card_for(ctx, id), ctx.doc.alloc()); });
-    break;
+    if (entry_id(entry) == "MovieNowPlaying" && value && !value->empty()) return value;
   }
+  return std::nullopt;
+}
+
+json::Value home_featured(const card_context& ctx, const json::Value& page, int cap) {
+  json::Value out(rapidjson::kArrayType);
+  if (const auto ids = home_featured_ids(page))
+    title_ids_first(*ids, cap, [&](const std::string& id) { out.PushBack(card_for(ctx, id), ctx.doc.alloc()); });
   return out;
 }
 

@@ -3,6 +3,9 @@
 // indexes. Each returns a new array in the card context's document.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include <cstddef>
 #include <string>
 #include <unordered_set>
@@ -28,6 +31,9 @@ quor::json::Value home_shelves(const card_context& ctx, const std::vector<home_r
 
 // The first `cap` titles of the first non-empty "MovieNowPlaying" list.
 quor::json::Value home_featured(const card_context& ctx, const quor::json::Value& page, int cap);
+// The comma list of featured title ids on the upstream home page ("MovieNowPlaying"); none
+// without one.
+std::optional<std::string_view> home_featured_ids(const quor::json::Value& page);
 
 // Every "Genre_" entry once by name, with whether a shelf of it exists.
 quor::json::Value home_genre_index(quor::json::Doc& doc, const quor::json::Value& page,

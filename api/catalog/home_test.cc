@@ -39,6 +39,7 @@ class HomeModelFile : public CatalogTest {
 
 TEST_F(HomeModelFile, IsNamedByProfileOnly) {
   EXPECT_EQ(home_model_path(4), cache_dir() + "/home-v1-4.json");
+  EXPECT_EQ(home_model_path(4, 12), cache_dir() + "/home-v1-4-cap12.json");
   EXPECT_EQ(home_raw_path(4), cache_dir() + "/homepage-4.json");
 }
 
@@ -102,10 +103,10 @@ TEST_F(HomeModelFile, RebuildReplacesTheFile) {
   store(STORED, 150);
   HomeRebuild rebuilt = home_rebuild(0, 5);
   EXPECT_TRUE(rebuilt.ok) << rebuilt.message;
-  const auto doc = json::Doc::parse(*quor_read_file(home_model_path(0)));
+  const auto doc = json::Doc::parse(*quor_read_file(home_model_path(0, 5)));  // the file of cap 5
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->root()["stats"]["dravequor"].GetInt(), 2);
-  EXPECT_LT(*quor_file_age(home_model_path(0)), 5);
+  EXPECT_LT(*quor_file_age(home_model_path(0, 5)), 5);
 
   std::filesystem::remove(home_raw_path(0));
   up.on("/api/AAA/GetHomePage", {.body = "nope"});

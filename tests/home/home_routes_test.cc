@@ -50,8 +50,8 @@ class Gate {
   bool open_ = false;
 };
 
-std::string model_path(const quor::test::TempDir& dir, int profile) {
-  return dir.path() + "/cache/home-v1-" + std::to_string(profile) + ".json";
+std::string model_path(const quor::test::TempDir& dir, int profile, int cap = 0) {
+  return dir.path() + "/cache/home-v1-" + std::to_string(profile) + (cap ? "-cap" + std::to_string(cap) : "") + ".json";
 }
 
 class HomeRoutes : public ::testing::Test {
@@ -106,12 +106,84 @@ TEST_F(HomeRoutes, HomeIsBuiltOnceThenServedFromTheModelFile) {
   const std::size_t requests = model_requests();
   EXPECT_EQ(page_requests(), 1u);
   EXPECT_GT(requests, 1u);  // and the basics
-  EXPECT_TRUE(std::filesystem::exists(model_path(dir, 0)));
+  EXPECT_TRUE(std::filesystem::exists(model_path(dir, 0, 12)));
 
-  const auto second = get("/home?cap=30");  // served as stored, whatever the cap
+  const auto second = get("/home?cap=12");  // served as stored
   EXPECT_EQ(second.status, 200);
   EXPECT_EQ(second.body, first.body);
   EXPECT_EQ(model_requests(), requests);
+}
+
+// A small cap (the specimen page asks for 12) must not shrink the shelves or the featured
+// cards of the home page that asks for its own cap.
+TEST_F(HomeRoutes, EachCapHasItsOwnModelWithFullShelvesAndFeaturedCards) {
+  ASSERT_EQ(get("/home?cap=12").status, 200);
+  const auto full = get("/home?cap=40");
+  ASSERT_EQ(full.status, 200) << full.body;
+  auto model = json::Doc::parse(full.body);
+  ASSERT_TRUE(model);
+  const json::Value& m = model->root();
+  int widest = 0;
+  for (const json::Value& shelf : m["shelves"].GetArray()) widest = std::max(widest, shelf["shown"].GetInt());
+  EXPECT_GT(widest, 12);
+  ASSERT_TRUE(m["featured"].IsArray());
+  ASSERT_GT(m["featured"].Size(), 0u);
+  for (const json::Value& card : m["featured"].GetArray())
+    EXPECT_TRUE(card.HasMember("title")) << json::write(card).value_or("");
+  EXPECT_TRUE(std::filesystem::exists(model_path(dir, 0, 12)));
+  EXPECT_TRUE(std::filesystem::exists(model_path(dir, 0, 40)));
+  // Asked again, the small cap still gets its own model.
+  auto small = json::Doc::parse(get("/home?cap=12").body);
+  ASSERT_TRUE(small);
+  EXPECT_LE(small->root()["shelves"][0]["shown"].GetInt(), 12);
+}
+
+TEST_F(HomeRoutes, UnchangedModelAnswers304ToItsTag) {
+  const auto first = get("/home?cap=40");
+  ASSERT_EQ(first.status, 200);
+  const std::string tag = first.header("ETag");
+  ASSERT_FALSE(tag.empty());
+  EXPECT_EQ(tag.front(), '"');
+  EXPECT_EQ(first.header("Cache-Control").rfind("private, max-age=", 0), 0u) << first.header("Cache-Control");
+  const std::size_t requests = up.requests().size();
+
+  auto with_tag = SIGNED_IN;
+  with_tag.emplace_back("If-None-Match", tag);
+  const auto again = quor::test::http_request(server.port(), "GET", "/home?cap=40", with_tag);
+  EXPECT_EQ(again.status, 304);
+  EXPECT_EQ(again.body, "");
+  EXPECT_EQ(again.header("ETag"), tag);
+  EXPECT_EQ(page_requests(), 1u);
+  EXPECT_LE(up.requests().size(), requests + 1);  // the continue shelf only
+
+  // Another cap or profile is another model: the tag does not match it.
+  auto other = SIGNED_IN;
+  other.emplace_back("If-None-Match", tag);
+  EXPECT_EQ(quor::test::http_request(server.port(), "GET", "/home?cap=12", other).status, 200);
+}
+
+TEST_F(HomeRoutes, CompressedAnswerDecodesToThePlainBytes) {
+  const auto plain = get("/home?cap=40");
+  ASSERT_EQ(plain.status, 200);
+  EXPECT_EQ(plain.header("Content-Encoding"), "");
+  EXPECT_EQ(plain.header("Vary"), "Accept-Encoding");
+
+  // The test client decodes what it receives; Content-Length is what came over the wire.
+  for (const auto& [accepted, coding] : {std::pair{"gzip;q=1, br;q=0", "gzip"}, {"gzip, deflate, br, zstd", "br"}}) {
+    auto browser = SIGNED_IN;
+    browser.emplace_back("Accept-Encoding", accepted);
+    const auto packed = quor::test::http_request(server.port(), "GET", "/home?cap=40", browser);
+    ASSERT_EQ(packed.status, 200);
+    EXPECT_EQ(packed.header("Content-Encoding"), coding);
+    EXPECT_EQ(packed.header("Vary"), "Accept-Encoding");
+    EXPECT_LT(std::stoul(packed.header("Content-Length")), plain.body.size() / 3);
+    EXPECT_TRUE(packed.body == plain.body) << coding;  // (too long to print)
+    EXPECT_EQ(packed.header("ETag"), "W/" + plain.header("ETag"));
+  }
+
+  // A short error answer goes out as it is.
+  const auto refused = quor::test::http_request(server.port(), "GET", "/home", {{"Accept-Encoding", "gzip, br"}});
+  EXPECT_EQ(refused.header("Content-Encoding"), "");
 }
 
 TEST_F(HomeRoutes, ProfileNamesTheUpstreamRequestAndTheFile) {
@@ -175,6 +247,82 @@ TEST_F(HomeRoutes, AvailIsFetchedOnceThenServedFromItsFile) {
   const auto second = get("/avail");
   EXPECT_EQ(second.body, first.body);
   EXPECT_EQ(page_requests(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The web daemon in front of the API daemon of HomeRoutes, as the launcher runs them.
+class WebOverHome : public HomeRoutes {
+ protected:
+  quor::test::HttpResult page(const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+    auto headers = SIGNED_IN;
+    headers.insert(headers.end(), extra.begin(), extra.end());
+    return quor::test::http_request(web.port(), "GET", "/", headers);
+  }
+  // The web's kept copies of API models (".json") or of the pages drawn from them (".html").
+  std::vector<std::filesystem::path> kept(const std::string& extension) const {
+    std::vector<std::filesystem::path> out;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "web-cache/web-models"))
+      if (entry.path().extension() == extension) out.push_back(entry.path());
+    return out;
+  }
+
+  quor::test::RouteServer web{QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/web",
+                              {"QUOR_AUTH=password", std::string("QUOR_PASSWORD=") + PASSWORD,
+                               "QUOR_API_URL=http://127.0.0.1:" + std::to_string(server.port()),
+                               "QUOR_CACHE_DIR=" + dir.path() + "/web-cache", "no_proxy=127.0.0.1"}};
+};
+
+TEST_F(WebOverHome, AnUnchangedModelIsRevalidatedAndAnUnchangedPageAnswers304) {
+  const auto first = page();
+  ASSERT_EQ(first.status, 200) << first.body.substr(0, 300);
+  const std::string tag = first.header("ETag");
+  ASSERT_FALSE(tag.empty());
+  EXPECT_EQ(first.header("Cache-Control"), "private, no-cache");
+  ASSERT_EQ(kept(".json").size(), 1u);
+  ASSERT_EQ(kept(".html").size(), 1u);
+
+  // The browser's reload: 304 without a body.
+  const auto reload = page({{"If-None-Match", tag}});
+  EXPECT_EQ(reload.status, 304);
+  EXPECT_EQ(reload.body, "");
+  EXPECT_EQ(reload.header("ETag"), tag);
+
+  // An unchanged page is sent as it was kept, not drawn again.
+  const auto kept_page = kept(".html").front();
+  std::string html = *quor_read_file(kept_page.string());
+  html.insert(html.find("</body>"), "Kept-Page-Marker");
+  std::ofstream(kept_page, std::ios::binary | std::ios::trunc) << html;
+  const auto from_kept = page();
+  ASSERT_EQ(from_kept.status, 200);
+  EXPECT_NE(from_kept.body.find("Kept-Page-Marker"), std::string::npos);
+  std::filesystem::remove(kept_page);
+
+  // Past the copy's freshness the web asks the API with the copy's tag. A marker put into
+  // the copy shows on the page only if the API answered 304 and the copy was used.
+  const auto file = kept(".json").front();
+  std::string text = *quor_read_file(file.string());
+  const auto second_line = text.find('\n') + 1;
+  text.replace(second_line, text.find('\n', second_line) - second_line, "0");  // expired
+  const auto title = text.find("\"title\":\"", text.find('\n', second_line)) + 9;
+  text.insert(title, "Kept-Copy-Marker ");
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  const std::size_t page_fetches = page_requests();
+
+  const auto revalidated = page();
+  ASSERT_EQ(revalidated.status, 200);
+  EXPECT_NE(revalidated.body.find("Kept-Copy-Marker"), std::string::npos);
+  EXPECT_EQ(revalidated.header("ETag"), tag);  // the same model, the same page tag
+  EXPECT_EQ(page_requests(), page_fetches);
+  const std::string kept_text = *quor_read_file(file.string());
+  EXPECT_NE(kept_text.substr(second_line, 2), "0\n");  // fresh again for the API's max-age
+
+  // Another theme is another page.
+  const auto dark = page({{"If-None-Match", tag}, {"Cookie", "quor_theme=dark"}});
+  EXPECT_EQ(dark.status, 200);
+  EXPECT_NE(dark.header("ETag"), tag);
 }
 
 }  // namespace

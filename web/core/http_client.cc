@@ -1,5 +1,7 @@
 #include "web/core/http_client.h"
 
+#include <strings.h>
+
 #include <netdb.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -144,7 +146,24 @@ std::optional<quor_http_resp> quor_http_parse(std::string_view raw) {
     body_at = crlf + 4;
   else
     return std::nullopt;
-  return quor_http_resp{status, std::string(raw.substr(body_at))};
+  return quor_http_resp{status, std::string(raw.substr(body_at)), std::string(raw.substr(0, body_at))};
+}
+
+std::optional<std::string> quor_http_header(const quor_http_resp& resp, std::string_view name) {
+  std::string_view head = resp.head;
+  auto trim = [](std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+  };
+  for (auto eol = head.find('\n'); eol != std::string_view::npos; eol = head.find('\n')) {
+    head.remove_prefix(eol + 1);  // the status line first, then each header line
+    const std::string_view line = head.substr(0, head.find('\n'));
+    const auto colon = line.find(':');
+    if (colon == name.size() && strncasecmp(line.data(), name.data(), name.size()) == 0)
+      return std::string(trim(line.substr(colon + 1)));
+  }
+  return std::nullopt;
 }
 
 bool quor_http_do(std::string_view base, std::string_view method, std::string_view path,

@@ -12,7 +12,11 @@ namespace quor::web {
 struct quor_http_resp {
   int status = 0;
   std::string body;  // may hold NUL bytes
+  std::string head = {};  // status line and header lines, as received
 };
+
+// The value of the first header `name` (any case) in `resp.head`, trimmed; none without one.
+std::optional<std::string> quor_http_header(const quor_http_resp& resp, std::string_view name);
 
 // Where a base address such as "http://127.0.0.1:8153" points.
 struct quor_http_target {

@@ -44,6 +44,12 @@ void quor_watchlist_load() {
   if (quor_api_get("/watchlist?fields=ids", &doc) == 200 && doc) ids() = quor_watchlist_ids_from(doc->root());
 }
 
+std::string quor_watchlist_signature() {
+  std::string out;
+  for (const auto& id : ids()) out.append(id).push_back(',');
+  return out;
+}
+
 bool quor_watchlist_has(std::string_view id) { return ids().count(std::string(id)) > 0; }
 
 void quor_watchlist_mark(std::string_view id, bool on) {

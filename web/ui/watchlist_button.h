@@ -15,6 +15,8 @@ namespace quor::web {
 // Asks the API for the ids on the visitor's watchlist (profile from the cookie); until a
 // route calls it, or when the API fails, every toggle offers to add.
 void quor_watchlist_load();
+// The loaded ids, sorted and joined: what the buttons of a page depend on.
+std::string quor_watchlist_signature();
 // The ids of a /watchlist?fields=ids answer.
 std::set<std::string> quor_watchlist_ids_from(const quor::json::Value& answer);
 bool quor_watchlist_has(std::string_view id);

@@ -1,0 +1,36 @@
+#include "common/etag.h"
+
+#include "common/text_ids.h"
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view opaque(std::string_view tag) {
+  tag = trim(tag);
+  if (tag.starts_with("W/")) tag.remove_prefix(2);
+  return tag;
+}
+
+}  // namespace
+
+std::string quor_etag(std::string_view prefix, std::string_view text) {
+  return "\"" + std::string(prefix) + quor_hash_hex(text) + "\"";
+}
+
+bool quor_etag_matches(std::string_view header, std::string_view etag) {
+  if (trim(header) == "*") return !etag.empty();
+  const std::string_view want = opaque(etag);
+  if (want.size() < 2) return false;
+  while (!header.empty()) {
+    const auto comma = header.find(',');
+    if (opaque(header.substr(0, comma)) == want) return true;
+    if (comma == std::string_view::npos) break;
+    header.remove_prefix(comma + 1);
+  }
+  return false;
+}

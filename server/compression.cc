@@ -1,0 +1,191 @@
+#include "server/compression.h"
+
+#include <brotli/encode.h>
+#include <strings.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool istarts_with(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// "1", "0.5", "0.000": thousandths; none for anything else (the element is then ignored).
+std::optional<int> parse_qvalue(std::string_view text) {
+  if (text.empty() || (text[0] != '0' && text[0] != '1')) return std::nullopt;
+  int value = (text[0] - '0') * 1000;
+  if (text.size() == 1) return value;
+  if (text[1] != '.' || text.size() > 5) return std::nullopt;
+  int scale = 100;
+  for (const char c : text.substr(2)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value += (c - '0') * scale;
+    scale /= 10;
+  }
+  return value > 1000 ? std::nullopt : std::optional<int>(value);
+}
+
+// The q-values a header gives each coding this server knows; -1 where it is not named.
+struct Offered {
+  int gzip = -1;
+  int brotli = -1;
+  int any = -1;  // "*"
+};
+
+Offered read_accept_encoding(std::string_view header) {
+  Offered out;
+  while (!header.empty()) {
+    const auto comma = header.find(',');
+    std::string_view element = header.substr(0, comma);
+    header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
+
+    const auto semi = element.find(';');
+    const std::string_view coding = trim(element.substr(0, semi));
+    int q = 1000;
+    if (semi != std::string_view::npos) {
+      std::string_view params = element.substr(semi + 1);
+      while (!params.empty()) {
+        const auto next = params.find(';');
+        const std::string_view param = trim(params.substr(0, next));
+        params = next == std::string_view::npos ? std::string_view() : params.substr(next + 1);
+        if (param.size() >= 2 && (param[0] == 'q' || param[0] == 'Q') && trim(param.substr(1)).starts_with('=')) {
+          const auto value = parse_qvalue(trim(trim(param.substr(1)).substr(1)));
+          q = value ? *value : -1;
+        }
+      }
+      if (q < 0) continue;  // a malformed weight: the element says nothing reliable
+    }
+    if (iequals(coding, "gzip") || iequals(coding, "x-gzip")) {
+      out.gzip = std::max(out.gzip, q);
+    } else if (iequals(coding, "br")) {
+      out.brotli = std::max(out.brotli, q);
+    } else if (coding == "*") {
+      out.any = std::max(out.any, q);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> gzip(std::string_view body, int level) {
+  z_stream stream{};
+  // 15 window bits + 16: a gzip wrapper rather than zlib's own.
+  if (deflateInit2(&stream, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
+  std::string out(deflateBound(&stream, static_cast<uLong>(body.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+  stream.avail_in = static_cast<uInt>(body.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&stream, Z_FINISH);
+  const auto written = stream.total_out;
+  deflateEnd(&stream);
+  if (rc != Z_STREAM_END) return std::nullopt;
+  out.resize(written);
+  return out;
+}
+
+std::optional<std::string> brotli(std::string_view body, int quality) {
+  std::size_t size = BrotliEncoderMaxCompressedSize(body.size());
+  if (size == 0) return std::nullopt;
+  std::string out(size, '\0');
+  if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, body.size(),
+                             reinterpret_cast<const uint8_t*>(body.data()), &size,
+                             reinterpret_cast<uint8_t*>(out.data()))) {
+    return std::nullopt;
+  }
+  out.resize(size);
+  return out;
+}
+
+std::optional<int> parse_int(std::string_view text) {
+  int value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string_view coding_name(ContentCoding coding) {
+  switch (coding) {
+    case ContentCoding::Gzip: return "gzip";
+    case ContentCoding::Brotli: return "br";
+    case ContentCoding::Identity: break;
+  }
+  return "";
+}
+
+ContentCoding choose_coding(std::string_view accept_encoding, const CompressionSettings& settings) {
+  if (!settings.enabled) return ContentCoding::Identity;
+  const Offered offered = read_accept_encoding(accept_encoding);
+  const int gzip_q = settings.gzip ? (offered.gzip >= 0 ? offered.gzip : offered.any) : -1;
+  const int brotli_q = settings.brotli ? (offered.brotli >= 0 ? offered.brotli : offered.any) : -1;
+  if (gzip_q <= 0 && brotli_q <= 0) return ContentCoding::Identity;
+  if (gzip_q == brotli_q) return settings.preferred;
+  return gzip_q > brotli_q ? ContentCoding::Gzip : ContentCoding::Brotli;
+}
+
+bool is_compressible_type(std::string_view content_type) {
+  const std::string_view type = trim(content_type.substr(0, content_type.find(';')));
+  if (istarts_with(type, "text/")) return !iequals(type, "text/event-stream");
+  for (const std::string_view known : {"application/json", "application/javascript", "application/xml",
+                                       "application/xhtml+xml", "application/manifest+json", "image/svg+xml"}) {
+    if (iequals(type, known)) return true;
+  }
+  return false;
+}
+
+bool answer_is_compressible(const AnswerFacts& answer, const CompressionSettings& settings) {
+  return settings.enabled && answer.status != 204 && answer.status != 206 && answer.status != 304 &&
+         !answer.has_content_encoding && !answer.has_content_range && !answer.no_transform &&
+         answer.size >= settings.min_size && is_compressible_type(answer.content_type);
+}
+
+std::optional<std::string> compress_body(std::string_view body, ContentCoding coding,
+                                         const CompressionSettings& settings) {
+  switch (coding) {
+    case ContentCoding::Gzip: return gzip(body, settings.gzip_level);
+    case ContentCoding::Brotli: return brotli(body, settings.brotli_quality);
+    case ContentCoding::Identity: break;
+  }
+  return std::string(body);
+}
+
+std::string apply_compression_mode(CompressionSettings& settings, std::string_view value) {
+  if (value == "on") {
+    settings.enabled = settings.gzip = settings.brotli = true;
+  } else if (value == "off") {
+    settings.enabled = false;
+  } else if (value == "gzip") {
+    settings.enabled = settings.gzip = true;
+    settings.brotli = false;
+    settings.preferred = ContentCoding::Gzip;
+  } else if (value == "br") {
+    settings.enabled = settings.brotli = true;
+    settings.gzip = false;
+    settings.preferred = ContentCoding::Brotli;
+  } else {
+    return "SERVER_COMPRESSION must be on, off, gzip or br";
+  }
+  return {};
+}
+
+std::string apply_compression_level(CompressionSettings& settings, std::string_view value) {
+  const auto level = parse_int(value);
+  if (!level || *level < 1 || *level > 9) return "SERVER_COMPRESSION_LEVEL must be a number from 1 to 9";
+  settings.gzip_level = *level;
+  settings.brotli_quality = *level;
+  return {};
+}

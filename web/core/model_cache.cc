@@ -1,0 +1,159 @@
+#include "web/core/model_cache.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <ctime>
+#include <fstream>
+#include <optional>
+
+#include "common/files.h"
+#include "common/text_ids.h"
+#include "web/core/config.h"
+#include "web/core/gate.h"
+
+namespace quor::web {
+
+namespace {
+
+// A kept answer: "<etag>\n<expires, epoch seconds>\n<body>".
+struct KeptModel {
+  std::string etag;
+  long long expires = 0;
+  std::string body;
+};
+
+std::string kept_slot(std::string_view api_path, const std::vector<std::string>& headers) {
+  std::string key(api_path);
+  for (const auto& line : headers) key += "\n" + line;  // the credential: one copy per visitor
+  return quor_hash_hex(key);
+}
+
+std::optional<KeptModel> read_kept(const std::string& path) {
+  auto text = quor_read_file(path);
+  if (!text) return std::nullopt;
+  const auto first = text->find('\n');
+  const auto second = first == std::string::npos ? first : text->find('\n', first + 1);
+  if (second == std::string::npos) return std::nullopt;
+  KeptModel kept;
+  kept.etag = text->substr(0, first);
+  const char* digits = text->data() + first + 1;
+  if (std::from_chars(digits, text->data() + second, kept.expires).ec != std::errc()) return std::nullopt;
+  kept.body = text->substr(second + 1);
+  return kept;
+}
+
+// Written beside and renamed into place, so a reader never sees half a file.
+void write_atomic(const std::string& path, std::string_view head, std::string_view body) {
+  quor_mkdir_p(path.substr(0, path.rfind('/')));
+  const std::string temp = path + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << head << body;
+    if (!out.flush()) {
+      std::remove(temp.c_str());
+      return;
+    }
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) std::remove(temp.c_str());
+}
+
+// Copies nobody used for this long are removed when a new one is made: a copy is kept per
+// visitor credential, and every sign-in brings a new one.
+constexpr auto kUnusedCopyLife = std::chrono::hours(1);
+
+void remove_unused_copies(const std::string& dir) {
+  std::error_code ec;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const auto written = entry.last_write_time(ec);
+    if (!ec && now - written > kUnusedCopyLife) std::filesystem::remove(entry.path(), ec);
+  }
+}
+
+void write_kept(const std::string& path, const KeptModel& kept) {
+  write_atomic(path, kept.etag + "\n" + std::to_string(kept.expires) + "\n", kept.body);
+}
+
+// "private, max-age=N" -> N; 0 without one.
+long long max_age(const quor_http_resp& resp) {
+  const auto value = quor_http_header(resp, "Cache-Control");
+  if (!value || value->find("no-store") != std::string::npos) return 0;
+  const auto at = value->find("max-age=");
+  if (at == std::string::npos) return 0;
+  long long seconds = 0;
+  const char* start = value->data() + at + 8;
+  std::from_chars(start, value->data() + value->size(), seconds);
+  return seconds;
+}
+
+void use(quor_api_result& result, std::string body) {
+  result.status = 200;
+  result.body = std::move(body);
+}
+
+}  // namespace
+
+std::optional<std::string> quor_kept_page(std::string_view slot, std::string_view page_etag) {
+  auto text = quor_read_file(quor_kept_dir() + "/" + std::string(slot) + ".html");
+  if (!text || page_etag.empty()) return std::nullopt;
+  const auto eol = text->find('\n');
+  if (eol == std::string::npos || std::string_view(*text).substr(0, eol) != page_etag) return std::nullopt;
+  text->erase(0, eol + 1);
+  return text;
+}
+
+void quor_keep_page(std::string_view slot, std::string_view page_etag, std::string_view html) {
+  write_atomic(quor_kept_dir() + "/" + std::string(slot) + ".html", std::string(page_etag) + "\n", html);
+}
+
+void quor_forget_kept(std::string_view slot) {
+  for (const char* extension : {".json", ".html"})
+    std::remove((quor_kept_dir() + "/" + std::string(slot) + extension).c_str());
+}
+
+std::string quor_kept_dir() { return quor_config("QUOR_CACHE_DIR", quor_default_cache_dir()) + "/web-models"; }
+
+bool quor_api_get_revalidated(std::string_view path, quor_api_result& result, KeptModelInfo& info) {
+  password_gate();
+  result = {};
+  info = {};
+  std::string& etag = info.etag;
+  const std::string api_path = quor_api_profile_path(path);
+  std::vector<std::string> headers = quor_api_headers(false);
+  info.slot = kept_slot(api_path, headers);
+  const std::string file = quor_kept_dir() + "/" + info.slot + ".json";
+  auto kept = read_kept(file);
+  const long long now = static_cast<long long>(std::time(nullptr));
+  if (kept && now < kept->expires) {
+    etag = kept->etag;
+    use(result, std::move(kept->body));
+    return true;
+  }
+  if (kept && !kept->etag.empty()) headers.push_back("If-None-Match: " + kept->etag);
+
+  quor_http_resp resp;
+  if (!quor_http_do("", "GET", api_path, headers, std::nullopt, 0, resp)) return false;
+  if (resp.status == 304 && kept) {
+    kept->expires = now + max_age(resp);
+    write_kept(file, *kept);
+    etag = kept->etag;
+    use(result, std::move(kept->body));
+    return true;
+  }
+  result.status = resp.status;
+  if (resp.status == 200) {
+    if (auto tag = quor_http_header(resp, "ETag"); tag && tag->find('\n') == std::string::npos) {
+      etag = *tag;
+      if (!kept) remove_unused_copies(quor_kept_dir());
+      write_kept(file, {etag, now + max_age(resp), resp.body});
+    }
+  }
+  result.body = std::move(resp.body);
+  return true;
+}
+
+}  // namespace quor::web

@@ -1,0 +1,39 @@
+// The web's copy of the last model an API path gave this visitor, kept in the cache
+// directory ("<QUOR_CACHE_DIR>/web-models/"), keyed by the path with its query, the profile
+// and the visitor's credential. While the API's max-age lasts the copy is used without
+// asking; after that it is revalidated with If-None-Match, so an unchanged model costs a
+// 304 instead of moving the whole document again. Beside each copy the page last drawn from
+// it is kept under the page's tag.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "web/core/api_client.h"
+
+namespace quor::web {
+
+// What quor_api_get_revalidated found besides the answer.
+struct KeptModelInfo {
+  std::string etag;  // the model's tag; empty when the API gave none
+  std::string slot;  // names this (path, profile, visitor) among the kept copies
+};
+
+// Like quor_api_get_full for a GET, except that the body is not parsed (`result.doc` stays
+// empty: a caller that can answer from a kept page never pays for the parse). True when an
+// answer (the API's or the kept copy) is in `result`.
+bool quor_api_get_revalidated(std::string_view path, quor_api_result& result, KeptModelInfo& info);
+
+// The page last drawn for `slot`, when it was drawn under `page_etag` (one page is kept per
+// slot, so an unchanged page is neither parsed nor drawn again).
+std::optional<std::string> quor_kept_page(std::string_view slot, std::string_view page_etag);
+void quor_keep_page(std::string_view slot, std::string_view page_etag, std::string_view html);
+
+// Removes the kept copy and page of `slot` (a copy that turned out unusable).
+void quor_forget_kept(std::string_view slot);
+
+// The directory of the web's kept copies: "<QUOR_CACHE_DIR>/web-models".
+std::string quor_kept_dir();
+
+}  // namespace quor::web

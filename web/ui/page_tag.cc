@@ -1,0 +1,58 @@
+#include "web/ui/page_tag.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "common/etag.h"
+#include "web/core/card_style.h"
+#include "web/core/out.h"
+#include "web/core/post_guard.h"
+#include "web/ui/settings_page.h"
+
+namespace quor::web {
+
+namespace {
+
+// The running program's size and time of writing: a new build draws pages differently.
+std::string build_stamp() {
+  struct stat st {};
+  if (::stat("/proc/self/exe", &st) != 0) return "?";
+  return std::to_string(st.st_size) + "." + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec);
+}
+
+constexpr std::string_view kPrivate = "Cache-Control: private, no-cache";
+
+}  // namespace
+
+std::string quor_page_etag(std::string_view sources) {
+  std::string basis(sources);
+  for (const char* name : {"REQUEST_URI", "HTTP_HOST", "HTTP_X_FORWARDED_PROTO", "HTTP_X_FORWARDED_HOST",
+                           "HTTP_X_FORWARDED_PREFIX"}) {
+    const char* value = std::getenv(name);
+    basis.append("|").append(value ? value : "");
+  }
+  basis += "|theme=" + quor_theme_cookie().value_or("");
+  basis += "|cards=" + std::to_string(quor_card_style());
+  basis += "|profile=" + (quor_profile_cookie() ? std::to_string(*quor_profile_cookie()) : std::string());
+  basis += "|build=" + build_stamp();
+  return quor_etag("p", basis);
+}
+
+void quor_page_not_modified_if_matches(const std::string& etag) {
+  const char* tags = std::getenv("HTTP_IF_NONE_MATCH");
+  if (!tags || !quor_etag_matches(tags, etag)) return;
+  out_status(304);
+  out_header("ETag: " + etag);
+  out_header(kPrivate);
+  out_body("text/html; charset=utf-8", "");
+}
+
+void quor_page_emit_tagged(std::string_view html, const std::string& etag) {
+  out_header("ETag: " + etag);
+  out_header(kPrivate);
+  out_body("text/html; charset=utf-8", html);
+}
+
+}  // namespace quor::web
