@@ -18,6 +18,7 @@ struct Picture {
   std::string title;
   std::string subtitle;
   bool transparent = false;  // logos: text only
+  bool scenery = false;      // backdrops and stills: a picture without any text
 };
 
 constexpr PixelSize kPortrait{1000, 1500};
@@ -54,7 +55,7 @@ std::optional<Picture> describe_title(const Catalogue& c, std::string_view kind,
   const Title* t = c.title(base);
   if (!t) return std::nullopt;
   if (kind == "poster" && suffix.empty()) return Picture{kPortrait, t->name, title_line(*t)};
-  if (kind == "backdrop" && suffix.empty()) return Picture{kLandscape, t->name, title_line(*t)};
+  if (kind == "backdrop" && suffix.empty()) return Picture{kLandscape, t->name, title_line(*t), false, true};
   if (kind == "logo" && suffix.empty()) return Picture{{1000, 250}, t->name, {}, true};
   if (kind == "poster" && suffix.starts_with("s")) {
     const auto season = number(suffix.substr(1));
@@ -71,13 +72,13 @@ std::optional<Picture> describe_title(const Catalogue& c, std::string_view kind,
     const auto& eps = found->episodes;
     if (*episode < 1 || *episode > static_cast<int>(eps.size())) return std::nullopt;
     return Picture{{1280, 720}, eps[static_cast<std::size_t>(*episode - 1)].title,
-                   t->name + " · S" + std::to_string(*season) + " E" + std::to_string(*episode)};
+                   t->name + " · S" + std::to_string(*season) + " E" + std::to_string(*episode), false, true};
   }
   if (kind == "picture" && suffix.size() >= 2 && (suffix[0] == 'l' || suffix[0] == 'p')) {
     const auto n = number(suffix.substr(1));
     const bool landscape = suffix[0] == 'l';
     if (!n || *n < 1 || *n > (landscape ? t->landscape_pictures : t->portrait_pictures)) return std::nullopt;
-    return Picture{landscape ? kLandscape : kPortrait, t->name, "Still " + std::to_string(*n)};
+    return Picture{landscape ? kLandscape : kPortrait, t->name, "Still " + std::to_string(*n), false, landscape};
   }
   return std::nullopt;
 }
@@ -97,7 +98,8 @@ std::optional<Picture> describe(const Catalogue& c, std::string_view kind, std::
   if (id.starts_with("c") && (kind == "poster" || kind == "backdrop")) {
     const auto n = number(id.substr(1));
     for (const Collection& col : c.collections)
-      if (n && col.id == *n) return Picture{kind == "poster" ? kPortrait : kLandscape, col.name, "Collection"};
+      if (n && col.id == *n)
+        return Picture{kind == "poster" ? kPortrait : kLandscape, col.name, "Collection", false, kind == "backdrop"};
     return std::nullopt;
   }
   if (id.starts_with("s") && kind == "logo") {
@@ -180,7 +182,41 @@ std::vector<std::string> wrap(std::string_view text, std::size_t width) {
   return lines;
 }
 
+// A landscape without text: sky, a sun and two ranges of hills, coloured from the picture's
+// key, so every backdrop differs and overlay text stays readable at any width.
+std::string scenery_svg(const Picture& pic, PixelSize size, std::uint64_t hash) {
+  const int w = size.width, h = size.height;
+  const int hue = static_cast<int>(hash % 360);
+  const double sun_x = w * (0.55 + static_cast<double>((hash >> 12) % 35) / 100.0);
+  const double sun_y = h * (0.22 + static_cast<double>((hash >> 20) % 20) / 100.0);
+  const double crest = h * (0.55 + static_cast<double>((hash >> 28) % 15) / 100.0);
+  std::string out;
+  char buf[768];
+  std::snprintf(buf, sizeof buf,
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
+                "role=\"img\" aria-label=\"",
+                w, h, w, h);
+  out += buf;
+  xml_escape(out, pic.title);
+  out += "\"><defs><linearGradient id=\"s\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"" +
+         hsl_hex(hue, 0.5, 0.22) + "\"/><stop offset=\"1\" stop-color=\"" + hsl_hex(hue + 30, 0.6, 0.55) +
+         "\"/></linearGradient></defs><rect width=\"100%\" height=\"100%\" fill=\"url(#s)\"/>";
+  std::snprintf(buf, sizeof buf,
+                "<circle cx=\"%.0f\" cy=\"%.0f\" r=\"%.0f\" fill=\"%s\" fill-opacity=\"0.85\"/>"
+                "<path d=\"M0 %.0f Q%.0f %.0f %.0f %.0f T%d %.0f V%d H0Z\" fill=\"%s\"/>"
+                "<path d=\"M0 %.0f Q%.0f %.0f %.0f %.0f T%d %.0f V%d H0Z\" fill=\"%s\"/>",
+                sun_x, sun_y, h * 0.09, hsl_hex(hue + 40, 0.9, 0.75).c_str(),
+                crest, w * 0.25, crest - h * 0.12, w * 0.5, crest, w, crest - h * 0.05, h,
+                hsl_hex(hue + 200, 0.35, 0.28).c_str(),
+                crest + h * 0.12, w * 0.3, crest + h * 0.02, w * 0.6, crest + h * 0.14, w, crest + h * 0.08, h,
+                hsl_hex(hue + 210, 0.4, 0.14).c_str());
+  out += buf;
+  out += "</svg>";
+  return out;
+}
+
 std::string svg(const Picture& pic, PixelSize size, std::string_view key) {
+  if (pic.scenery) return scenery_svg(pic, size, quor_hash(key));
   const int w = size.width, h = size.height;
   const bool portrait = h > w;
   const std::uint64_t hash = quor_hash(key);

@@ -33,6 +33,9 @@
       update();
     });
   }
+  // The hero: one slide at a time is reachable (the others are inert), auto-advance every
+  // 7 s unless the visitor prefers reduced motion, paused while the pointer rests on it and
+  // stopped for good once the visitor interacts; the pause control starts and stops it.
   function heroes() {
     var reduce = false;
     try { reduce = window.matchMedia('(prefers-reduced-motion: reduce)').matches; } catch (e) {}
@@ -42,72 +45,161 @@
       var slides = track.querySelectorAll('.hero-slide');
       if (slides.length < 2) return;
       var dots = hero.querySelectorAll('.hero-dot');
+      var pause = hero.querySelector('.hero-pause');
       var index = 0;
-      var paused = false;
+      var stopped = false;
+      var hovered = false;
+      function show() {
+        Array.prototype.forEach.call(slides, function (s, k) { s.inert = k !== index; });
+        Array.prototype.forEach.call(dots, function (d, k) {
+          d.classList.toggle('on', k === index);
+          if (k === index) d.setAttribute('aria-current', 'true'); else d.removeAttribute('aria-current');
+          d.tabIndex = k === index ? 0 : -1;
+        });
+      }
       function go(i) {
         index = (i + slides.length) % slides.length;
-        track.scrollTo({ left: index * track.clientWidth, behavior: 'smooth' });
+        show();
+        track.scrollTo({ left: index * track.clientWidth, behavior: reduce ? 'auto' : 'smooth' });
       }
-      function mark() {
-        Array.prototype.forEach.call(dots, function (d, k) { d.classList.toggle('on', k === index); });
+      function stop() {
+        stopped = true;
+        if (pause) pause.setAttribute('aria-pressed', 'true');
       }
       Array.prototype.forEach.call(dots, function (dot, k) {
-        dot.addEventListener('click', function () { paused = true; go(k); });
+        dot.addEventListener('click', function () { stop(); go(k); });
       });
+      var settle = 0;
       track.addEventListener('scroll', function () {
-        var w = track.clientWidth || 1;
-        index = Math.round(track.scrollLeft / w);
-        mark();
+        clearTimeout(settle);
+        settle = setTimeout(function () {
+          var w = track.clientWidth || 1;
+          var at = Math.round(track.scrollLeft / w);
+          if (at !== index && at >= 0 && at < slides.length) { index = at; show(); }
+        }, 80);
       }, { passive: true });
-      hero.addEventListener('mouseenter', function () { paused = true; });
-      hero.addEventListener('mouseleave', function () { paused = false; });
-      hero.addEventListener('focusin', function () { paused = true; });
-      hero.addEventListener('focusout', function () { paused = false; });
-      if (!reduce) {
-        setInterval(function () {
-          if (!paused && document.visibilityState !== 'hidden') go(index + 1);
-        }, 7000);
+      hero.addEventListener('mouseenter', function () { hovered = true; });
+      hero.addEventListener('mouseleave', function () { hovered = false; });
+      ['pointerdown', 'keydown', 'focusin', 'touchstart'].forEach(function (type) {
+        hero.addEventListener(type, function (e) { if (!pause || !pause.contains(e.target)) stop(); }, { passive: true });
+      });
+      show();
+      if (reduce) return;
+      if (pause) {
+        pause.hidden = false;
+        pause.addEventListener('click', function () {
+          stopped = !stopped;
+          pause.setAttribute('aria-pressed', stopped ? 'true' : 'false');
+        });
       }
+      setInterval(function () {
+        if (!stopped && !hovered && document.visibilityState !== 'hidden') go(index + 1);
+      }, 7000);
     });
   }
+  // The user menu is a disclosure of links and forms: the chip opens and closes it, Escape
+  // closes it and gives the focus back to the chip, and it closes when the focus or a click
+  // goes elsewhere.
   function userMenu() {
     var menu = document.getElementById('quorUserMenu');
     var chip = document.getElementById('quorUserChip');
     var drop = document.getElementById('quorUserDrop');
     if (!menu || !chip) return;
-    function set(open) {
-      menu.classList.toggle('open', open);
-      chip.setAttribute('aria-expanded', open ? 'true' : 'false');
+    function open() { return menu.classList.contains('open'); }
+    function set(on) {
+      menu.classList.toggle('open', on);
+      chip.setAttribute('aria-expanded', on ? 'true' : 'false');
     }
     chip.addEventListener('click', function (e) {
       e.stopPropagation();
-      set(!menu.classList.contains('open'));
+      set(!open());
     });
     if (drop) drop.addEventListener('click', function (e) { e.stopPropagation(); });
-    document.addEventListener('click', function () { set(false); });
-    document.addEventListener('keydown', function (e) { if (e.key === 'Escape') set(false); });
-  }
-  function keys() {
-    document.addEventListener('keydown', function (e) {
-      if (e.key !== 'ArrowRight' && e.key !== 'ArrowLeft') return;
-      var t = e.target;
-      var tag = t && t.tagName ? t.tagName.toLowerCase() : '';
-      if (tag === 'input' || tag === 'textarea' || tag === 'select') return;
-      var row = t && t.closest ? t.closest('.shelf-row') : null;
-      if (!row) return;
+    document.addEventListener('click', function () { if (open()) set(false); });
+    menu.addEventListener('keydown', function (e) {
+      if (e.key !== 'Escape' || !open()) return;
       e.preventDefault();
-      var dir = e.key === 'ArrowRight' ? 1 : -1;
-      var card = t.closest('.shelf-row > *');
-      var target = card ? (dir > 0 ? card.nextElementSibling : card.previousElementSibling) : null;
-      if (target && target.focus) {
-        target.focus({ preventScroll: true });
-        var r = row.getBoundingClientRect();
-        var c = target.getBoundingClientRect();
-        if (c.left < r.left || c.right > r.right) row.scrollBy({ left: dir * stepOf(row), behavior: 'smooth' });
-      } else {
-        row.scrollBy({ left: dir * stepOf(row), behavior: 'smooth' });
-      }
+      set(false);
+      chip.focus();
     });
+    menu.addEventListener('focusout', function (e) {
+      if (open() && e.relatedTarget && !menu.contains(e.relatedTarget)) set(false);
+    });
+  }
+  // Roving focus: a group marked data-rove (a shelf row, the hero's dots) is one stop in the
+  // tab order. Tab enters it on its current item; Left/Right move between its items,
+  // Home/End go to its ends, and in shelves Up/Down move to the shelf above or below,
+  // keeping the column. Cards added to a row later join the group without becoming stops.
+  function roving() {
+    var ITEM = 'a[href],button';
+    function itemOf(child) { return child.matches(ITEM) ? child : child.querySelector(ITEM); }
+    function itemsOf(group) {
+      var out = [];
+      Array.prototype.forEach.call(group.children, function (child) {
+        var item = itemOf(child);
+        if (item) out.push(item);
+      });
+      return out;
+    }
+    function current(group, items) {
+      for (var i = 0; i < items.length; i++) if (items[i].tabIndex === 0) return items[i];
+      return items[0];
+    }
+    function rove(group, keep) {
+      var items = itemsOf(group);
+      if (!keep) keep = current(group, items);
+      items.forEach(function (el) { el.tabIndex = el === keep ? 0 : -1; });
+    }
+    function focusItem(item, group) {
+      rove(group, item);
+      item.focus({ preventScroll: true });
+      try { item.scrollIntoView({ block: 'nearest', inline: 'nearest' }); } catch (e) { item.scrollIntoView(false); }
+      if (group.classList.contains('hero-dots')) item.click();
+    }
+    function nearest(items, left) {
+      var best = items[0], gap = Infinity;
+      items.forEach(function (el) {
+        var d = Math.abs(el.getBoundingClientRect().left - left);
+        if (d < gap) { gap = d; best = el; }
+      });
+      return best;
+    }
+    function setup(group) {
+      if (group.quorRove) return;
+      group.quorRove = true;
+      var first = group.querySelector('[aria-current]');
+      rove(group, first ? itemOf(first) : null);
+      group.addEventListener('focusin', function (e) {
+        var items = itemsOf(group);
+        if (items.indexOf(e.target) >= 0) rove(group, e.target);
+      });
+      if (window.MutationObserver) new MutationObserver(function () { rove(group, null); }).observe(group, { childList: true });
+      group.addEventListener('keydown', function (e) {
+        if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+        var items = itemsOf(group);
+        var at = items.indexOf(e.target);
+        if (at < 0) return;
+        var target = null;
+        if (e.key === 'ArrowRight') target = items[Math.min(at + 1, items.length - 1)];
+        else if (e.key === 'ArrowLeft') target = items[Math.max(at - 1, 0)];
+        else if (e.key === 'Home') target = items[0];
+        else if (e.key === 'End') target = items[items.length - 1];
+        else if ((e.key === 'ArrowDown' || e.key === 'ArrowUp') && group.classList.contains('shelf-row')) {
+          var rows = Array.prototype.filter.call(document.querySelectorAll('.shelf-row[data-rove]'),
+            function (r) { return itemsOf(r).length > 0; });
+          var other = rows[rows.indexOf(group) + (e.key === 'ArrowDown' ? 1 : -1)];
+          if (!other) return;
+          e.preventDefault();
+          focusItem(nearest(itemsOf(other), e.target.getBoundingClientRect().left), other);
+          return;
+        } else return;
+        e.preventDefault();
+        if (target && target !== e.target) focusItem(target, group);
+      });
+    }
+    // Rows drawn after the page loaded join with window.quorRove(row).
+    window.quorRove = setup;
+    Array.prototype.forEach.call(document.querySelectorAll('[data-rove]'), setup);
   }
   // "/" focuses the search field: the page's own, else the navigation's when it is shown,
   // else the search page is opened.
@@ -124,7 +216,7 @@
     });
   }
   document.documentElement.classList.add('js');
-  ready(function () { shelves(); heroes(); userMenu(); keys(); searchKey(); });
+  ready(function () { shelves(); heroes(); userMenu(); roving(); searchKey(); });
 })();
 
 // The profile choice of the user menu: the account's profiles, asked for the first time the
@@ -161,8 +253,7 @@
           var current = p.id === account.profile;
           button.type = 'submit';
           button.className = 'user-item';
-          button.setAttribute('role', 'menuitemradio');
-          button.setAttribute('aria-checked', current ? 'true' : 'false');
+          button.setAttribute('aria-pressed', current ? 'true' : 'false');
           button.textContent = (current ? '\u2713 ' : '') + p.name;
           form.appendChild(button);
           box.appendChild(form);

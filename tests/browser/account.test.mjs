@@ -111,9 +111,9 @@ describe('account features in a browser', { skip: missing ?? false }, () => {
 
     // The user menu offers the profiles and switches in one click, staying on the page.
     await page.click('#quorUserChip');
-    const choice = page.locator('#quorProfiles button[role=menuitemradio]');
+    const choice = page.locator('#quorProfiles button[aria-pressed]');
     await choice.first().waitFor();
-    assert.deepEqual(await choice.evaluateAll((bs) => bs.map((b) => b.getAttribute('aria-checked'))),
+    assert.deepEqual(await choice.evaluateAll((bs) => bs.map((b) => b.getAttribute('aria-pressed'))),
       ['false', 'true', 'false']);  // Main, Kids (current), Family; Guest is turned off
     await Promise.all([page.waitForNavigation(), choice.filter({ hasText: 'Main' }).click()]);
     assert.equal(new URL(page.url()).pathname, '/');

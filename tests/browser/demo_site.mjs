@@ -5,7 +5,7 @@ import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { CHROMIUM, PASSWORD, buildDir, freePort, waitForHttp } from './harness.mjs';
+import { CHROMIUM, PASSWORD, buildDir, freePort, launchBrowser, signIn, waitForHttp } from './harness.mjs';
 
 // Why the demo site cannot start here, or null when everything it needs was built.
 export function demoSiteMissing() {
@@ -37,6 +37,26 @@ export async function startDemoSite() {
       launcher.kill('SIGTERM');
       await exited;
       rmSync(work, { recursive: true, force: true });
+    },
+  };
+}
+
+// The demo site, a browser, and the stored state of a visitor who signed in there (for
+// `browser.newContext({ storageState })`); `stop()` ends the browser and the site.
+export async function startSignedInDemo() {
+  const site = await startDemoSite();
+  const browser = await launchBrowser();
+  const context = await browser.newContext();
+  await signIn(await context.newPage(), site.base, '/');
+  const signedIn = await context.storageState();
+  await context.close();
+  return {
+    site,
+    browser,
+    signedIn,
+    async stop() {
+      await browser.close();
+      await site.stop();
     },
   };
 }

@@ -45,6 +45,20 @@ TEST(DemoPictures, EachSizeNameGivesItsPixelSize) {
   }
 }
 
+// Backdrops and stills sit under the page's own overlay text, so they carry none of their
+// own (only their accessible name); posters keep their title, as real posters do.
+TEST(DemoPictures, BackdropsAndStillsHaveNoText) {
+  DemoProcess demo({"--quiet"});
+  for (const char* path : {"/t/p/w1280/backdrop/tt7100001.svg", "/t/p/original/backdrop/tt7100001.svg",
+                           "/t/p/w300/still/tt7200001-s1e1.svg"}) {
+    const auto r = demo.get(path);
+    ASSERT_EQ(r.status, 200) << path;
+    EXPECT_EQ(r.body.find("<text"), std::string::npos) << path;
+    EXPECT_NE(r.body.find("aria-label=\""), std::string::npos) << path;
+  }
+  EXPECT_NE(demo.get("/t/p/w342/poster/tt7100001.svg").body.find("<text"), std::string::npos);
+}
+
 TEST(DemoPictures, ThePictureShowsTheTitleAndUnknownPicturesAre404) {
   DemoProcess demo({"--quiet"});
   const auto record = json_ok(demo.get("/api/AAA/GetMovieBasics?ids=tt7100001"));

@@ -72,9 +72,10 @@ std::string quor_origin() {
 bool quor_request_is_https() { return env_text("HTTP_X_FORWARDED_PROTO") == "https" || env_text("HTTPS") == "on"; }
 
 std::string quor_img(std::string_view url, std::string_view size) {
-  // Picture addresses come from the upstream: only http and https ones reach a page, never
-  // javascript:, data: or anything else a browser would act on.
-  if (!url.starts_with("https://") && !url.starts_with("http://")) return {};
+  // Picture addresses come from the upstream: only http and https ones (or a path of this
+  // site) reach a page, never javascript:, data: or anything else a browser would act on.
+  const bool own_path = url.starts_with('/') && !url.starts_with("//") && !url.starts_with("/\\");
+  if (!url.starts_with("https://") && !url.starts_with("http://") && !own_path) return {};
   constexpr std::string_view kOriginal = "/t/p/original/";
   const auto at = url.find(kOriginal);
   if (at == std::string_view::npos || size.empty() || size[0] != 'w') return std::string(url);

@@ -19,7 +19,7 @@ std::string quor_origin();
 // Whether the visitor reached us over HTTPS (a proxy in front says so in X-Forwarded-Proto).
 bool quor_request_is_https();
 // A catalogue image address ("/t/p/original/" inside) rewritten to `size` ("w342", ...);
-// "" for anything but an http or https address.
+// "" for anything but an http or https address or a path of this site.
 std::string quor_img(std::string_view url, std::string_view size);
 // Percent-encodes every byte except ASCII letters, digits, "-", ".", "_" and "~"
 // ("%XX", upper-case hex), so the text is safe as one query value.

@@ -62,9 +62,10 @@ TEST(WebLinks, ImageSizes) {
   EXPECT_EQ(quor_img("https://example.org/poster.jpg", "w342"), "https://example.org/poster.jpg");
   EXPECT_EQ(quor_img("", "w342"), "");
   for (const char* hostile : {"javascript:alert(1)", "data:image/svg+xml,<svg onload=x>", "JAVASCRIPT:x", "//evil/p.jpg",
-                              "/t/p/original/x.jpg", " https://x/y.jpg"})
+                              "/\\evil/p.jpg", " https://x/y.jpg", "p.jpg"})
     EXPECT_EQ(quor_img(hostile, "w342"), "") << hostile;
   EXPECT_EQ(quor_img("http://127.0.0.1:8155/t/p/original/p.svg", "w342"), "http://127.0.0.1:8155/t/p/w342/p.svg");
+  EXPECT_EQ(quor_img("/local/bg.jpg", "w1280"), "/local/bg.jpg") << "a path of this site";
   const std::string long_url = "https://x/" + std::string(1000, 'a') + "/t/p/original/b.jpg";
   EXPECT_EQ(quor_img(long_url, "w342"), long_url);
 }

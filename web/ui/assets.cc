@@ -1,5 +1,7 @@
 #include "web/ui/assets.h"
 
+#include <string>
+
 namespace quor::web {
 
 // Generated at build time from shared/ (see web/embed.cmake).
@@ -23,7 +25,28 @@ QUOR_ASSET(brand_imdb_png)
 QUOR_ASSET(brand_rotten_png)
 #undef QUOR_ASSET
 
-std::string_view quor_theme_css() { return quor_theme_css_blob_view(); }
+// The theme file holds the dark set on the root and the light declarations once, between
+// "/*@light*/" and "/*@end*/". They are applied on both routes into light: the root forced
+// to light, and the system's light preference when the root is not forced to dark.
+std::string_view quor_theme_css() {
+  static const std::string css = [] {
+    const std::string_view text = quor_theme_css_blob_view();
+    constexpr std::string_view kBegin = "/*@light*/", kEnd = "/*@end*/";
+    const auto begin = text.find(kBegin);
+    const auto end = begin == std::string_view::npos ? begin : text.find(kEnd, begin);
+    if (end == std::string_view::npos) return std::string(text);
+    const std::string_view light = text.substr(begin + kBegin.size(), end - begin - kBegin.size());
+    std::string out(text.substr(0, begin));
+    out += ":root[data-theme='light']{";
+    out += light;
+    out += "}\n@media (prefers-color-scheme:light){:root:not([data-theme='dark']){";
+    out += light;
+    out += "}}\n";
+    out += text.substr(end + kEnd.size());
+    return out;
+  }();
+  return css;
+}
 std::string_view quor_usermenu_css() { return quor_usermenu_css_blob_view(); }
 std::string_view quor_browse_css() { return quor_browse_css_blob_view(); }
 std::string_view quor_theme_js() { return quor_theme_js_blob_view(); }

@@ -30,6 +30,7 @@ std::string page(std::string_view json, const BrowseQuery& q) {
 
 TEST(BrowsePage, DrawsTabsChipsGridWarningAndPager) {
   WebEnv env;
+  env.set("QUOR_AUTH", "none");  // an open site: the whole shell
   env.set("HTTP_X_FORWARDED_PREFIX", "/media");
   BrowseQuery q;
   q.list = "<b>Noir</b> & Co";

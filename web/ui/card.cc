@@ -96,7 +96,7 @@ void card_info_bar(sbuf& sb, const card_view& view) {
   if (view.duration > 0) {
     if (before) sb_puts(sb, " &middot; ");
     put_int(view.duration);
-    sb_puts(sb, "min");
+    sb_puts(sb, " min");  // the same "N min" as the hero and the title page
     before = true;
   }
   for (std::size_t i = 0; i < view.genres.size(); ++i) {

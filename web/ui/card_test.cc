@@ -62,7 +62,7 @@ TEST(CardInfo, InfoBar) {
   ASSERT_TRUE(card_info_load(v, parse(R"({"title":"T","year":2010,"duration":148,"genres":["Action","Sci-Fi"]})").root()));
   sbuf sb;
   card_info_bar(sb, v);
-  EXPECT_EQ(sb.str(), "2010 &middot; 148min &middot; Action, Sci-Fi");
+  EXPECT_EQ(sb.str(), "2010 &middot; 148 min &middot; Action, Sci-Fi");
   ASSERT_TRUE(card_info_load(v, parse(R"({"title":"T","genres":["R&B"]})").root()));
   sbuf only;
   card_info_bar(only, v);

@@ -38,12 +38,17 @@ void art(sbuf& sb, std::string_view image, std::string_view size, std::string_vi
   }
 }
 
+// The availability dots with their meaning as text: a tooltip and a visually hidden label
+// (the home page also carries a legend).
 void dots(sbuf& sb, const card_view& v) {
   if (!v.on_service && !v.high_speed) return;
-  sb_puts(sb, "<span class='pc-dots' aria-hidden='true'>");
-  if (v.on_service) sb_puts(sb, "<i class='pc-dot y'></i>");
-  if (v.high_speed) sb_puts(sb, "<i class='pc-dot'></i>");
-  sb_puts(sb, "</span>");
+  const char* meaning = v.on_service && v.high_speed ? "On DRAVE+ and on the high-speed server"
+                        : v.on_service               ? "On DRAVE+"
+                                                     : "On the high-speed server";
+  sb_printf(sb, "<span class='pc-dots' title='%s'>", meaning);
+  if (v.on_service) sb_puts(sb, "<i class='pc-dot y' aria-hidden='true'></i>");
+  if (v.high_speed) sb_puts(sb, "<i class='pc-dot' aria-hidden='true'></i>");
+  sb_printf(sb, "<span class='vh'>%s</span></span>", meaning);
 }
 
 void badge(sbuf& sb, const card_extras* extras) {

@@ -32,7 +32,7 @@ TEST(TvCards, PosterLinksUnderThePrefixAndEscapesText) {
   EXPECT_EQ(card.text("//span[@class='pc-title']"), "Tom & \"Jerry\" <3");
   EXPECT_EQ(card.attr("//span[@class='pc-art']/img", "src"), "https://i/t/p/w342/p.jpg");
   EXPECT_EQ(card.attrs("//span[@class='pc-dots']/i", "class"), (std::vector<std::string>{"pc-dot y", "pc-dot"}));
-  EXPECT_EQ(card.text("//span[@class='pc-sub']"), "2010 \xC2\xB7 148min \xC2\xB7 Action");
+  EXPECT_EQ(card.text("//span[@class='pc-sub']"), "2010 \xC2\xB7 148 min \xC2\xB7 Action");
 }
 
 TEST(TvCards, NoPatternMeansTheHomeLinkAndNoArtMeansThePlaceholder) {

@@ -17,7 +17,34 @@ namespace {
 
 constexpr std::size_t kMaxSlides = 8;
 
-void hero_slide(sbuf& sb, const Value& group, std::string_view pattern) {
+// The backdrop at the width the viewport asks for: the sizes the picture host offers,
+// when the address is one of its resizable ones.
+void hero_backdrop(sbuf& sb, std::string_view picture) {
+  sb_puts(sb, "<div class='hero-bg'><img src='");
+  sb_html(sb, quor_img(picture, "w1280"));
+  if (quor_img(picture, "w780") != picture) {
+    sb_puts(sb, "' srcset='");
+    sb_html(sb, quor_img(picture, "w780"));
+    sb_puts(sb, " 780w, ");
+    sb_html(sb, quor_img(picture, "w1280"));
+    sb_puts(sb, " 1280w, ");
+    sb_html(sb, quor_img(picture, "original"));
+    sb_puts(sb, " 1920w' sizes='100vw");
+  }
+  sb_puts(sb, "' alt='' loading='eager' decoding='async'></div>");
+}
+
+void hero_image(sbuf& sb, const char* cls, std::string_view url, std::string_view alt) {
+  sb_printf(sb, "<img class='%s' src='", cls);
+  sb_html(sb, quor_img(url, "w500"));
+  sb_puts(sb, "' alt='");
+  sb_html(sb, alt);
+  sb_puts(sb, "'>");
+}
+
+// One slide. The title line names the film (its own logo, else its title as text); the
+// spotlight it belongs to is the eyebrow line above it (the spotlight's logo, else its name).
+void hero_slide(sbuf& sb, const Value& group, std::string_view pattern, std::size_t number) {
   const std::string_view group_title = jget_str(group, "title").value_or("");
   const std::string_view logo = jget_str(group, "logo").value_or("");
   static const Value kEmpty(rapidjson::kObjectType);
@@ -25,36 +52,36 @@ void hero_slide(sbuf& sb, const Value& group, std::string_view pattern) {
   const Value& item = items ? (*items)[0] : kEmpty;
   const std::string_view id = jget_str(item, "imDbId").value_or("");
   const std::string_view item_title = jget_str(item, "title").value_or("");
+  const std::string_view item_logo = jget_str(item, "logo").value_or("");
   const std::string_view plot = jget_str(item, "plot").value_or("");
   const std::string_view picture = jget_str(item, "pictureUrl").value_or("");
   const int year = jread_int(quor::json::get_present(item, "year"));
   const int duration = jread_int(quor::json::get_present(item, "duration"));
   const bool series = jread_flag(quor::json::get_present(item, "isTVShow"));
 
-  sb_puts(sb, "<section class='hero-slide'>");
-  if (!picture.empty()) {
-    sb_puts(sb, "<div class='hero-bg'><img src='");
-    sb_html(sb, quor_img(picture, "w1280"));
-    sb_puts(sb, "' alt='' loading='eager' decoding='async'></div>");
-  }
+  sb_printf(sb, "<section class='hero-slide' id='heroSlide%zu'>", number);
+  if (!picture.empty()) hero_backdrop(sb, picture);
   sb_puts(sb, "<div class='hero-body'>");
+  if (!item_title.empty() && (!group_title.empty() || !logo.empty())) {
+    sb_puts(sb, "<p class='hero-eyebrow'>");
+    if (!logo.empty())
+      hero_image(sb, "hero-spot", logo, group_title);
+    else
+      sb_html(sb, group_title);
+    sb_puts(sb, "</p>");
+  }
   const std::string_view name = item_title.empty() ? group_title : item_title;
-  if (!logo.empty()) {
-    sb_puts(sb, "<img class='hero-logo' src='");
-    sb_html(sb, quor_img(logo, "w500"));
-    sb_puts(sb, "' alt='");
-    sb_html(sb, name);
-    sb_puts(sb, "'>");
+  const std::string_view title_logo = item_title.empty() ? logo : item_logo;
+  if (!title_logo.empty()) {
+    sb_puts(sb, "<h2 class='hero-title hero-title-logo'>");
+    hero_image(sb, "hero-logo", title_logo, name);
+    sb_puts(sb, "</h2>");
   } else {
-    sb_puts(sb, "<h1 class='hero-title'>");
+    sb_puts(sb, "<h2 class='hero-title'>");
     sb_html(sb, name);
-    sb_puts(sb, "</h1>");
+    sb_puts(sb, "</h2>");
   }
   sb_puts(sb, "<div class='hero-meta'>");
-  if (!group_title.empty() && !item_title.empty() && !logo.empty()) {
-    sb_html(sb, group_title);
-    sb_puts(sb, "<span class='dot'></span>");
-  }
   if (year != 0) sb_printf(sb, "<span>%d</span>", year);
   if (series)
     sb_puts(sb, "<span class='dot'></span><span>Series</span>");
@@ -78,18 +105,26 @@ void hero_slide(sbuf& sb, const Value& group, std::string_view pattern) {
 void quor_hero(sbuf& sb, const Value* heroes, std::string_view pattern) {
   if (!heroes || !heroes->IsArray() || heroes->Empty()) return;
   const std::size_t slides = std::min<std::size_t>(heroes->Size(), kMaxSlides);
-  sb_puts(sb, "<section class='quor-hero' aria-label='Featured'><div class='hero-track'>");
+  sb_puts(sb, "<section class='quor-hero' aria-label='Featured' aria-roledescription='carousel'><div class='hero-track'>");
   for (std::size_t i = 0; i < slides; ++i) {
     const Value& group = (*heroes)[static_cast<rapidjson::SizeType>(i)];
     static const Value kEmpty(rapidjson::kObjectType);
-    hero_slide(sb, group.IsObject() ? group : kEmpty, pattern);
+    hero_slide(sb, group.IsObject() ? group : kEmpty, pattern, i + 1);
   }
   sb_puts(sb, "</div>");
   if (heroes->Size() > 1) {
-    sb_puts(sb, "<div class='hero-dots'>");
+    // The dots are one stop in the tab order (arrow keys move between them); the pause
+    // control appears when the script runs the auto-advance.
+    sb_puts(sb, "<div class='hero-controls'><div class='hero-dots' data-rove>");
     for (std::size_t i = 0; i < slides; ++i)
-      sb_printf(sb, "<button class='hero-dot%s' aria-label='Slide %zu'></button>", i == 0 ? " on" : "", i + 1);
-    sb_puts(sb, "</div>");
+      sb_printf(sb, "<button class='hero-dot%s' type='button' aria-label='Slide %zu' aria-controls='heroSlide%zu'%s>"
+                "</button>",
+                i == 0 ? " on" : "", i + 1, i + 1, i == 0 ? " aria-current='true'" : "");
+    sb_puts(sb,
+            "</div><button class='hero-pause' type='button' aria-pressed='false' aria-label='Pause the slideshow' "
+            "hidden><svg class='ico ico-pause' viewBox='0 0 24 24' aria-hidden='true'><path d='M8 5v14M16 5v14'/></svg>"
+            "<svg class='ico ico-play' viewBox='0 0 24 24' aria-hidden='true'><path d='M7 4l13 8-13 8z' "
+            "fill='currentColor' stroke='none'/></svg></button></div>");
   }
   sb_puts(sb, "</section>\n");
 }
@@ -112,14 +147,16 @@ void quor_shelf_begin(sbuf& sb, std::string_view title, std::string_view subtitl
   }
   sb_puts(sb,
           "</div></div><div class='quor-wrap'><div class='shelf-wrap'><button class='shelf-nav prev' type='button' "
-          "aria-label='Scroll left' hidden><svg class='ico' viewBox='0 0 24 24' aria-hidden='true' "
+          "aria-label='Scroll left' tabindex='-1' hidden><svg class='ico' viewBox='0 0 24 24' aria-hidden='true' "
           "stroke-width='2.2'><path d='M15 5l-7 7 7 7'/></svg></button>");
-  sb_printf(sb, "<div class='shelf-row %s'>", kClass[kind >= 0 && kind <= 2 ? kind : 0]);
+  // A shelf is one stop in the tab order: the script keeps one card focusable and moves
+  // between the cards with the arrow keys.
+  sb_printf(sb, "<div class='shelf-row %s' data-rove>", kClass[kind >= 0 && kind <= 2 ? kind : 0]);
 }
 
 void quor_shelf_end(sbuf& sb) {
   sb_puts(sb,
-          "</div><button class='shelf-nav next' type='button' aria-label='Scroll right' hidden><svg class='ico' "
+          "</div><button class='shelf-nav next' type='button' aria-label='Scroll right' tabindex='-1' hidden><svg class='ico' "
           "viewBox='0 0 24 24' aria-hidden='true' stroke-width='2.2'><path d='M9 5l7 7-7 7'/></svg></button></div>"
           "</div></section>\n");
 }

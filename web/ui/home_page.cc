@@ -1,5 +1,7 @@
 #include "web/ui/home_page.h"
 
+#include <set>
+
 #include "web/core/links.h"
 #include "web/ui/cards.h"
 #include "web/ui/jread.h"
@@ -14,6 +16,39 @@ namespace {
 
 constexpr std::string_view kTitlePattern = "/title?id=%s";
 constexpr std::size_t kContinueMax = 20;
+
+// Readable names for the upstream's own list names.
+struct KnownList {
+  std::string_view raw;
+  std::string_view title;
+};
+constexpr KnownList kKnownLists[] = {
+    {"MoviePopular", "Popular Movies"},          {"TVShowPopular", "Popular TV Shows"},
+    {"MovieTopRated", "Top Rated Movies"},       {"TVShowTopRated", "Top Rated TV Shows"},
+    {"MovieNowPlaying", "In Cinemas Now"},       {"MovieUpcoming", "Coming Soon"},
+    {"TVShowOnTheAir", "On the Air This Week"},  {"TVShowAiringToday", "Airing Today"},
+    {"MovieTrending", "Trending Movies"},        {"TVShowTrending", "Trending TV Shows"},
+};
+
+// The titles already used on the page: no two shelves share one.
+class ShelfTitles {
+ public:
+  // `title` when it is free, else `alternative`, else the title numbered.
+  std::string claim(std::string title, std::string_view alternative) {
+    if (!used_.contains(title)) return take(std::move(title));
+    if (!alternative.empty() && !used_.contains(std::string(alternative))) return take(std::string(alternative));
+    for (int n = 2;; ++n)
+      if (std::string numbered = title + " (" + std::to_string(n) + ")"; !used_.contains(numbered))
+        return take(std::move(numbered));
+  }
+
+ private:
+  std::string take(std::string title) {
+    used_.insert(title);
+    return title;
+  }
+  std::set<std::string> used_;
+};
 
 void continue_shelf(sbuf& sb, const Value& items) {
   quor_shelf_begin(sb, "Continue Watching", "", QUOR_SHELF_LANDSCAPE, quor_link("/account"));
@@ -40,16 +75,62 @@ std::string see_all_href(const Value& shelf, std::string_view title) {
   return id.empty() ? std::string() : quor_link("/browse?row=" + quor_url_encode(id));
 }
 
-void model_shelf(sbuf& sb, const Value& shelf) {
+void model_shelf(sbuf& sb, const Value& shelf, ShelfTitles& titles) {
   const Value* items = jget_items(shelf, "items");
   if (!items) return;
   const std::string_view title = jget_str(shelf, "title").value_or("Shelf");
-  quor_shelf_begin(sb, title, "", QUOR_SHELF_POSTER, see_all_href(shelf, title));
+  const std::string_view group = jget_str(shelf, "group").value_or("");
+  std::string shown = home_shelf_title(title);
+  const std::string qualified = group == "Movies" ? shown + " Movies" : group == "Series" ? shown + " TV Shows" : "";
+  shown = titles.claim(std::move(shown), qualified);
+  quor_shelf_begin(sb, shown, "", QUOR_SHELF_POSTER, see_all_href(shelf, title));
   for (const Value& card : items->GetArray()) quor_card(sb, card, QUOR_SHELF_POSTER, kTitlePattern, nullptr);
   quor_shelf_end(sb);
 }
 
+// What the availability dots on the cards mean, next to the genre row.
+void dots_legend(sbuf& sb) {
+  sb_puts(sb,
+          "<p class='dots-legend' id='dotsLegend'><span><i class='pc-dot y' aria-hidden='true'></i>On DRAVE+</span>"
+          "<span><i class='pc-dot' aria-hidden='true'></i>On the high-speed server</span></p>");
+}
+
+// Every genre of the model as a chip leading to its browse view.
+void genre_row(sbuf& sb, const Value& genres) {
+  sb_puts(sb, "<nav class='genre-row' aria-label='Genres'><h2 class='vh'>Genres</h2><div class='chips' data-rove>");
+  for (const Value& genre : genres.GetArray()) {
+    const std::string_view name = jget_str(genre, "name").value_or("");
+    const std::string_view id = jget_str(genre, "id").value_or("");
+    if (name.empty() || id.empty()) continue;
+    sb_puts(sb, "<a class='chip' href='");
+    sb_html(sb, quor_link("/browse?row=" + quor_url_encode(id)));
+    sb_puts(sb, "'>");
+    sb_html(sb, name);
+    sb_puts(sb, "</a>");
+  }
+  sb_puts(sb, "</div></nav>");
+}
+
 }  // namespace
+
+std::string home_shelf_title(std::string_view raw) {
+  for (const KnownList& known : kKnownLists)
+    if (known.raw == raw) return std::string(known.title);
+  if (raw.find(' ') != std::string_view::npos) return std::string(raw);
+  // An unknown list name in one word: split it into words at its capitals ("TVShowNew"
+  // gives "TV Show New").
+  const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  std::string out;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (i > 0 && upper(c) &&
+        (lower(raw[i - 1]) || (upper(raw[i - 1]) && i + 1 < raw.size() && lower(raw[i + 1]))))
+      out += ' ';
+    out += c;
+  }
+  return out;
+}
 
 void quor_home_content(sbuf& sb, const Value& model) {
   if (!model.IsObject()) {
@@ -66,11 +147,25 @@ void quor_home_content(sbuf& sb, const Value& model) {
     return;
   }
   quor_hero(sb, heroes, kTitlePattern);
-  if (cont) continue_shelf(sb, *cont);
+  const Value* genres = jget_items(model, "genres");
+  sb_puts(sb, "<div class='quor-wrap home-extras'>");
+  dots_legend(sb);
+  sb_puts(sb, "</div>");
+  if (genres) {
+    sb_puts(sb, "<div class='quor-wrap'>");
+    genre_row(sb, *genres);
+    sb_puts(sb, "</div>");
+  }
+  ShelfTitles titles;
+  if (cont) {
+    titles.claim("Continue Watching", "");
+    continue_shelf(sb, *cont);
+  }
   if (shelves)
-    for (const Value& shelf : shelves->GetArray()) model_shelf(sb, shelf);
+    for (const Value& shelf : shelves->GetArray()) model_shelf(sb, shelf, titles);
   if (featured) {
-    quor_shelf_begin(sb, "Featured", "now playing", QUOR_SHELF_POSTER, "");
+    const std::string title = titles.claim("Featured", "Now Playing");
+    quor_shelf_begin(sb, title, title == "Now Playing" ? "" : "now playing", QUOR_SHELF_POSTER, "");
     for (const Value& card : featured->GetArray()) quor_card(sb, card, QUOR_SHELF_POSTER, kTitlePattern, nullptr);
     quor_shelf_end(sb);
   }
@@ -78,6 +173,7 @@ void quor_home_content(sbuf& sb, const Value& model) {
 
 void quor_home_page(sbuf& sb, const Value& model) {
   quor_page_begin(sb, "DRAVE+", "home");
+  sb_puts(sb, "<h1 class='vh'>DRAVE+ Home</h1>");
   quor_home_content(sb, model);
   quor_page_end(sb);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "api/core/json.h"
 #include "api/core/sbuf.h"
@@ -12,6 +13,10 @@ namespace quor::web {
 // Cards per shelf the home page asks the API for.
 inline constexpr int QUOR_HOME_CAP = 40;
 
+// A shelf's title as people read it: known upstream list names get their readable name
+// ("MoviePopular" gives "Popular Movies"), other one-word names are split at their capitals,
+// titles with spaces stay as they are.
+std::string home_shelf_title(std::string_view raw);
 // The page content (inside the shell) for a home model.
 void quor_home_content(sbuf& sb, const quor::json::Value& model);
 // The whole page: shell, content, shell end.

@@ -61,6 +61,57 @@ TEST(HomePage, SeeAllLeadsToTheWholeListOfItsShelf) {
   }
 }
 
+TEST(HomePage, ShelfTitlesAreReadable) {
+  struct Case {
+    const char* raw;
+    const char* shown;
+  };
+  for (const Case& c : std::vector<Case>{{"MoviePopular", "Popular Movies"},
+                                         {"TVShowTopRated", "Top Rated TV Shows"},
+                                         {"TVShowNewThisWeek", "TV Show New This Week"},
+                                         {"StaffPicks", "Staff Picks"},
+                                         {"Drama", "Drama"},
+                                         {"Sci-Fi & Fantasy", "Sci-Fi & Fantasy"},
+                                         {"DRAVE+ Originals", "DRAVE+ Originals"},
+                                         {"HBO", "HBO"}})
+    EXPECT_EQ(home_shelf_title(c.raw), c.shown) << c.raw;
+}
+
+// No two shelves share a title: a movie or series shelf is qualified by its kind, the
+// featured titles become "Now Playing", anything else is numbered.
+TEST(HomePage, NoTwoShelvesShareATitle) {
+  WebEnv env;
+  const HtmlProbe p(content(
+      R"({"shelves":[{"title":"Featured","group":"Movies","items":[{"imDbId":"tt1"}]},
+                     {"title":"Featured","group":"Series","items":[{"imDbId":"tt2"}]},
+                     {"title":"Picks","items":[{"imDbId":"tt3"}]},{"title":"Picks","items":[{"imDbId":"tt4"}]},
+                     {"title":"MovieNowPlaying","items":[{"imDbId":"tt5"}]},
+                     {"title":"In Cinemas Now","items":[{"imDbId":"tt6"}]}],
+         "featured":[{"imDbId":"tt9","title":"F"}]})"));
+  EXPECT_EQ(p.texts("//h2[@class='shelf-title']"),
+            (std::vector<std::string>{"Featured", "Featured TV Shows", "Picks", "Picks (2)", "In Cinemas Now",
+                                      "In Cinemas Now (2)", "Now Playing"}));
+}
+
+TEST(HomePage, GenresLegendAndOneHeading) {
+  WebEnv env;
+  env.set("QUOR_AUTH", "none");
+  const auto doc = quor::json::Doc::parse(
+      R"({"shelves":[{"title":"A","items":[{"imDbId":"tt1","inDraveQuor":true}]}],
+          "genres":[{"name":"Drama","id":"genre-drama","row":true},{"name":"Sci-Fi & Fantasy","id":"genre-sci-fi"},
+                    {"name":"","id":"x"}]})");
+  sbuf sb;
+  quor_home_page(sb, doc->root());
+  const HtmlProbe p(sb.str());
+  EXPECT_EQ(p.texts("//nav[@class='genre-row']//a[@class='chip']"), (std::vector<std::string>{"Drama", "Sci-Fi & Fantasy"}));
+  EXPECT_EQ(p.attrs("//nav[@class='genre-row']//a[@class='chip']", "href"),
+            (std::vector<std::string>{"/browse?row=genre-drama", "/browse?row=genre-sci-fi"}));
+  EXPECT_EQ(p.texts("//p[@id='dotsLegend']/span"), (std::vector<std::string>{"On DRAVE+", "On the high-speed server"}));
+  EXPECT_EQ(p.attr("//span[@class='pc-dots']", "title"), "On DRAVE+");
+  EXPECT_EQ(p.text("//span[@class='pc-dots']/span[@class='vh']"), "On DRAVE+");
+  EXPECT_EQ(p.count("//h1"), 1);
+}
+
 TEST(HomePage, TextFromTheModelIsEscaped) {
   WebEnv env;
   const std::string html = content(

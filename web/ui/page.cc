@@ -1,5 +1,6 @@
 #include "web/ui/page.h"
 
+#include "common/identity_file.h"
 #include "web/core/config.h"
 #include "web/core/gate.h"
 #include "web/core/links.h"
@@ -43,6 +44,32 @@ void tab_icon(sbuf& sb, std::string_view id) {
   sb_puts(sb, "</svg>");
 }
 
+// Whether the visitor is outside the gate: they see the brand and the sign-in form, nothing
+// of the account or the sections behind it.
+bool visitor_signed_out() {
+  const int mode = quor_auth_mode();
+  if (mode == QUOR_AUTH_NONE) return false;
+  if (mode == QUOR_AUTH_PASSWORD && quor_config("QUOR_PASSWORD", "").empty()) return false;
+  return !quor_authenticated();
+}
+
+// The name the account chip shows: the owner's display name, else the e-mail, else "Owner".
+// The raw user id is never shown.
+std::string owner_label(bool password) {
+  std::string name, email;
+  if (password) {
+    if (const auto id = identity_file_read(quor_web_data_dir() + "/identity.json")) {
+      name = id->name;
+      email = id->email;
+    }
+  } else {
+    email = quor_user_email();
+  }
+  std::string label = !name.empty() ? name : !email.empty() ? email : "Owner";
+  if (label.size() > 255) label.resize(255);
+  return label;
+}
+
 // A configured address when it is usable in an attribute; "/..." goes under the prefix.
 std::string usable_address(std::string value) {
   if (value.empty() || value.find_first_of("'\"<>") != std::string::npos) return {};
@@ -50,7 +77,7 @@ std::string usable_address(std::string value) {
 }
 
 void menu_item(sbuf& sb, const char* cls, const std::string& href, std::string_view icon, const char* text) {
-  sb_printf(sb, "<a class='%s' role='menuitem' href='", cls);
+  sb_printf(sb, "<a class='%s' href='", cls);
   sb_html(sb, href);
   sb_puts(sb, "'>");
   sb_puts(sb, kSvgOpen);
@@ -110,17 +137,26 @@ void quor_brand_mark(sbuf& sb) {
           "<path d='M12 3.6l2.6 6.1 6.1 2.3-6.1 2.3-2.6 6.1-2.6-6.1L3.3 12l6.1-2.3z' fill='currentColor'/></svg></span>");
 }
 
+std::string quor_avatar_letter(std::string_view name) {
+  if (name.empty()) return {};
+  const auto lead = static_cast<unsigned char>(name[0]);
+  if (lead < 0x80) return std::string(1, static_cast<char>(lead >= 'a' && lead <= 'z' ? lead - 'a' + 'A' : lead));
+  // A whole UTF-8 sequence: as many bytes as the lead byte announces, when they are there.
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (length == 1 || name.size() < length) return "?";
+  for (std::size_t i = 1; i < length; ++i)
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80) return "?";
+  return std::string(name.substr(0, length));
+}
+
 void user_menu(sbuf& sb) {
   const int mode = quor_auth_mode();
   if (mode == QUOR_AUTH_NONE) return;
   const bool password = mode == QUOR_AUTH_PASSWORD;
   if (password && quor_config("QUOR_PASSWORD", "").empty()) return;
   if (!quor_authenticated()) return;  // a signed-out visitor sees nothing of the account
-  std::string name = password ? quor_user_id() : quor_user_email();
-  if (name.empty()) name = "DRAVE+";
-  if (name.size() > 255) name.resize(255);
-  char letter = name[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  const std::string name = owner_label(password);
+  const std::string letter = quor_avatar_letter(name);
 
   const std::string account = usable_address(quor_config("QUOR_ACCOUNT_URL", "/account"));
   // Our own sign-out changes state, so it is a POST form; a configured outside address
@@ -131,12 +167,13 @@ void user_menu(sbuf& sb) {
 
   sb_puts(sb,
           "<div class='usermenu' id='quorUserMenu'><button class='user-chip' id='quorUserChip' type='button' "
-          "title='Account / sign out' aria-haspopup='true' aria-expanded='false'><span class='user-avatar'>");
-  sb_html(sb, std::string_view(&letter, 1));
+          "title='Account / sign out' aria-expanded='false' aria-controls='quorUserDrop'><span class='user-avatar' "
+          "aria-hidden='true'>");
+  sb_html(sb, letter);
   sb_puts(sb, "</span><span class='user-email'>");
   sb_html(sb, name);
   sb_puts(sb, "</span><svg class='ico' viewBox='0 0 24 24' aria-hidden='true'><path d='M6 9l6 6 6-6'/></svg>");
-  sb_puts(sb, "</button><div class='user-drop' id='quorUserDrop' role='menu'><div class='user-drop-head'><div class='ud-name'>");
+  sb_puts(sb, "</button><div class='user-drop' id='quorUserDrop'><div class='user-drop-head'><div class='ud-name'>");
   sb_html(sb, name);
   sb_puts(sb, "</div><div class='ud-email'>");
   sb_html(sb, password ? "self-hosted" : "signed in");
@@ -158,7 +195,7 @@ void user_menu(sbuf& sb) {
   if (own_logout) {
     sb_puts(sb, "<form class='user-form' method='post' action='");
     sb_html(sb, logout);
-    sb_puts(sb, "'><button class='user-item danger' role='menuitem' type='submit'>");
+    sb_puts(sb, "'><button class='user-item danger' type='submit'>");
     sb_puts(sb, kSvgOpen);
     sb_puts(sb, kSignOutIcon);
     sb_puts(sb, "</svg>Sign out</button></form>");
@@ -170,6 +207,7 @@ void user_menu(sbuf& sb) {
 
 void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active) {
   g_active = active.empty() ? std::nullopt : std::optional<std::string>(active);
+  const bool signed_out = visitor_signed_out();
   const bool bare = quor_wants_bare();
   sb_puts(sb,
           "<!DOCTYPE html>\n<html lang='en'");
@@ -193,16 +231,16 @@ void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active) 
   sb_puts(sb, quor_browse_css());
   sb_puts(sb, kEmbeddedRule);
   sb_putn(sb, card_css(), card_css_len());
-  sb_puts(sb, "</style>\n</head>\n<body>\n");
+  sb_puts(sb, "</style>\n</head>\n<body>\n<a class='skip-link' href='#main'>Skip to content</a>\n");
 
   sb_puts(sb, "<nav class='quor-nav' aria-label='Main'><a class='quor-brand' href='");
   sb_html(sb, quor_link("/"));
   sb_puts(sb, "' aria-label='DRAVE+ home'>");
   quor_brand_mark(sb);
   sb_puts(sb, "<span>DRAVE<em>+</em></span></a><div class='quor-tabs'>");
-  tab_links(sb, "<a class='quor-tab' href='", false);
+  if (!signed_out) tab_links(sb, "<a class='quor-tab' href='", false);
   sb_puts(sb, "</div><div class='quor-nav-right'>");
-  nav_search(sb);
+  if (!signed_out) nav_search(sb);
   sb_puts(sb,
           "<button class='icon-btn' id='themeToggle' title='Toggle appearance' "
           "aria-label='Toggle appearance'><svg class='ico ico-moon' viewBox='0 0 24 24' aria-hidden='true'><path "
@@ -210,16 +248,19 @@ void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active) 
           "aria-hidden='true'><circle cx='12' cy='12' r='4'/><path d='M12 2v2.5M12 19.5V22M2 12h2.5M19.5 12H22M4.9 "
           "4.9l1.8 1.8M17.3 17.3l1.8 1.8M4.9 19.1l1.8-1.8M17.3 6.7l1.8-1.8'/></svg></button>\n");
   user_menu(sb);
-  sb_puts(sb, "</div></nav>\n<main class='quor-main' id='main'>\n");
+  sb_puts(sb, "</div></nav>\n<main class='quor-main' id='main' tabindex='-1'>\n");
 }
 
 void quor_page_end(sbuf& sb) {
   sb_puts(sb, "</main>\n<footer class='quor-footer'><div class='quor-wrap quor-foot'><span class='quor-foot-brand'>");
   quor_brand_mark(sb);
-  sb_puts(sb, "DRAVE<em>+</em></span><span>Self-hosted streaming front end</span>");
-  static constexpr std::pair<const char*, const char*> kLinks[] = {
-      {"/specimen", "Specimen"}, {"/settings", "Settings"}, {"/?format=json", "API"}};
+  sb_puts(sb, "<span>DRAVE<em>+</em></span></span><span>Self-hosted streaming front end</span>");
+  // The model's JSON stays one query away (format=json) but is no footer link: it is a raw
+  // document, not a page.
+  static constexpr std::pair<const char*, const char*> kLinks[] = {{"/specimen", "Specimen"}, {"/settings", "Settings"}};
+  const bool signed_out = visitor_signed_out();
   for (const auto& [path, label] : kLinks) {
+    if (signed_out) break;
     sb_puts(sb, "<span class='quor-foot-sep'>\xC2\xB7</span><a href='");
     sb_puts(sb, quor_link(path));
     sb_puts(sb, "'>");
@@ -227,9 +268,12 @@ void quor_page_end(sbuf& sb) {
     sb_puts(sb, "</a>");
   }
   sb_puts(sb, "<span class='quor-foot-spacer'></span><span>v1.0.0</span></div></footer>\n");
-  sb_puts(sb, "<nav class='quor-tabbar' aria-label='Sections'>");
-  tab_links(sb, "<a href='", true);
-  sb_puts(sb, "</nav>\n<script>\n");
+  if (!signed_out) {
+    sb_puts(sb, "<nav class='quor-tabbar' aria-label='Sections'>");
+    tab_links(sb, "<a href='", true);
+    sb_puts(sb, "</nav>\n");
+  }
+  sb_puts(sb, "<script>\n");
   sb_puts(sb, quor_theme_js());
   sb_puts(sb, "</script>\n<script>\n");
   sb_putn(sb, quor_js(), quor_js_len());

@@ -35,7 +35,10 @@ void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active);
 void quor_page_end(sbuf& sb);
 // Status 200, "Cache-Control: no-store" and the page as HTML; ends the process.
 [[noreturn]] void quor_page_emit(const sbuf* sb);
-// The user chip and its drop-down (nothing in "none" mode).
+// The avatar letter of a name: its first whole UTF-8 character, ASCII letters upper-cased;
+// "?" for a broken sequence, empty for an empty name.
+std::string quor_avatar_letter(std::string_view name);
+// The user chip and its drop-down (nothing in "none" mode, nothing for a signed-out visitor).
 void user_menu(sbuf& sb);
 // The brand mark: a ringed four-pointed star.
 void quor_brand_mark(sbuf& sb);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "common/files.h"
+
 #include "tests/support/html_probe.h"
 #include "tests/support/web_env.h"
 #include "web/ui/assets.h"
+#include "web/core/config.h"
 
 namespace quor::web {
 
@@ -30,6 +35,7 @@ TEST(PageShell, TitleIsEscapedAndDefaults) {
 
 TEST(PageShell, ActiveTabIsMarkedInBothBars) {
   WebEnv env;
+  env.set("QUOR_AUTH", "none");  // an open site: the whole shell
   const HtmlProbe p(page("t", "series"));
   EXPECT_EQ(p.texts("//div[@class='quor-tabs']/a[@aria-current='page']"), (std::vector<std::string>{"TV Shows"}));
   EXPECT_EQ(p.texts("//nav[@class='quor-tabbar']/a[@aria-current='page']"), (std::vector<std::string>{"TV Shows"}));
@@ -39,13 +45,15 @@ TEST(PageShell, ActiveTabIsMarkedInBothBars) {
 
 TEST(PageShell, TabsAndFooterLinksGoUnderThePrefix) {
   WebEnv env;
+  env.set("QUOR_AUTH", "none");  // an open site: the whole shell
   env.set("HTTP_X_FORWARDED_PREFIX", "/media");
   const HtmlProbe p(page("t", ""));
   EXPECT_EQ(p.attrs("//div[@class='quor-tabs']/a", "href"),
             (std::vector<std::string>{"/media/", "/media/browse?kind=movies", "/media/browse?kind=series",
                                       "/media/search"}));
   EXPECT_EQ(p.attrs("//footer//a", "href"),
-            (std::vector<std::string>{"/media/specimen", "/media/settings", "/media/?format=json"}));
+            (std::vector<std::string>{"/media/specimen", "/media/settings"}));
+  EXPECT_EQ(p.text("//span[@class='quor-foot-brand']/span[not(@class)]"), "DRAVE+") << "one word, no flex gap";
   EXPECT_EQ(p.texts("//footer//span[last()]").back(), "v1.0.0");
   EXPECT_EQ(p.attr("//a[@class='quor-brand']", "href"), "/media/");
 }
@@ -85,14 +93,18 @@ TEST(UserMenu, ModesAndNames) {
     env.set("HTTP_X_QUOR_PASSWORD", "pw");
     const HtmlProbe p(page("t", ""));
     EXPECT_EQ(p.text("//span[@class='user-avatar']"), "O");
-    EXPECT_EQ(p.text("//span[@class='user-email']"), "owner<1>");
+    EXPECT_EQ(p.text("//span[@class='user-email']"), "Owner") << "never the raw user id";
     EXPECT_EQ(p.text("//div[@class='ud-email']"), "self-hosted");
     EXPECT_EQ(p.attr("//form[@class='user-form']", "method"), "post") << "signing out changes state";
     EXPECT_EQ(p.attr("//form[@class='user-form']", "action"), "/logout");
     EXPECT_EQ(p.text("//form/button[@class='user-item danger']"), "Sign out");
-    EXPECT_EQ(p.texts("//*[@role='menuitem']"), (std::vector<std::string>{"Settings", "Account", "Profiles", "Sign out"}));
-    EXPECT_EQ(p.attr("(//a[@role='menuitem'])[2]", "href"), "/account");
-    EXPECT_EQ(p.attr("(//a[@role='menuitem'])[3]", "href"), "/account#profiles");
+    EXPECT_EQ(p.texts("//*[contains(@class,'user-item')]"),
+              (std::vector<std::string>{"Settings", "Account", "Profiles", "Sign out"}));
+    EXPECT_EQ(p.attr("(//a[@class='user-item'])[2]", "href"), "/account");
+    EXPECT_EQ(p.attr("(//a[@class='user-item'])[3]", "href"), "/account#profiles");
+    // A disclosure of links and forms, not a menu widget.
+    EXPECT_EQ(p.count("//*[@role='menu' or @role='menuitem' or @aria-haspopup]"), 0);
+    EXPECT_EQ(p.attr("//button[@id='quorUserChip']", "aria-controls"), "quorUserDrop");
   }
   {
     WebEnv env;
@@ -100,13 +112,72 @@ TEST(UserMenu, ModesAndNames) {
     const HtmlProbe p(page("t", ""));
     EXPECT_EQ(p.text("//span[@class='user-email']"), "viewer@example.org");
     EXPECT_EQ(p.text("//div[@class='ud-email']"), "signed in");
-    EXPECT_EQ(p.texts("//a[@role='menuitem']"), (std::vector<std::string>{"Settings", "Account", "Profiles"}));
+    EXPECT_EQ(p.text("//span[@class='user-avatar']"), "V");
+    EXPECT_EQ(p.texts("//a[contains(@class,'user-item')]"), (std::vector<std::string>{"Settings", "Account", "Profiles"}));
     env.set("QUOR_ACCOUNT_URL", "https://x/'onmouseover='a").set("HTTP_X_FORWARDED_PREFIX", "/m");
     env.set("QUOR_LOGOUT_URL", "/bye");
     const HtmlProbe q(page("t", ""));
-    EXPECT_EQ(q.texts("//a[@role='menuitem']"), (std::vector<std::string>{"Settings", "Profiles", "Sign out"}));
+    EXPECT_EQ(q.texts("//a[contains(@class,'user-item')]"), (std::vector<std::string>{"Settings", "Profiles", "Sign out"}));
     EXPECT_EQ(q.attr("//a[@class='user-item danger']", "href"), "/m/bye");
   }
+}
+
+// The chip names the owner by the identity's display name, else its e-mail, else "Owner".
+TEST(UserMenu, ChipShowsTheOwnersNameFromTheIdentity) {
+  struct Case {
+    const char* identity;
+    const char* label;
+    const char* letter;
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"({"userId":"5","email":"me@example.org","name":"\u00e9lodie"})", "\u00e9lodie", "\u00e9"},
+           {R"({"userId":"5","email":"me@example.org"})", "me@example.org", "M"},
+           {R"({"userId":"5"})", "Owner", "O"},
+       }) {
+    WebEnv env;
+    env.set("QUOR_AUTH", "password").set("QUOR_PASSWORD", "pw").set("HTTP_X_QUOR_PASSWORD", "pw");
+    quor_mkdir_p(quor_web_data_dir());
+    std::ofstream(quor_web_data_dir() + "/identity.json") << c.identity;
+    const HtmlProbe p(page("t", ""));
+    EXPECT_EQ(p.text("//span[@class='user-email']"), c.label) << c.identity;
+    EXPECT_EQ(p.text("//span[@class='user-avatar']"), c.letter) << c.identity;
+  }
+}
+
+TEST(UserMenu, AvatarLetterIsAWholeCharacter) {
+  EXPECT_EQ(quor_avatar_letter("zoe"), "Z");
+  EXPECT_EQ(quor_avatar_letter("\u00e9lodie"), "\u00e9");
+  EXPECT_EQ(quor_avatar_letter("\U0001F600 smile"), "\U0001F600");
+  EXPECT_EQ(quor_avatar_letter("\xE2\x82"), "?") << "cut sequence";
+  EXPECT_EQ(quor_avatar_letter("\x80x"), "?") << "continuation byte first";
+  EXPECT_EQ(quor_avatar_letter(""), "");
+}
+
+// Outside the gate a visitor sees the brand and the page, nothing of the sections or the
+// account; inside it the whole shell.
+TEST(PageShell, SignedOutVisitorSeesNoNavigation) {
+  WebEnv env;
+  env.set("QUOR_AUTH", "password").set("QUOR_PASSWORD", "pw");
+  const HtmlProbe out(page("t", ""));
+  EXPECT_EQ(out.count("//a[@class='quor-brand']"), 1);
+  EXPECT_EQ(out.count("//div[@class='quor-tabs']/a"), 0);
+  EXPECT_EQ(out.count("//form[@class='quor-search']"), 0);
+  EXPECT_EQ(out.count("//nav[@class='quor-tabbar']"), 0);
+  EXPECT_EQ(out.count("//footer//a"), 0);
+  EXPECT_EQ(out.count("//div[@id='quorUserMenu']"), 0);
+  env.set("HTTP_X_QUOR_PASSWORD", "pw");
+  const HtmlProbe in(page("t", ""));
+  EXPECT_EQ(in.count("//div[@class='quor-tabs']/a"), 4);
+  EXPECT_EQ(in.count("//nav[@class='quor-tabbar']/a"), 4);
+  EXPECT_EQ(in.count("//div[@id='quorUserMenu']"), 1);
+}
+
+TEST(PageShell, SkipLinkLeadsToMain) {
+  WebEnv env;
+  const HtmlProbe p(page("t", ""));
+  EXPECT_EQ(p.attr("(//body/a)[1]", "href"), "#main");
+  EXPECT_EQ(p.text("(//body/a)[1]"), "Skip to content");
+  EXPECT_EQ(p.count("//main[@id='main']"), 1);
 }
 
 }  // namespace quor::web

@@ -53,6 +53,7 @@ TEST(PersonPage, BiographyFoldsOnlyWhenLongAndNeverInsideACharacter) {
 
 TEST(SearchPage, FocusesAnEmptyFieldAndKeepsTheQueryWhenNothingIsFound) {
   WebEnv env;
+  env.set("QUOR_AUTH", "none");  // an open site: the whole shell
   {
     sbuf sb;
     quor_search_page(sb, nullptr, "");
@@ -72,6 +73,7 @@ TEST(SearchPage, FocusesAnEmptyFieldAndKeepsTheQueryWhenNothingIsFound) {
 
 TEST(PageShell, EveryPageHasTheSearchFieldInItsNavigation) {
   WebEnv env;
+  env.set("QUOR_AUTH", "none");  // an open site: the whole shell
   env.set("HTTP_X_FORWARDED_PREFIX", "/media");
   sbuf sb;
   quor_search_page(sb, nullptr, "");

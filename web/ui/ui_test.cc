@@ -38,6 +38,11 @@ TEST(Hero, SlidesAndDots) {
   EXPECT_EQ(ten.count("//button[contains(@class,'hero-dot')]"), 8);
   EXPECT_EQ(ten.count("//button[@class='hero-dot on']"), 1);
   EXPECT_EQ(ten.attr("(//button[contains(@class,'hero-dot')])[8]", "aria-label"), "Slide 8");
+  EXPECT_EQ(ten.attrs("//button[@aria-current='true']", "aria-label"), (std::vector<std::string>{"Slide 1"}));
+  EXPECT_EQ(ten.attr("(//button[contains(@class,'hero-dot')])[3]", "aria-controls"), "heroSlide3");
+  EXPECT_EQ(ten.count("//section[@id='heroSlide3']"), 1);
+  // The pause control waits for the script that runs the auto-advance.
+  EXPECT_EQ(ten.count("//button[@class='hero-pause'][@hidden][@aria-pressed='false']"), 1);
   EXPECT_EQ(hero("[]"), "");
   EXPECT_EQ(hero("{}"), "");
 }
@@ -47,8 +52,16 @@ TEST(Hero, SlideContent) {
       {"imDbId":"tt7","title":"Show <1>","plot":"P & Q","pictureUrl":"https://i/t/p/original/bg.jpg",
        "year":"2019","duration":120,"isTVShow":true}]}])"));
   EXPECT_EQ(h.attr("//div[@class='hero-bg']/img", "src"), "https://i/t/p/w1280/bg.jpg");
-  EXPECT_EQ(h.attr("//img[@class='hero-logo']", "src"), "https://i/t/p/w500/logo.png");
-  EXPECT_EQ(h.attr("//img[@class='hero-logo']", "alt"), "Show <1>");
+  // The backdrop's width follows the viewport.
+  EXPECT_EQ(h.attr("//div[@class='hero-bg']/img", "srcset"),
+            "https://i/t/p/w780/bg.jpg 780w, https://i/t/p/w1280/bg.jpg 1280w, https://i/t/p/original/bg.jpg 1920w");
+  EXPECT_EQ(h.attr("//div[@class='hero-bg']/img", "sizes"), "100vw");
+  // The film's title is the heading; the spotlight's logo is the eyebrow above it, named
+  // for what it shows.
+  EXPECT_EQ(h.text("//h2[@class='hero-title']"), "Show <1>");
+  EXPECT_EQ(h.attr("//p[@class='hero-eyebrow']/img", "src"), "https://i/t/p/w500/logo.png");
+  EXPECT_EQ(h.attr("//p[@class='hero-eyebrow']/img", "alt"), "Spotlight");
+  EXPECT_EQ(h.count("//h1"), 0) << "the page has its own h1";
   EXPECT_EQ(h.texts("//div[@class='hero-meta']/span[not(@class)]"), (std::vector<std::string>{"2019", "Series"}));
   EXPECT_EQ(h.text("//p[@class='hero-plot']"), "P & Q");
   EXPECT_EQ(h.text("(//div[@class='hero-actions']/a)[1]"), "View Series");
@@ -61,9 +74,20 @@ TEST(Hero, SlideContent) {
   EXPECT_EQ(h.attr("//div[@class='hero-actions']/form/button", "class"), "quor-btn ghost");
 }
 
+TEST(Hero, TitleWithoutSpotlightAndBackdropOutsideThePictureHost) {
+  const HtmlProbe h(hero(R"([{"items":[{"imDbId":"tt7","title":"Film","pictureUrl":"/local/bg.jpg","duration":95}]},
+                            {"title":"Spot","items":[{"imDbId":"tt8","title":"Other"}]}])"));
+  EXPECT_EQ(h.texts("//h2[@class='hero-title']"), (std::vector<std::string>{"Film", "Other"}));
+  EXPECT_EQ(h.texts("//p[@class='hero-eyebrow']"), (std::vector<std::string>{"Spot"}));
+  EXPECT_EQ(h.attr("//div[@class='hero-bg']/img", "src"), "/local/bg.jpg");
+  EXPECT_EQ(h.count("//div[@class='hero-bg']/img[@srcset]"), 0) << "one size only";
+  EXPECT_EQ(h.text("//div[@class='hero-meta']/span[2]"), "95 min");
+}
+
 TEST(Hero, GroupWithoutItems) {
   const HtmlProbe h(hero(R"([{"title":"Just a group"}])"));
-  EXPECT_EQ(h.text("//h1[@class='hero-title']"), "Just a group");
+  EXPECT_EQ(h.text("//h2[@class='hero-title']"), "Just a group");
+  EXPECT_EQ(h.count("//p[@class='hero-eyebrow']"), 0) << "the name once";
   EXPECT_EQ(h.count("//div[@class='hero-meta']/*"), 0);
   EXPECT_EQ(h.text("//div[@class='hero-actions']/a"), "Play");
   EXPECT_EQ(h.attr("//div[@class='hero-actions']/a", "href"), "/title?id=");
@@ -81,6 +105,9 @@ TEST(Shelf, HeadAndHiddenArrows) {
   EXPECT_EQ(s.attr("//a[@class='shelf-more']", "href"), "/browse?kind=movies&list=a");
   EXPECT_EQ(s.count("//div[@class='shelf-row landscape']"), 1);
   EXPECT_EQ(s.count("//button[contains(@class,'shelf-nav')][@hidden]"), 2);
+  // The arrows are for pointers; keyboard users move through the row itself, one stop.
+  EXPECT_EQ(s.count("//button[contains(@class,'shelf-nav')][@tabindex='-1']"), 2);
+  EXPECT_EQ(s.count("//div[@class='shelf-row landscape'][@data-rove]"), 1);
 }
 
 TEST(Blocks, ButtonsEmptyStateRatingsChipsTabs) {

@@ -1,0 +1,57 @@
+// axe-core over the sign-in page, the home page and the specimen, in the dark and the light
+// theme at 390 and 1440 px, over the demo catalogue. Serious and critical violations fail
+// the test; the figures of every run are printed.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { demoSiteMissing, startSignedInDemo } from './demo_site.mjs';
+
+const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+const missing = demoSiteMissing();
+
+describe('accessibility (axe-core)', { skip: missing ?? false }, () => {
+  let demo;
+  let site;
+  let browser;
+  let signedIn;
+
+  before(async () => {
+    demo = await startSignedInDemo();
+    ({ site, browser, signedIn } = demo);
+  });
+  after(async () => {
+    await demo?.stop();
+  });
+
+  const pages = [
+    { path: '/login', signedIn: false },
+    { path: '/', signedIn: true },
+    { path: '/specimen', signedIn: true },
+  ];
+  for (const { path, signedIn: needsSignIn } of pages) {
+    for (const width of [390, 1440]) {
+      for (const scheme of ['dark', 'light']) {
+        test(`${path} at ${width} px, ${scheme}`, async () => {
+          const context = await browser.newContext({
+            viewport: { width, height: 900 }, colorScheme: scheme, reducedMotion: 'reduce',
+            ...(needsSignIn ? { storageState: signedIn } : {}),
+          });
+          const page = await context.newPage();
+          await page.goto(`${site.base}${path}`);
+          await page.addScriptTag({ path: AXE });
+          const results = await page.evaluate(() => window.axe.run(document, {
+            resultTypes: ['violations'],
+            runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
+          }));
+          await context.close();
+          const counts = {};
+          for (const v of results.violations) counts[v.impact] = (counts[v.impact] ?? 0) + v.nodes.length;
+          console.log(`axe ${path} ${width}px ${scheme}: ${JSON.stringify(counts)} ` +
+            results.violations.map((v) => `${v.id}(${v.impact}:${v.nodes.length})`).join(' '));
+          const bad = results.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+          assert.deepEqual(bad.map((v) => `${v.id}: ${v.help} — ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`), []);
+        });
+      }
+    }
+  }
+});
