@@ -79,6 +79,8 @@ void add_media_routes(httplib::Server& server, Demo& demo) {
   // Stream addresses: the HLS playlist and segments of the sample for every known job.
   server.Get(R"(/hls/([^/]+)/(index\.m3u8|seg-\d+\.ts))", [&demo](const httplib::Request& req, httplib::Response& res) {
     if (!demo.jobs.find(req.matches[1])) return answer_error(res, 404, "unknown job");
+    // Players fetch HLS with scripts from the web front's origin, as from a real CDN.
+    res.set_header("Access-Control-Allow-Origin", "*");
     const std::string name = req.matches[2].str();
     const bool playlist = name == "index.m3u8";
     const auto media = media_file("hls/" + name);
