@@ -162,3 +162,11 @@ TEST_F(Watch, ResumeMatchesTheFileBySizeOrRoundedDuration) {
   EXPECT_DOUBLE_EQ(answer(record("0.02", 2000000000, "a")), 72) << "bounds inclusive";
   EXPECT_DOUBLE_EQ(answer(record("0.5", 2000000000, "b") + "," + record("0.25", 2000000000, "a")), 1800) << "newest";
 }
+
+TEST_F(Watch, FfprobeGivesUpAfterItsTimeLimit) {
+  Setting limit{"QUOR_FFPROBE_TIMEOUT", "1"};
+  up.on("/slow.mp4", {.body = "x", .headers = {{"Content-Type", "video/mp4"}}, .delay = std::chrono::seconds(8)});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(uw_ffprobe(up.url() + "/slow.mp4"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
