@@ -134,7 +134,7 @@ std::optional<std::string> uw_ffprobe(std::string_view link) {
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
   UniqueFd read_end(fds[0]), write_end(fds[1]);
   const std::string timeout_us = std::to_string(static_cast<long long>(limit) * 1000000);
-  std::vector<std::string> args = {*program, "-v", "quiet", "-protocol_whitelist", "http,https,tcp,tls,crypto",
+  std::vector<std::string> args = {*program, "-v", "quiet", "-protocol_whitelist", "http,https,tcp,tls",
                                    "-rw_timeout", timeout_us, "-print_format", "json", "-show_streams",
                                    "-show_format", "-i", std::string(link)};
   std::vector<char*> argv;
