@@ -5,6 +5,7 @@
 #include "common/text_codec.h"
 #include "common/text_ids.h"
 #include "demo/json_out.h"
+#include "demo/media.h"
 
 namespace demo {
 
@@ -38,7 +39,8 @@ struct File {
 
 }  // namespace
 
-std::int64_t file_seconds(const Title& t) { return static_cast<std::int64_t>(t.runtime) * 60 + t.index % 50; }
+// Every file plays the sample, so every file runs as long as the sample.
+std::int64_t file_seconds(const Title&) { return kSampleSeconds; }
 
 std::int64_t file_size_1080p(const Title& t) {
   return static_cast<std::int64_t>(kMegabits1080p * 125000.0 * static_cast<double>(file_seconds(t)));

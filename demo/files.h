@@ -14,7 +14,7 @@
 namespace demo {
 
 // The running time of every file of a title, in seconds (what GetFiles reports as
-// "durationSeconds").
+// "durationSeconds"): that of the sample media every file plays.
 std::int64_t file_seconds(const Title& t);
 // The size in bytes of the title's 1080p file.
 std::int64_t file_size_1080p(const Title& t);

@@ -8,6 +8,7 @@
 #include "demo/files.h"
 #include "demo/images.h"
 #include "demo/json_out.h"
+#include "demo/media.h"
 
 namespace demo {
 
@@ -25,6 +26,8 @@ std::string hls_playlist(int segments) {
   for (int i = 0; i < segments; ++i) out += "#EXTINF:4.000,\nseg-" + std::to_string(i) + ".ts\n";
   return out + "#EXT-X-ENDLIST\n";
 }
+
+bool demo_media_present() { return media_file("hls/index.m3u8").has_value(); }
 
 }  // namespace
 
@@ -73,17 +76,23 @@ void add_media_routes(httplib::Server& server, Demo& demo) {
     answer(res, 200, out.text());
   });
 
-  // Stream addresses: HLS playlists of known jobs. No picture is produced.
+  // Stream addresses: the HLS playlist and segments of the sample for every known job.
   server.Get(R"(/hls/([^/]+)/(index\.m3u8|seg-\d+\.ts))", [&demo](const httplib::Request& req, httplib::Response& res) {
     if (!demo.jobs.find(req.matches[1])) return answer_error(res, 404, "unknown job");
-    if (req.matches[2] == "index.m3u8") return answer(res, 200, hls_playlist(3), "application/vnd.apple.mpegurl");
-    answer(res, 200, std::string(188, '\0'), "video/mp2t");
+    // Players fetch HLS with scripts from the web front's origin, as from a real CDN.
+    res.set_header("Access-Control-Allow-Origin", "*");
+    const std::string name = req.matches[2].str();
+    const bool playlist = name == "index.m3u8";
+    const auto media = media_file("hls/" + name);
+    if (!media && !playlist && demo_media_present()) return answer_error(res, 404, "no such segment");
+    if (playlist) return answer(res, 200, media.value_or(hls_playlist(3)), "application/vnd.apple.mpegurl");
+    answer(res, 200, media.value_or(std::string(188, '\0')), "video/mp2t");
   });
 
-  // Direct file and link-service addresses: they answer (HEAD included) but carry no video.
+  // Direct file and link-service addresses: the sample MP4, byte ranges and HEAD included.
   server.Get(R"(/media/(direct|drive)/.+)", [](const httplib::Request&, httplib::Response& res) {
     res.set_header("Accept-Ranges", "bytes");
-    answer(res, 200, std::string(64, '\0'), "video/mp4");
+    answer(res, 200, media_file("sample.mp4").value_or(std::string(64, '\0')), "video/mp4");
   });
 
   server.Get(R"(/t/p/([^/]+)/([a-z]+)/([^/]+)\.svg)", [&demo](const httplib::Request& req, httplib::Response& res) {

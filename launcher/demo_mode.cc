@@ -46,6 +46,7 @@ void export_demo_environment(int port, const std::optional<std::string>& user_id
   for (const char* name : {"QUOR_DPIMDB_URL", "QUOR_GETLINK_BASE", "QUOR_STREAMING_URL", "QUOR_SEARCH_SERVICE_URL"})
     ::setenv(name, url.c_str(), 1);
   ::setenv("QUOR_LOGIN_URL", (url + "/api/User/LogIn").c_str(), 1);
+  ::setenv("QUOR_MARKER_HOST", DEMO_MARKER_HOST, 1);  // the host of the demo's marker entries
   if (user_id) ::setenv("QUOR_USER_ID", user_id->c_str(), 0);
 
   // A proxy from the environment cannot reach the launcher's loopback.

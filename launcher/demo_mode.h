@@ -10,6 +10,8 @@
 
 // The demo's key-value store (progress, watchlist) lives in the data directory.
 inline constexpr const char* DEMO_STORE_FILE = "demo-store.json";
+// The host of the demo's marker file entries (its --marker-host default).
+inline constexpr const char* DEMO_MARKER_HOST = "marker-cdn.drive-entries.dravel-demo.invalid";
 
 // "http://127.0.0.1:<port>"
 std::string demo_url(int port);

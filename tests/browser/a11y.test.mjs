@@ -33,7 +33,8 @@ describe('accessibility (axe-core)', { skip: missing ?? false }, () => {
       for (const scheme of ['dark', 'light']) {
         test(`${path} at ${width} px, ${scheme}`, async () => {
           const context = await browser.newContext({
-            viewport: { width, height: 900 }, colorScheme: scheme, reducedMotion: 'reduce',
+            // axe-core is injected as a script of its own, which the pages' policy would refuse.
+            viewport: { width, height: 900 }, colorScheme: scheme, reducedMotion: 'reduce', bypassCSP: true,
             ...(needsSignIn ? { storageState: signedIn } : {}),
           });
           const page = await context.newPage();

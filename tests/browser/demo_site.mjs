@@ -33,9 +33,11 @@ export async function startDemoSite() {
     apiBase,
     demoBase: `http://127.0.0.1:${demoPort}`,
     async stop() {
-      const exited = new Promise((r) => launcher.once('exit', r));
-      launcher.kill('SIGTERM');
-      await exited;
+      if (launcher.exitCode === null && launcher.signalCode === null) {
+        const exited = new Promise((r) => launcher.once('exit', r));
+        launcher.kill('SIGTERM');
+        await exited;
+      }
       rmSync(work, { recursive: true, force: true });
     },
   };

@@ -74,7 +74,7 @@ describe('title pages in a browser', { skip: missing ?? false }, () => {
     assert.equal(heading, name);
     assert.equal(await page.title().then((t) => t.includes(name)), true);
     assert.ok(await page.locator('.detail-actions a', { hasText: 'Play' }).count() === 1);
-    assert.equal(await page.locator('.detail-actions button[disabled]').count(), 1);
+    assert.equal(await page.locator('.detail-actions form.wl-toggle button[type=submit]').count(), 1);
     await loadAll(page);
     assert.deepEqual(failures, []);
     await context.close();

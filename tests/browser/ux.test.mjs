@@ -205,7 +205,12 @@ describe('the shell and the home page by keyboard and in both themes', { skip: m
     const page = await homePage({ colorScheme: 'dark' });
     await page.locator('#themeToggle').click();
     assert.equal(await page.evaluate(() => document.documentElement.getAttribute('data-theme')), 'light');
-    const byToggle = await colours(page, '.hero-actions .quor-btn');
+    // The colours change with a short transition: read them once it has ended.
+    let byToggle = await colours(page, '.hero-actions .quor-btn');
+    for (let i = 0; i < 20 && JSON.stringify(byToggle) !== JSON.stringify(byOs); ++i) {
+      await page.waitForTimeout(100);
+      byToggle = await colours(page, '.hero-actions .quor-btn');
+    }
     assert.deepEqual(byToggle, byOs, 'one look for light, however it was chosen');
     assert.ok(contrast(...byToggle) >= 4.5);
     await Promise.all([osCtx.close(), osHome.close(), page.context().close()]);

@@ -17,6 +17,8 @@ QUOR_ASSET(quor_browse_css_blob)
 QUOR_ASSET(quor_css_text)
 QUOR_ASSET(card_css_blob)
 QUOR_ASSET(quor_theme_js_blob)
+QUOR_ASSET(quor_player_css_blob)
+QUOR_ASSET(quor_player_js_blob)
 QUOR_ASSET(quor_js_text)
 QUOR_ASSET(brand_logo_png)
 QUOR_ASSET(brand_logo_lg_png)
@@ -24,6 +26,9 @@ QUOR_ASSET(brand_favicon_png)
 QUOR_ASSET(brand_imdb_png)
 QUOR_ASSET(brand_rotten_png)
 #undef QUOR_ASSET
+
+std::string_view quor_player_css() { return quor_player_css_blob_view(); }
+std::string_view quor_player_js() { return quor_player_js_blob_view(); }
 
 // The theme file holds the dark set on the root and the light declarations once, between
 // "/*@light*/" and "/*@end*/". They are applied on both routes into light: the root forced

@@ -16,6 +16,8 @@ const char* quor_css();                // page style
 std::size_t quor_css_len();
 const char* quor_js();                 // media-layer script
 std::size_t quor_js_len();
+std::string_view quor_player_css();   // the /watch player page
+std::string_view quor_player_js();    // the /watch player script
 std::string_view card_css_text();      // card style with its @@IMDB@@ / @@RT@@ placeholders
 
 // The brand images as raw PNG bytes.

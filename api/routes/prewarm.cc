@@ -1,0 +1,40 @@
+// /prewarm?id=tt..&s=S&e=E: fetches and caches the file list, the link and the probe of a
+// title ahead of a watch request. Always 200 with "warm" (and a "reason" when not warm),
+// except for a bad title id (400).
+#include <chrono>
+
+#include "api/core/auth.h"
+#include "api/core/quor_core.h"
+#include "api/user/util.h"
+#include "api/user/watch.h"
+
+using namespace quor::api;
+
+int main() {
+  quor_win_binary_stdio();
+  quor_require_auth();
+  const std::string id = quor_query("id", 32);
+  if (!u_imdb_ok(id)) quor_json_err(400, "bad_request", "id must be tt\xE2\x80\xA6");
+  int season = -1, episode = -1;
+  if (!quor_query("s", 16).empty() && !quor_query("e", 16).empty()) {
+    season = quor_query_int("s", 0);
+    episode = quor_query_int("e", 1);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const int result = uw_prewarm(quor_user_id(), id, season, episode);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+
+  quor::json::Doc doc;
+  auto& root = doc.set_object();
+  auto& a = doc.alloc();
+  quor::json::add(root, "ok", quor::json::Value(true), a);
+  quor::json::add(root, "id", id, a);
+  if (season >= 0) {
+    quor::json::add(root, "s", quor::json::Value(season), a);
+    quor::json::add(root, "e", quor::json::Value(episode), a);
+  }
+  quor::json::add(root, "warm", quor::json::Value(result == 0), a);
+  if (result != 0) quor::json::add(root, "reason", result == -2 ? "no_file" : "upstream", a);
+  quor::json::add(root, "ms", quor::json::Value(static_cast<int64_t>(ms.count())), a);
+  quor_json_ok(doc);
+}

@@ -1,0 +1,20 @@
+// GET /watch?id=tt..&s=S&e=E&profile=P: the watch document of a title (a series without s
+// and e plays S1E1): a direct link or a transcoded HLS stream, the chosen file, the probe
+// and the resume position. 400 bad id, 404 nothing to play, 502 an upstream failure.
+#include "api/core/auth.h"
+#include "api/core/quor_core.h"
+#include "api/user/stream.h"
+#include "api/user/util.h"
+
+using namespace quor::api;
+
+int main() {
+  quor_win_binary_stdio();
+  quor_require_auth();
+  uw_watch watch;
+  const UwResult built = uw_build(uw_query(), watch, quor_user_id(), u_profile());
+  if (built.code == -1) quor_json_err(400, "bad_request", built.message);
+  if (built.code == -2) quor_json_err(404, "no_file", built.message);
+  if (!built.ok()) quor_json_err(502, "upstream", built.message);
+  quor_json_ok(uw_model(watch));
+}

@@ -1,0 +1,40 @@
+// What a video file holds: codecs and container from a stored ffprobe document ("wprobe"
+// cache file, QUOR_PROBE_TTL, one day), else guesses from the file name. When QUOR_FFPROBE
+// is on and ffprobe is installed, a link without a stored probe is probed on the spot and
+// the document stored: ffprobe runs without a shell, with the link as one argument, only
+// http and https (and what they ride on) allowed, under QUOR_FFPROBE_TIMEOUT seconds and
+// with its output bounded.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quor::api {
+
+struct uw_probe {
+  std::string video;      // e.g. "h264", "hevc", "av1"
+  std::string audio;      // e.g. "aac", "ac3"
+  std::string container;  // e.g. "mp4", "matroska", or a probe's list such as "mov,mp4,..."
+  double duration = 0;    // seconds, from a probe
+  bool probed = false;    // codecs from a stored probe
+};
+
+inline constexpr int UW_FFPROBE_TIMEOUT_DEFAULT = 45;
+inline constexpr std::size_t UW_FFPROBE_OUTPUT_MAX = 1 << 20;
+
+// Guesses from the file name (video codec, container when empty, audio when empty).
+void hint_codec(std::string_view name, uw_probe& probe);
+// Reads an ffprobe JSON document into `probe`; false when it does not parse.
+bool probe_read(std::string_view document, std::string_view name, uw_probe& probe);
+// The probe of `link`: stored, freshly run, or from the name alone.
+uw_probe probe_url(std::string_view name, std::string_view link);
+
+// Only http:// and https:// links are ever given to ffprobe.
+bool uw_probe_link_ok(std::string_view link);
+// Runs ffprobe on `link`: its JSON document, or none (refused link, no ffprobe, time-out,
+// failure, output over the bound).
+std::optional<std::string> uw_ffprobe(std::string_view link);
+
+}  // namespace quor::api

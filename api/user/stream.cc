@@ -1,0 +1,143 @@
+// Building a stream session: reuse of a live play record, else the file list, the link,
+// the probe, the resume position and the choice between direct play and a transcoding job.
+#include "api/user/stream.h"
+
+#include <algorithm>
+
+#include "api/core/cache.h"
+#include "api/core/config.h"
+#include "api/core/request.h"
+#include "api/core/upstream.h"
+#include "api/user/stream_record.h"
+#include "api/user/util.h"
+
+namespace quor::api {
+
+namespace {
+
+// A query integer as the route frame reads it: `fallback` for empty, non-numeric or <= 0.
+int query_int(std::string_view text, int fallback) {
+  if (text.empty()) return fallback;
+  const auto n = quor_parse_ll(text.substr(0, 31));
+  if (!n) return fallback;
+  const long long r = std::min<long long>(*n, 1000000000);
+  return r <= 0 ? fallback : static_cast<int>(r);
+}
+
+std::string streaming_base() { return quor_config("QUOR_STREAMING_URL", UW_STREAMING_DEFAULT); }
+
+bool record_alive(const PlayRecord& rec) {
+  if (rec.stream_url.empty()) return false;
+  if (rec.direct) {
+    const int status = quor_http_request("HEAD", rec.stream_url, std::nullopt, "", 8).status;
+    return status == 200 || status == 206 || status == 301 || status == 302;
+  }
+  if (rec.job_id.empty()) return false;
+  const QuorHttpReply reply =
+      quor_http_get_url(join_url(streaming_base(), "/api") + "?job=" + u_url_quote(rec.job_id), 5);
+  if (!reply.ok()) return false;
+  const auto doc = quor::json::Doc::parse(*reply.body);
+  const quor::json::Value* job = doc ? quor::json::get(doc->root(), "job") : nullptr;
+  if (!job || !job->IsObject()) return false;
+  const std::string_view status = u_jstr(job, "status", "Status");
+  return status == "running" || status == "ended";
+}
+
+UwResult start_job(uw_watch& w) {
+  std::string url = join_url(streaming_base(), "/api") + "?src=" + u_url_quote(w.files.link) + "&mode=hls";
+  url += "&vcodec=" + u_url_quote(quor_config("QUOR_STREAM_VCODEC", "h264"));
+  url += "&acodec=" + u_url_quote(quor_config("QUOR_STREAM_ACODEC", "aac"));
+  url += "&scale=" + u_url_quote(quor_config("QUOR_STREAM_SCALE", "720p"));
+  url += "&preset=" + u_url_quote(quor_config("QUOR_STREAM_PRESET", "veryfast"));
+  url += "&crf=" + std::to_string(quor_config_int("QUOR_STREAM_CRF", 23));
+  url += "&abitrate=" + u_url_quote(quor_config("QUOR_STREAM_ABITRATE", "128k"));
+  url += "&segdur=" + std::to_string(quor_config_int("QUOR_STREAM_SEGDUR", 4));
+  if (const auto start = static_cast<long long>(w.resume); start > 0) url += "&start=" + std::to_string(start);
+  const QuorHttpReply reply =
+      quor_http_request("POST", url, std::string_view(), "application/x-www-form-urlencoded", quor_http_timeout(0));
+  if (reply.status == 0 || !reply.body) return {-3, "quor-streaming unreachable"};
+  if (reply.status != 200) return {-3, "quor-streaming http " + std::to_string(reply.status)};
+  const auto doc = quor::json::Doc::parse(*reply.body);
+  if (!doc) return {-3, "quor-streaming reply is not JSON"};
+  w.stream_url = u_jstr(&doc->root(), "stream_url", "StreamUrl");
+  w.job_id = u_jstr(&doc->root(), "job_id", "JobId");
+  if (w.stream_url.empty()) return {-3, "quor-streaming sent no stream URL"};
+  return {};
+}
+
+void reuse(const PlayRecord& rec, uw_watch& w, std::string_view user, int profile) {
+  w.direct = rec.direct;
+  w.stream_url = rec.stream_url;
+  w.job_id = rec.job_id;
+  w.files.link = rec.real_url;
+  w.probe = rec.probe;
+  w.duration = rec.duration;
+  // Only the chosen file is kept in the record; the list's other entries are placeholders.
+  w.files.files.assign(static_cast<std::size_t>(std::clamp<std::int64_t>(rec.files, 1, UW_FILES_MAX)), uw_file{});
+  w.files.files[0] = rec.file;
+  w.picked = 0;
+  const std::int64_t duration = rec.duration > 0 ? rec.duration : rec.file.duration;
+  if (!user.empty() && !w.id.empty() && duration > 0)
+    w.resume = uw_resume(user, profile, w.id, std::max(w.season, 0), std::max(w.episode, 0), rec.file.size, duration);
+}
+
+}  // namespace
+
+UwQuery uw_query() { return {quor_query("id", 16), quor_query("s", 16), quor_query("e", 16)}; }
+
+bool uw_direct_ok(const uw_probe& p) {
+  if (!p.probed || p.video != "h264") return false;
+  if (!(p.audio == "aac" || p.audio == "mp3" || p.audio.empty())) return false;
+  const std::string_view c = p.container;
+  return c == "mp4" || c.starts_with("mov,") || c.find("mp4") != std::string_view::npos ||
+         c.find("mov") != std::string_view::npos;
+}
+
+UwResult uw_build(const UwQuery& query, uw_watch& w, std::string_view user, int profile) {
+  w = uw_watch{};
+  w.id = query.id.substr(0, 15);
+  if (!u_imdb_ok(w.id)) return {-1, "id must be tt\xE2\x80\xA6"};
+  if (!query.s.empty() && !query.e.empty()) {
+    w.season = query_int(query.s, 0);
+    w.episode = query_int(query.e, 1);
+  }
+  const uw_title_basics basics = uw_basics(w.id);
+  w.title = basics.title;
+  w.year = basics.year;
+  w.poster = basics.poster;
+  w.is_show = basics.is_show;
+  // A series asked for without an episode plays its first one, so that the player knows
+  // which episode it reports progress for.
+  if (w.is_show && w.season < 0) w.season = 1, w.episode = 1;
+
+  const std::string play_path = u_cache_path("wplay", uw_play_key(w.id, w.season, w.episode));
+  if (const auto text = quor_cache_read(play_path, uw_play_ttl())) {
+    if (const auto rec = play_record_read(*text); rec && record_alive(*rec)) {
+      reuse(*rec, w, user, profile);
+      return {};
+    }
+  }
+
+  if (UwResult loaded = files_load(w.id, w.season, w.episode, user, w.files); !loaded.ok())
+    return {loaded.code == -3 ? -2 : -3, std::move(loaded.message)};
+  w.picked = pick(w.files);
+  if (w.picked < 0) return {-2, "no playable file"};
+  const uw_file& file = w.files.files[static_cast<std::size_t>(w.picked)];
+  if (UwResult link = resolve_real(file, w.files.link); !link.ok())
+    return {link.code == -3 ? -2 : -3, std::move(link.message)};
+  w.probe = probe_url(file.name, w.files.link);
+  w.duration = file.duration > 0 ? file.duration : static_cast<std::int64_t>(w.probe.duration);
+  if (!user.empty() && !w.id.empty() && w.duration > 0)
+    w.resume = uw_resume(user, profile, w.id, std::max(w.season, 0), std::max(w.episode, 0), file.size, w.duration);
+
+  if (uw_direct_ok(w.probe)) {
+    w.direct = true;
+    w.stream_url = w.files.link;
+  } else if (UwResult job = start_job(w); !job.ok()) {
+    return job;
+  }
+  quor_write_file_atomic(play_path, uw_play_record(w));
+  return {};
+}
+
+}  // namespace quor::api

@@ -1,0 +1,116 @@
+// The play record kept between watch requests, and the watch document a watch route
+// answers.
+#include "api/user/stream_record.h"
+
+#include "api/user/util.h"
+
+namespace quor::api {
+
+namespace {
+
+using quor::json::Value;
+
+void add_file(quor::json::Doc& doc, Value& obj, const uw_file& f) {
+  auto& a = doc.alloc();
+  quor::json::add(obj, "name", f.name, a);
+  quor::json::add(obj, "size", Value(static_cast<int64_t>(f.size)), a);
+  quor::json::add(obj, "duration", Value(static_cast<int64_t>(f.duration)), a);
+  quor::json::add(obj, "width", Value(f.width), a);
+  quor::json::add(obj, "height", Value(f.height), a);
+  quor::json::add(obj, "extension", f.extension, a);
+  quor::json::add(obj, "marker", Value(f.is_marker), a);
+}
+
+const uw_file* picked_file(const uw_watch& w) {
+  if (w.picked < 0 || w.picked >= static_cast<int>(w.files.files.size())) return nullptr;
+  return &w.files.files[static_cast<std::size_t>(w.picked)];
+}
+
+}  // namespace
+
+std::string uw_play_record(const uw_watch& w) {
+  quor::json::Doc doc;
+  auto& root = doc.set_object();
+  auto& a = doc.alloc();
+  quor::json::add(root, "direct", Value(w.direct), a);
+  quor::json::add(root, "real_url", w.files.link, a);
+  quor::json::add(root, "stream_url", w.stream_url, a);
+  quor::json::add(root, "job_id", w.job_id, a);
+  quor::json::add(root, "duration", Value(static_cast<int64_t>(w.duration)), a);
+  quor::json::add(root, "files", Value(static_cast<int64_t>(w.files.files.size())), a);
+  Value probe(rapidjson::kObjectType);
+  quor::json::add(probe, "probed", Value(w.probe.probed), a);
+  quor::json::add(probe, "video", w.probe.video, a);
+  quor::json::add(probe, "audio", w.probe.audio, a);
+  quor::json::add(probe, "container", w.probe.container, a);
+  quor::json::add(probe, "duration", Value(w.probe.duration), a);
+  quor::json::add(root, "probe", std::move(probe), a);
+  Value file(rapidjson::kObjectType);
+  if (const uw_file* f = picked_file(w)) add_file(doc, file, *f);
+  quor::json::add(root, "file", std::move(file), a);
+  return quor::json::write(root).value_or("");
+}
+
+std::optional<PlayRecord> play_record_read(std::string_view text) {
+  const auto doc = quor::json::Doc::parse(text);
+  if (!doc || !doc->root().IsObject()) return std::nullopt;
+  const Value* r = &doc->root();
+  PlayRecord rec;
+  rec.direct = u_jbool(r, "direct", "Direct");
+  rec.real_url = u_jstr(r, "real_url", "RealUrl");
+  rec.stream_url = u_jstr(r, "stream_url", "StreamUrl");
+  rec.job_id = u_jstr(r, "job_id", "JobId");
+  rec.duration = u_jint(r, "duration", "Duration", 0);
+  rec.files = u_jint(r, "files", "Files", 1);
+  if (const Value* p = quor::json::get(*r, "probe"); p && p->IsObject()) {
+    rec.probe.probed = u_jbool(p, "probed", "Probed");
+    rec.probe.video = u_jstr(p, "video", "Video");
+    rec.probe.audio = u_jstr(p, "audio", "Audio");
+    rec.probe.container = u_jstr(p, "container", "Container");
+    rec.probe.duration = u_jnum(p, "duration", "Duration", 0);
+  }
+  if (const Value* f = quor::json::get(*r, "file"); f && f->IsObject()) {
+    rec.file.name = u_jstr(f, "name", "Name");
+    rec.file.size = u_jint(f, "size", "Size", 0);
+    rec.file.duration = u_jint(f, "duration", "Duration", 0);
+    rec.file.width = static_cast<int>(u_jint(f, "width", "Width", 0));
+    rec.file.height = static_cast<int>(u_jint(f, "height", "Height", 0));
+    rec.file.extension = u_jstr(f, "extension", "Extension");
+    rec.file.is_marker = u_jbool(f, "marker", "Marker");
+  }
+  return rec;
+}
+
+quor::json::Doc uw_model(const uw_watch& w) {
+  quor::json::Doc doc;
+  auto& root = doc.set_object();
+  auto& a = doc.alloc();
+  quor::json::add(root, "ok", Value(true), a);
+  quor::json::add(root, "site", "dravel-quor-api", a);
+  quor::json::add(root, "id", w.id, a);
+  if (!w.title.empty()) quor::json::add(root, "title", w.title, a);
+  if (!w.year.empty()) quor::json::add(root, "year", w.year, a);
+  quor::json::add(root, "season", Value(w.season), a);
+  quor::json::add(root, "episode", Value(w.episode), a);
+  quor::json::add(root, "isTV", Value(w.is_show), a);
+  quor::json::add(root, "mode", w.direct ? "direct" : "transcode", a);
+  quor::json::add(root, "direct", Value(w.direct), a);
+  if (const uw_file* f = picked_file(w)) {
+    Value file(rapidjson::kObjectType);
+    add_file(doc, file, *f);
+    quor::json::add(root, "file", std::move(file), a);
+  }
+  quor::json::add(root, "files", Value(static_cast<int64_t>(w.files.files.size())), a);
+  Value probe(rapidjson::kObjectType);
+  quor::json::add(probe, "probed", Value(w.probe.probed), a);
+  quor::json::add(probe, "video", w.probe.video, a);
+  quor::json::add(probe, "audio", w.probe.audio, a);
+  quor::json::add(root, "probe", std::move(probe), a);
+  quor::json::add(root, "stream_url", w.stream_url, a);
+  if (!w.job_id.empty()) quor::json::add(root, "job_id", w.job_id, a);
+  quor::json::add(root, "resume", Value(w.resume), a);
+  quor::json::add(root, "duration", Value(static_cast<int64_t>(w.duration)), a);
+  return doc;
+}
+
+}  // namespace quor::api

@@ -1,0 +1,140 @@
+// Watch resolution: the fetchable link of a chosen file, the resume position, the title
+// basics for the watch page, and the prewarm that runs the steps ahead of a watch request.
+#include "api/user/watch.h"
+
+#include <cmath>
+
+#include "api/core/cache.h"
+#include "api/core/config.h"
+#include "api/core/json.h"
+#include "api/core/upstream.h"
+#include "api/user/probe.h"
+#include "api/user/progress.h"
+#include "api/user/store.h"
+#include "api/user/util.h"
+
+namespace quor::api {
+
+namespace {
+
+bool http_link(std::string_view text) { return text.starts_with("https://") || text.starts_with("http://"); }
+
+}  // namespace
+
+UwResult resolve_real(const uw_file& file, std::string& link) {
+  link.clear();
+  if (!file.is_marker) {
+    if (!http_link(file.uri)) return {-3, "unknown entry shape"};
+    if (file.uri.find(uw_marker_host()) != std::string::npos) return {-3, "marker without a path"};
+    link = file.uri;
+    return {};
+  }
+  if (!file.marker_path.starts_with("/")) return {-3, "marker without a path"};
+
+  const std::string path = u_cache_path("wlink", file.marker_path);
+  if (const auto cached = quor_cache_read(path, quor_config_int("QUOR_WATCH_LINK_TTL", 600))) {
+    if (cached->size() > 8 && http_link(*cached)) {
+      link = *cached;
+      return {};
+    }
+  }
+  const std::string url = join_url(quor_config("QUOR_GETLINK_BASE", UW_GETLINK_DEFAULT), "/cdn/Drive/GetLink") +
+                          "?path=" + u_url_quote(file.marker_path) +
+                          "&payload=&redirect=false&preferCDN=true&preferBaseline=true&reason=dravel-quor-api";
+  const QuorHttpReply reply = quor_http_request("GET", url, std::nullopt, "", quor_http_timeout(0) + 30);
+  if (reply.status == 0 || !reply.body) return {-2, "GetLink unreachable"};
+  if (reply.status != 200) return {-2, "GetLink http " + std::to_string(reply.status)};
+  std::string_view body = *reply.body;
+  while (!body.empty() && (body.back() == '\n' || body.back() == '\r' || body.back() == ' ' || body.back() == '"'))
+    body.remove_suffix(1);
+  const std::size_t counted = body.size();
+  if (body.starts_with("\"")) body.remove_prefix(1);
+  if (counted <= 7 || !http_link(body)) return {-2, "GetLink returned no link"};
+  link = std::string(body.substr(0, 2047));
+  quor_write_file_atomic(path, link);
+  return {};
+}
+
+double uw_resume(std::string_view user, int profile, std::string_view imdb, int season, int episode,
+                 std::int64_t size, std::int64_t duration) {
+  if (user.empty() || imdb.empty() || duration <= 0) return 0;
+  // The prefix ends with "_": episode 1 must not also match episodes 10-19.
+  const auto prefix = up_position_prefix(user, profile, imdb, season, episode);
+  if (!prefix) return 0;
+  const auto records = kv_records(kv_starts_with(*prefix));
+  if (!records) return 0;
+  const quor::json::Value* winner = nullptr;
+  std::string_view winner_updated;
+  double winner_value = 0;
+  for (const auto& rec : records->root().GetArray()) {
+    if (!rec.IsObject()) continue;
+    const double v = u_jnum(&rec, "value", "Value", -1);
+    const double m = u_jnum(&rec, "p7", "P7", -1);
+    if (!(v >= 0.02 && v <= 0.98)) continue;
+    // The key's N is the player's duration in ms, rounded; `duration` is whole seconds.
+    const bool by_size = size > 0 && m == static_cast<double>(size);
+    const bool by_duration = std::fabs(m - static_cast<double>(duration) * 1000.0) < 1000.0;
+    if (!(by_size || by_duration || m <= 0)) continue;
+    const std::string_view updated = u_jstr(&rec, "recordUpdated", "RecordUpdated");
+    if (updated > winner_updated) {
+      winner = &rec;
+      winner_updated = updated;
+      winner_value = v;
+    }
+  }
+  return winner ? static_cast<double>(duration) * winner_value : 0;
+}
+
+uw_title_basics uw_basics(std::string_view imdb) {
+  uw_title_basics out;
+  const QuorCacheReply reply = quor_cache_fetch({.path = "/api/AAA/GetMovieBasics?ids=" + u_url_quote(imdb),
+                                                 .key = imdb,
+                                                 .limit_setting = "QUOR_BASICS_TTL",
+                                                 .limit_default = 21600,
+                                                 .prefix = "wbasics"});
+  if (!reply.ok()) return out;
+  const auto doc = quor::json::Doc::parse(*reply.body);
+  if (!doc) return out;
+  const quor::json::Value* chosen = nullptr;
+  if (doc->root().IsArray()) {
+    for (const auto& item : doc->root().GetArray())
+      if (item.IsObject() && u_jstr(&item, "imDbId", "IMDbId") == imdb) {
+        chosen = &item;
+        break;
+      }
+    if (!chosen && !doc->root().Empty()) chosen = &doc->root()[0];
+  } else if (doc->root().IsObject()) {
+    chosen = &doc->root();
+  }
+  if (!chosen || !chosen->IsObject()) return out;
+  const std::string_view title = u_jstr(chosen, "title", "Title");
+  if (title.size() < 256) out.title = title;
+  if (const auto year = u_jint(chosen, "year", "Year", 0); year > 0) out.year = std::to_string(year).substr(0, 7);
+  const std::string_view poster = u_jstr(chosen, "posterUrl", "PosterUrl");
+  if (poster.starts_with("https://") && poster.size() < 512) out.poster = poster;
+  out.is_show = u_jbool(chosen, "isShow", "IsShow") || u_jbool(chosen, "isTVShow", "IsTVShow");
+  return out;
+}
+
+std::string uw_play_key(std::string_view imdb, int season, int episode) {
+  return std::string(imdb) + "|" + std::to_string(std::max(season, 0)) + "|" + std::to_string(std::max(episode, 0));
+}
+
+int uw_play_ttl() { return quor_config_int("QUOR_WATCH_PLAY_TTL", 600); }
+
+int uw_prewarm(std::string_view uid, std::string_view imdb, int season, int episode) {
+  if (!u_imdb_ok(imdb)) return -1;
+  const std::string play = u_cache_path("wplay", uw_play_key(imdb, season, episode));
+  if (quor_cache_fresh(quor_file_age(play), uw_play_ttl())) return 0;
+  uw_files files;
+  const UwResult loaded = files_load(imdb, season, episode, uid, files);
+  if (!loaded.ok()) return loaded.code == -3 ? -2 : -3;
+  const int chosen = pick(files);
+  if (chosen < 0) return -2;
+  const uw_file& file = files.files[static_cast<std::size_t>(chosen)];
+  if (!resolve_real(file, files.link).ok()) return -3;
+  probe_url(file.name, files.link);
+  return 0;
+}
+
+}  // namespace quor::api

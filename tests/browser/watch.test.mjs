@@ -1,0 +1,125 @@
+// Playback in Debian's Chromium over the demo catalogue (dravel-quor --demo): Play on a
+// title page opens /watch, the sample plays, pausing stores the position in the demo's
+// store, and reopening resumes there; a series episode offers the next one at its end; the
+// key overview opens with "?"; with the probe off, the stream is an HLS transcode that
+// hls.js (served from /assets/<hash>/) plays.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, signIn } from './harness.mjs';
+import { demoSiteMissing, startDemoSite } from './demo_site.mjs';
+
+const missing = demoSiteMissing();
+
+async function siteWithBrowser(env = {}) {
+  const saved = {};
+  for (const [k, v] of Object.entries(env)) { saved[k] = process.env[k]; process.env[k] = v; }
+  const site = await startDemoSite();
+  for (const [k, v] of Object.entries(saved)) { if (v === undefined) delete process.env[k]; else process.env[k] = v; }
+  const browser = await launchBrowser();
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  await signIn(await context.newPage(), site.base, '/');
+  const state = await context.storageState();
+  await context.close();
+  const info = await (await fetch(`${site.demoBase}/_demo/info`)).json();
+  return { site, browser, state, info };
+}
+
+// Waits until the video plays past `beyond` seconds. A page opened without a click may not
+// start by itself (the browser's autoplay rule): then the visitor presses Play.
+async function playing(page, beyond = 1) {
+  await page.waitForFunction(() => document.getElementById('video')?.readyState >= 1 || !document.getElementById('msg')?.hidden,
+    null, { timeout: 20000 });
+  assert.equal(await page.locator('#msg').isVisible(), false, await page.locator('#msg').innerText());
+  if (await page.$eval('#video', (v) => v.paused)) await page.locator('#playBtn').click();
+  await page.waitForFunction((t) => {
+    const v = document.getElementById('video');
+    return v && !v.paused && v.currentTime > t;
+  }, beyond, { timeout: 20000 });
+}
+
+describe('playback in a browser', { skip: missing ?? false }, () => {
+  let env;
+  before(async () => { env = await siteWithBrowser(); });
+  after(async () => {
+    await env?.browser.close();
+    await env?.site.stop();
+  });
+  const page = async (width = 1440) =>
+    (await env.browser.newContext({ viewport: { width, height: 900 }, storageState: env.state })).newPage();
+
+  test('Play on a title page plays, pausing stores the position and reopening resumes there', async () => {
+    const id = env.info.samples.directMovie;
+    const p = await page();
+    await p.goto(`${env.site.base}/title?id=${id}`);
+    await p.locator(`a[href*="/watch?id=${id}"]`).first().click();
+    await p.waitForURL(/\/watch\?id=/);
+    await playing(p, 2.5);
+
+    const sent = p.waitForResponse((r) => r.url().endsWith('/progress') && r.request().method() === 'POST');
+    await p.keyboard.press('k');
+    const answer = await sent;
+    assert.equal(answer.status(), 200, `progress answered ${answer.status()}`);
+    const position = await p.$eval('#video', (v) => v.currentTime);
+    assert.ok(position > 2.5);
+
+    const user = env.info.account.userId;
+    const keys = await (await fetch(`${env.site.demoBase}/api/KeyValue/StartsWith?k=SMF_Position_${user}_0_${id}_0_0_`)).json();
+    assert.ok(keys.length > 0, 'the demo store holds the position');
+    assert.ok(Math.abs(Number(keys[0].value) * 60 - position) < 1, `${keys[0].value} of 60 s vs ${position}`);
+
+    const again = await page();
+    await again.goto(`${env.site.base}/watch?id=${id}`);
+    await again.waitForFunction(() => document.getElementById('video').readyState >= 1 && document.getElementById('video').currentTime > 0);
+    const resumed = await again.$eval('#video', (v) => v.currentTime);
+    assert.ok(Math.abs(resumed - position) < 1, `resumed at ${resumed}, paused at ${position}`);
+    await again.context().close();
+    await p.context().close();
+  });
+
+  test('a series episode names itself and offers the next episode at its end', async () => {
+    const p = await page(390);
+    await p.goto(`${env.site.base}/watch?id=${env.info.samples.playableSeries}`);
+    assert.match(await p.locator('.player-episode').innerText(), /Season 1 · Episode 1/);
+    await playing(p, 0.5);
+    await p.keyboard.press('?');
+    assert.equal(await p.locator('#keys').isVisible(), true);
+    await p.keyboard.press('Escape');
+    await p.$eval('#video', (v) => { v.currentTime = v.duration - 0.3; });
+    await p.locator('#next').waitFor({ state: 'visible', timeout: 15000 });
+    assert.match(await p.locator('#nextNow').getAttribute('href'), /s=1&e=2/);
+    await p.locator('#nextCancel').click();
+    assert.equal(await p.locator('#next').isVisible(), false);
+    assert.match(await p.locator('#back').getAttribute('href'), /\/title\?id=/);
+    await p.context().close();
+  });
+
+  test('a title with nothing to play says so', async () => {
+    const p = await page();
+    const answer = await p.goto(`${env.site.base}/watch?id=${env.info.samples.unplayable}`);
+    assert.equal(answer.status(), 404);
+    assert.match(await p.locator('body').innerText(), /nothing to play/);
+    assert.equal(await p.locator('video').count(), 0);
+    await p.context().close();
+  });
+});
+
+describe('HLS playback through hls.js', { skip: missing ?? false }, () => {
+  let env;
+  before(async () => { env = await siteWithBrowser({ QUOR_FFPROBE: '0' }); });
+  after(async () => {
+    await env?.browser.close();
+    await env?.site.stop();
+  });
+
+  test('a transcoded title plays its HLS stream with the library from /assets/', async () => {
+    const p = await (await env.browser.newContext({ storageState: env.state })).newPage();
+    const library = p.waitForResponse((r) => /\/assets\/[0-9a-f]{16}\/hls\.min\.js$/.test(r.url()));
+    await p.goto(`${env.site.base}/watch?id=${env.info.samples.markerMovie}`);
+    const lib = await library;
+    assert.equal(lib.status(), 200);
+    assert.match(lib.headers()['cache-control'], /immutable/);
+    assert.equal(await p.$eval('#player', (el) => el.dataset.mode), 'transcode');
+    await playing(p, 1);
+    await p.context().close();
+  });
+});

@@ -1,0 +1,148 @@
+// The /watch and /prewarm API routes behind dravel-server, as the launcher's demo mode runs
+// them: every upstream address is dravel-demo, whose files play the sample media that
+// ffprobe reads, so H.264 and AAC in MP4 play directly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "api/core/json.h"
+#include "tests/demo/demo_process.h"
+#include "tests/support/route_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace json = quor::json;
+
+namespace {
+
+constexpr const char* PASSWORD = "watch demo";
+const std::vector<std::pair<std::string, std::string>> SIGNED_IN = {{"X-Quor-Password", PASSWORD}};
+
+std::string str(const json::Value& obj, const char* key) {
+  const json::Value* v = json::get(obj, key);
+  return v && v->IsString() ? std::string(json::as_view(*v)) : std::string();
+}
+long long num(const json::Value& obj, const char* key) {
+  const json::Value* v = json::get(obj, key);
+  return v && v->IsNumber() ? v->GetInt64() : -999;
+}
+
+class WatchOverDemo : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<quor::test::TempDir>("quor-watch-demo");
+    std::filesystem::create_directories(dir_->path() + "/cache");
+    demo_ = std::make_unique<quor::test::DemoProcess>(std::vector<std::string>{"--seed", "1", "--quiet"});
+    const auto info = json::Doc::parse(demo_->get("/_demo/info").body);
+    info_ = std::make_unique<json::Doc>(json::Doc::parse(json::write(info->root()).value()).value());
+    user_ = str(info_->root()["account"], "userId");
+    std::vector<std::string> settings = {"SERVER_ROUTE_PREFIX=/", "SERVER_QUERY_STRING=raw", "QUOR_AUTH=password",
+                                         std::string("QUOR_PASSWORD=") + PASSWORD, "no_proxy=127.0.0.1",
+                                         "QUOR_CACHE_DIR=" + dir_->path() + "/cache", "QUOR_USER_ID=" + user_,
+                                         "QUOR_MARKER_HOST=" + str(info_->root(), "markerHost")};
+    for (const char* name : {"QUOR_DPIMDB_URL", "QUOR_GETLINK_BASE", "QUOR_STREAMING_URL"})
+      settings.push_back(std::string(name) + "=" + demo_->url());
+    api_ = std::make_unique<quor::test::RouteServer>(QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api", settings);
+  }
+  static void TearDownTestSuite() {
+    api_.reset();
+    demo_.reset();
+    info_.reset();
+    dir_.reset();
+  }
+  void SetUp() override {
+    for (const auto& e : std::filesystem::directory_iterator(dir_->path() + "/cache")) std::filesystem::remove_all(e);
+  }
+  void TearDown() override { demo_->request("POST", "/_demo/reset"); }
+
+  static std::string sample(const char* name) { return str(info_->root()["samples"], name); }
+  static quor::test::HttpResult call(const std::string& method, const std::string& target) {
+    return quor::test::http_request(api_->port(), method, target, SIGNED_IN);
+  }
+  static json::Doc watch(const std::string& query, int status = 200) {
+    const auto reply = call("GET", "/watch?" + query);
+    EXPECT_EQ(reply.status, status) << query << ": " << reply.body.substr(0, 300);
+    auto doc = json::Doc::parse(reply.body);
+    return doc ? std::move(*doc) : json::Doc();
+  }
+  // Requests the demo logged under `path` since the log was emptied.
+  static std::size_t upstream_calls(const std::string& path) {
+    const auto log = json::Doc::parse(demo_->get("/_demo/log").body);
+    std::size_t n = 0;
+    for (const auto& r : log->root()["requests"].GetArray())
+      if (str(r, "path") == path) ++n;
+    return n;
+  }
+
+  static inline std::unique_ptr<quor::test::TempDir> dir_;
+  static inline std::unique_ptr<quor::test::DemoProcess> demo_;
+  static inline std::unique_ptr<quor::test::RouteServer> api_;
+  static inline std::unique_ptr<json::Doc> info_;
+  static inline std::string user_;
+};
+
+TEST_F(WatchOverDemo, DirectAndMarkerMoviesPlayTheProbedSampleDirectly) {
+  for (const char* kind : {"directMovie", "markerMovie"}) {
+    const auto doc = watch("id=" + sample(kind));
+    const auto& root = doc.root();
+    EXPECT_EQ(str(root, "mode"), "direct") << kind;
+    EXPECT_EQ(num(root, "season"), -1);
+    EXPECT_EQ(num(root, "duration"), 60);
+    EXPECT_TRUE(json::get(root["probe"], "probed")->GetBool()) << kind << ": ffprobe read the sample";
+    EXPECT_EQ(str(root["probe"], "video"), "h264");
+    EXPECT_EQ(str(root["probe"], "audio"), "aac");
+    EXPECT_TRUE(str(root, "stream_url").starts_with(demo_->url() + "/media/")) << str(root, "stream_url");
+    EXPECT_FALSE(str(root, "title").empty());
+    const auto media = demo_->get(str(root, "stream_url").substr(demo_->url().size()));
+    EXPECT_EQ(media.status, 200);
+    EXPECT_GT(media.body.size(), 100000u) << "the sample, not placeholder bytes";
+  }
+}
+
+TEST_F(WatchOverDemo, ASeriesWithoutAnEpisodePlaysTheFirstAndAnEpisodeResumes) {
+  const std::string series = sample("playableSeries");
+  const auto first = watch("id=" + series);
+  EXPECT_EQ(num(first.root(), "season"), 1);
+  EXPECT_EQ(num(first.root(), "episode"), 1);
+  EXPECT_TRUE(json::get(first.root(), "isTV")->GetBool());
+
+  // What a player reports comes back as the resume point of exactly this episode.
+  ASSERT_EQ(call("POST", "/progress?id=" + series + "&s=1&e=3&position=42.5&duration=60").status, 200);
+  const auto third = watch("id=" + series + "&s=1&e=3");
+  EXPECT_NEAR(json::get(third.root(), "resume")->GetDouble(), 42.5, 1.0) << "the session report sends whole seconds";
+  EXPECT_EQ(json::get(watch("id=" + series + "&s=1&e=1").root(), "resume")->GetDouble(), 0);
+}
+
+TEST_F(WatchOverDemo, UnknownBadAndFailingTitles) {
+  EXPECT_EQ(str(watch("id=tt0000001", 404).root(), "error"), "no_file");
+  EXPECT_EQ(str(watch("id=" + sample("unplayable"), 404).root(), "message"), "no files indexed");
+  EXPECT_EQ(str(watch("id=abc", 400).root(), "message"), "id must be tt\xE2\x80\xA6");
+  demo_->request("POST", "/_demo/fail?path=/api/Finder/GetFiles&status=503");
+  EXPECT_EQ(str(watch("id=" + sample("directMovie"), 502).root(), "message"), "dpimdb http 503");
+}
+
+TEST_F(WatchOverDemo, PrewarmCachesWhatTheWatchRequestNeeds) {
+  const std::string id = sample("markerMovie");
+  auto reply = call("GET", "/prewarm?id=" + id + "&s=1");
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  auto doc = json::Doc::parse(reply.body);
+  EXPECT_TRUE(json::get(doc->root(), "warm")->GetBool()) << reply.body;
+  EXPECT_FALSE(json::get(doc->root(), "s"));
+
+  demo_->request("DELETE", "/_demo/log");
+  reply = call("GET", "/prewarm?id=" + id);
+  EXPECT_TRUE(reply.body.find("\"warm\":true") != std::string::npos) << reply.body;
+  EXPECT_EQ(upstream_calls("/api/Finder/GetFiles"), 0u);
+  EXPECT_EQ(upstream_calls("/cdn/Drive/GetLink"), 0u);
+
+  const auto watched = watch("id=" + id);
+  EXPECT_EQ(upstream_calls("/api/Finder/GetFiles"), 0u) << "the watch request found the list cached";
+  EXPECT_EQ(str(watched.root(), "mode"), "direct");
+
+  reply = call("GET", "/prewarm?id=tt0000001&s=1&e=1");
+  EXPECT_EQ(reply.body.substr(0, reply.body.find(",\"ms\"")),
+            R"({"ok":true,"id":"tt0000001","s":1,"e":1,"warm":false,"reason":"no_file")");
+  EXPECT_EQ(call("GET", "/prewarm?id=abc").status, 400);
+}
+
+}  // namespace

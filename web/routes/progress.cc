@@ -1,0 +1,24 @@
+// POST /progress (id, s, e, position, duration, size): the player's position, passed on to
+// the API's /progress for the visitor's profile. The player sends it every 15 seconds, on
+// pause and seek, and with sendBeacon when the page is left. Same-site POST only; answers
+// the API's JSON.
+#include "web/core/form.h"
+#include "web/core/post_guard.h"
+#include "web/core/quor.h"
+
+using namespace quor::web;
+
+int main() {
+  quor_win_binary_stdio();
+  quor_require_login();
+  quor_require_same_site_post();
+  const std::string body = quor_form_body();
+  std::string path = "/progress?id=" + quor_url_encode(quor_form_field(body, "id").value_or(""));
+  for (const char* name : {"s", "e", "position", "duration", "size"}) {
+    if (const auto value = quor_form_field(body, name); value && !value->empty())
+      path += std::string("&") + name + "=" + quor_url_encode(*value);
+  }
+  quor_api_result api;
+  const bool answered = quor_api_post_full(path, "", api);
+  quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
+}
