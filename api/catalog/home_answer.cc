@@ -46,6 +46,12 @@ HomeAnswer home_with_continue(std::string_view model, int profile) {
   return out;
 }
 
+void home_mark_stale(HomeAnswer& answer) {
+  static constexpr std::string_view STALE = ",\"stale\":true";
+  if (answer.pieces.size() != 3 || !answer.shelf_text.starts_with(',')) return;
+  answer.pieces.insert(answer.pieces.begin() + 1, STALE);
+}
+
 void home_send_and_exit(const HomeAnswer& answer) {
   const std::string head = out_begin(200);
   std::vector<iovec> left = {{const_cast<char*>(head.data()), head.size()}};

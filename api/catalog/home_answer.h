@@ -19,6 +19,10 @@ struct HomeAnswer {
 };
 HomeAnswer home_with_continue(std::string_view model, int profile);
 
+// Marks the answer as coming from a model that is out of date (or kept because no new one
+// could be built): "stale":true just before "continue". Nothing for a one-piece answer.
+void home_mark_stale(HomeAnswer& answer);
+
 // Writes the response head for 200 and the pieces on standard output without joining them
 // (a large model is not copied once more), then ends the process with exit code 0.
 [[noreturn]] void home_send_and_exit(const HomeAnswer& answer);

@@ -1,6 +1,7 @@
 // GET /home?cap=N&profile=P: the home model for the web front's home page, with the
 // visitor's continue-watching shelf. A stale model is answered at once and rebuilt behind
-// the answer; a model that cannot be built answers 502.
+// the answer; a model that cannot be built answers 502, unless an old one is kept: that is
+// answered, marked "stale".
 #include "api/catalog/home.h"
 #include "api/catalog/home_answer.h"
 #include "api/catalog/home_refresh.h"
@@ -18,7 +19,10 @@ int main() {
 
   HomeModelText model = home_model_text(profile, cap);
   if (!model.ok()) quor_json_err(502, "upstream", model.message);
-  const HomeAnswer answer = home_with_continue(model.text(), profile);
-  if (model.status.stale) home_refresh_detached(profile, cap);
+  HomeAnswer answer = home_with_continue(model.text(), profile);
+  if (model.status.stale) {
+    home_mark_stale(answer);
+    home_refresh_detached(profile, cap);
+  }
   home_send_and_exit(answer);
 }
