@@ -13,9 +13,16 @@
 #include "launcher/pump.h"
 #include "launcher/supervisor.h"
 
+// How long a route may run before its server kills it. An API route's upstream calls are
+// over within its budget (12 s unless set otherwise) and a waiting home build within the
+// same again, so a route that runs far past that is stuck: killing it frees its slot
+// rather than letting a slow upstream fill them all. Web routes wait on the API.
+inline constexpr int kApiRouteSeconds = 30;
+inline constexpr int kWebRouteSeconds = 300;
+
 // The command line of one daemon; `loopback_only` adds the API's address whitelist.
 std::vector<std::string> server_command(const std::string& server, int port, const std::string& route_dir,
-                                        bool loopback_only);
+                                        bool loopback_only, int route_seconds);
 
 // Told when a daemon has started, before any of its output is printed.
 using daemon_announce = std::function<void(const std::string& name, pid_t pid)>;

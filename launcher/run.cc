@@ -157,11 +157,11 @@ int cmd_run(const run_options& o) {
     records.push_back({.name = "demo"});
   }
   if (!o.web_only) {
-    daemons.add(server_command(*server, o.api_port, api_dir, true), "api");
+    daemons.add(server_command(*server, o.api_port, api_dir, true, kApiRouteSeconds), "api");
     records.push_back({.name = "api"});
   }
   if (!o.api_only) {
-    daemons.add(server_command(*server, o.web_port, web_dir, false), "web");
+    daemons.add(server_command(*server, o.web_port, web_dir, false, kWebRouteSeconds), "web");
     records.push_back({.name = "web"});
   }
 

@@ -125,23 +125,32 @@ bool avail_load(avail_sets* sets) {
 
   int ttl = quor_config_int("QUOR_AVAIL_TTL", AVAIL_TTL_DEFAULT);
   if (ttl <= 0) ttl = AVAIL_TTL_DEFAULT;
-  if (auto text = quor_cache_read(avail_path(), ttl)) {
-    if (auto doc = json::Doc::parse(*text)) {
-      sets->quor_ids.clear();
-      sets->fast_ids.clear();
-      read_cached(*sets, doc->root());
-      sets->loaded = true;
-      return any(*sets);
-    }
-  }
+  const auto from_file = [sets](std::optional<std::string> text) {
+    auto doc = text ? json::Doc::parse(*text) : std::nullopt;
+    if (!doc) return false;
+    sets->quor_ids.clear();
+    sets->fast_ids.clear();
+    read_cached(*sets, doc->root());
+    sets->loaded = true;
+    return true;
+  };
+  if (from_file(quor_cache_read(avail_path(), ttl))) return any(*sets);
 
   sets->quor_ids.clear();
   sets->fast_ids.clear();
   sets->loaded = true;
   const QuorHttpReply reply = quor_upstream(homepage_upstream_path(quor_config_int("QUOR_PROFILE_ID", 0)));
-  if (!reply.ok()) return false;
-  auto page = json::Doc::parse(*reply.body);
-  if (!page) return false;
+  auto page = reply.ok() ? json::Doc::parse(*reply.body) : std::nullopt;
+  if (!page) {
+    // Sets from an older fetch are better than none while the upstream is down.
+    if (from_file(quor_read_file(avail_path()))) {
+      sets->stale = true;
+      return any(*sets);
+    }
+    sets->failure = "dpimdb GetHomePage failed (" +
+                    (reply.ok() ? std::string("not JSON") : quor_http_failure(reply)) + ")";
+    return false;
+  }
   fill_from_homepage(*sets, page->root());
   sets->generated = now();
   write_cache(*sets);

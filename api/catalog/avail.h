@@ -19,6 +19,8 @@ struct avail_sets {
   std::vector<std::string> fast_ids;  // high-speed set, ascending by bytes
   bool loaded = false;                // a load was attempted in this process
   std::int64_t generated = 0;         // epoch seconds of the upstream fetch; 0: unknown
+  bool stale = false;                 // the upstream failed; these sets come from an old file
+  std::string failure;                // the upstream failed and nothing was kept: why
 };
 
 inline constexpr int AVAIL_TTL_DEFAULT = 300;
@@ -27,8 +29,10 @@ inline constexpr int AVAIL_TTL_DEFAULT = 300;
 std::string avail_path();
 
 // Fills the sets for this process: the cache file while fresh (QUOR_AVAIL_TTL), else the
-// upstream home page, which then rewrites the file. Only the first call of a process does
-// any work. True when either set is non-empty; false also for null `sets`.
+// upstream home page, which then rewrites the file. When the upstream fails, an older file
+// stands in (`stale` set); without one the sets stay empty and `failure` says why. Only
+// the first call of a process does any work. True when either set is non-empty; false
+// also for null `sets`.
 bool avail_load(avail_sets* sets);
 
 // Empties both sets and fills them from a parsed home page reply; marks them loaded at the

@@ -138,7 +138,7 @@ void basics_chunk_fetch(BasicsChunk& chunk) {
     chunk.status = reply.status;
     if (reply.status == 200 && reply.body) {
       if ((chunk.body = parse_array(*reply.body))) {
-        if (chunk.ttl >= 1 && !reply.body->empty()) quor_write_file_atomic(chunk.cache_path, *reply.body);
+        if (chunk.ttl >= 1) quor_cache_store_reply(chunk.cache_path, reply);
         return;
       }
     }

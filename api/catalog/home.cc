@@ -4,21 +4,27 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
 #include "api/catalog/home_build.h"
+#include "api/catalog/home_lock.h"
+#include "api/catalog/homepage.h"
 #include "api/core/cache.h"
 #include "api/core/config.h"
 #include "api/core/files.h"
+#include "api/core/upstream.h"
 
 namespace quor::api {
 
 namespace json = quor::json;
 
 namespace {
-
-int home_ttl() {
-  const int ttl = quor_config_int("QUOR_HOME_TTL", HOME_TTL_DEFAULT);
-  return ttl <= 0 ? HOME_TTL_DEFAULT : ttl;
-}
 
 // Whether `text` is one whole JSON text, checked without building a document. Serving a
 // stored model only needs to know that the file is whole: model files come from our own
@@ -32,7 +38,76 @@ bool is_json(std::string_view text) {
   return !reader.Parse<rapidjson::kParseIterativeFlag>(in, ignore).IsError();
 }
 
+int setting_or(std::string_view name, int fallback) {
+  const int v = quor_config_int(name, fallback);
+  return v <= 0 ? fallback : v;
+}
+
+int home_ttl() { return setting_or("QUOR_HOME_TTL", HOME_TTL_DEFAULT); }
+
+// The model file when it is whole, with what is known of it in `status`.
+std::optional<MappedFile> read_stored(const std::string& path, HomeStatus& status) {
+  const auto age = quor_file_age(path);
+  if (!age) return std::nullopt;
+  status.age = *age;
+  auto file = MappedFile::open(path);
+  if (!file || !is_json(file->view())) return std::nullopt;
+  status.found = true;
+  return file;
+}
+
+// Back-dates the model file so that it is served for `seconds` more and then rebuilt.
+void shorten_life(const std::string& path, int ttl, int seconds) {
+  const timespec now{std::time(nullptr), 0};
+  const long long back = 2LL * ttl - std::min(seconds, 2 * ttl);
+  const timespec stamp{now.tv_sec - static_cast<std::time_t>(back), 0};
+  const timespec times[2] = {stamp, stamp};
+  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+struct StoredModel {
+  std::optional<std::string> text;  // the new model; none on failure
+  bool stored = false;
+  std::string message;
+};
+
+// Builds a model and stores it: a degraded one with a short life, one larger than the
+// model cap not at all. Either way the home page it came from is dropped, so that the next
+// build asks upstream again rather than rebuilding the same model from it.
+StoredModel build_and_store(int profile, int cap, int ttl) {
+  StoredModel out;
+  HomeBuild built = home_build(profile, cap);
+  if (!built.doc) {
+    out.message = std::move(built.message);
+    return out;
+  }
+  out.text = json::write(built.doc->root());
+  if (!out.text) {
+    out.message = std::string(HOME_SERIALISE_FAILED);
+    return out;
+  }
+  const long long max = home_model_max_bytes();
+  if (static_cast<long long>(out.text->size()) > max) {
+    ::unlink(home_raw_path(profile).c_str());
+    out.text.reset();
+    out.message = "home model larger than " + std::to_string(max) + " bytes";
+    return out;
+  }
+  const std::string path = home_model_path(profile, cap);
+  if (out.text->empty() || quor_cache_write(path, *out.text) != 0) return out;
+  out.stored = true;
+  if (built.degraded) {
+    shorten_life(path, ttl, setting_or("QUOR_HOME_DEGRADED_TTL", HOME_DEGRADED_TTL_DEFAULT));
+    ::unlink(home_raw_path(profile).c_str());  // the next build asks for the page again
+  }
+  return out;
+}
+
 }  // namespace
+
+long long home_model_max_bytes() {
+  return quor_config_positive("QUOR_MODEL_MAX_BYTES", HOME_MODEL_MAX_BYTES_DEFAULT);
+}
 
 std::string home_model_path(int profile, int cap) {
   const std::string capped = cap >= 1 ? "-cap" + std::to_string(cap) : "";
@@ -43,31 +118,39 @@ HomeModelText home_model_text(int profile, int cap) {
   HomeModelText out;
   const std::string path = home_model_path(profile, cap);
   const int ttl = home_ttl();
-  if (const auto age = quor_file_age(path)) {
-    out.status.age = *age;
-    if (auto file = MappedFile::open(path); file && is_json(file->view())) {
-      out.status.found = true;
-      if (*age <= 2LL * ttl) {
-        out.status.stale = *age > ttl;
-        out.status.fresh_for = out.status.stale ? 0 : ttl - *age;
-        out.stored = std::move(file);
-        return out;
-      }
+  // A whole model file too old to be served as it is: still the answer when no new model
+  // can be had, marked stale.
+  std::optional<MappedFile> kept = read_stored(path, out.status);
+  const auto serve = [&](bool stale) {
+    out.status.stale = stale;
+    out.status.fresh_for = stale ? 0 : std::max<long long>(0, ttl - out.status.age);
+    out.stored = std::move(kept);
+    return std::move(out);
+  };
+  if (kept && out.status.age <= 2LL * ttl) return serve(out.status.age > ttl);
+
+  // One build per model at a time. Without the lock: the old model when there is one,
+  // else the wait for the build that holds it, after which its model is served.
+  auto lock = HomeBuildLock::try_take(profile);
+  if (!lock) {
+    if (kept) return serve(true);
+    lock = HomeBuildLock::take_within(profile, std::chrono::seconds(quor_route_budget()));
+    if (!lock) {
+      out.message = std::string(HOME_BUILD_BUSY);
+      return out;
     }
+    kept = read_stored(path, out.status);
+    if (kept && out.status.age <= 2LL * ttl) return serve(out.status.age > ttl);
   }
-  HomeBuild built = home_build(profile, cap);
-  if (!built.doc) {
+
+  StoredModel built = build_and_store(profile, cap, ttl);
+  if (!built.text) {
+    if (kept) return serve(true);
     out.message = std::move(built.message);
     return out;
   }
-  auto text = json::write(built.doc->root());
-  if (!text) {
-    out.message = std::string(HOME_SERIALISE_FAILED);
-    return out;
-  }
-  if (!text->empty()) quor_write_file_atomic(path, *text);  // the new model is answered either way
-  out.status.fresh_for = ttl;
-  out.built = std::move(text);
+  out.status.fresh_for = built.stored ? ttl : 0;
+  out.built = std::move(built.text);
   return out;
 }
 
@@ -80,21 +163,9 @@ HomeModel home_model(int profile, int cap) {
 
 HomeRebuild home_rebuild(int profile, int cap) {
   HomeRebuild out;
-  HomeBuild built = home_build(profile, cap);
-  if (!built.doc) {
-    out.message = std::move(built.message);
-    return out;
-  }
-  const auto text = json::write(built.doc->root());
-  if (!text) {
-    out.message = std::string(HOME_SERIALISE_FAILED);
-    return out;
-  }
-  if (quor_write_file_atomic(home_model_path(profile, cap), *text) != 0) {
-    out.message = std::string(HOME_WRITE_FAILED);
-    return out;
-  }
-  out.ok = true;
+  StoredModel built = build_and_store(profile, cap, home_ttl());
+  out.ok = built.text && built.stored;
+  if (!out.ok) out.message = built.text ? std::string(HOME_WRITE_FAILED) : std::move(built.message);
   return out;
 }
 

@@ -67,6 +67,12 @@ HomeAnswer home_with_continue(std::string_view model, int profile) {
   return out;
 }
 
+void home_mark_stale(HomeAnswer& answer) {
+  static constexpr std::string_view STALE = ",\"stale\":true";
+  if (answer.pieces.size() != 3 || !answer.shelf_text.starts_with(',')) return;
+  answer.pieces.insert(answer.pieces.begin() + 1, STALE);
+}
+
 HomeValidator home_validator(std::string_view model, int profile, int cap, const HomeAnswer& answer,
                              long long fresh_for) {
   const std::string_view stamp = generated_stamp(model);

@@ -19,6 +19,10 @@ struct HomeAnswer {
 };
 HomeAnswer home_with_continue(std::string_view model, int profile);
 
+// Marks the answer as coming from a model that is out of date (or kept because no new one
+// could be built): "stale":true just before "continue". Nothing for a one-piece answer.
+void home_mark_stale(HomeAnswer& answer);
+
 // How long a caller may reuse a /home answer without asking again: short, so that a new
 // continue-watching entry shows within seconds.
 inline constexpr long long HOME_CLIENT_MAX_AGE = 5;

@@ -178,6 +178,15 @@ HomeBuild home_build(int profile, int cap) {
   const std::size_t n = b.fetch_count, c = static_cast<std::size_t>(limits.chunk);
   json::add(stats, "upstream", count(n == 0 ? 0 : (n + c) / c), a);
   stats.AddMember("rawCache", false, a);
+  // Basics that could not be fetched leave untitled cards; a page with nothing on it
+  // leaves an empty model. Neither is kept as if it were the real thing.
+  std::string degraded = b.basics.message;
+  if (degraded.empty() && hero_list.Empty() && shelf_list.Empty()) degraded = "the home page has no titles";
+  if (!degraded.empty()) {
+    stats.AddMember("degraded", true, a);
+    json::add(stats, "degradedReason", degraded, a);
+    out.degraded = true;
+  }
 
   json::add(m, "heroes", std::move(hero_list), a);
   json::add(m, "shelves", std::move(shelf_list), a);

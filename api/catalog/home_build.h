@@ -13,6 +13,10 @@ namespace quor::api {
 struct HomeBuild {
   std::optional<quor::json::Doc> doc;  // the model; none on failure
   std::string message;                 // why it failed
+  // The model was built but is not what the upstream would give on a good day (basics
+  // missing, nothing on the page): its stats say so under "degraded", and it is kept only
+  // for a short while.
+  bool degraded = false;
 };
 
 // `cap` is the number of cards per shelf (below 1: QUOR_ROW_CAP; at most 200).

@@ -285,22 +285,25 @@ TEST_F(HomeBuildTest, HomePageFailures) {
   EXPECT_EQ(home_build(0, 0).message, "dpimdb GetHomePage failed (status 0)");
 }
 
-TEST_F(HomeBuildTest, RawPageIsReusedUntilItAgesEvenWhenItIsNotJson) {
+// A page that is not JSON is never kept: the build after the upstream recovers asks again.
+// A good page is reused until it ages.
+TEST_F(HomeBuildTest, RawPageIsKeptOnlyWhenItIsJsonAndReusedUntilItAges) {
   Setting raw_ttl("QUOR_HOME_RAW_TTL", "100");
   up.on("/api/AAA/GetHomePage", {.body = "<html>maintenance</html>"});
   EXPECT_EQ(home_build(3, 0).message, "home page is not valid JSON");
-  EXPECT_EQ(*quor_read_file(home_raw_path(3)), "<html>maintenance</html>");
+  EXPECT_FALSE(quor_read_file(home_raw_path(3)));
   up.on("/api/AAA/GetHomePage", {.body = one_list("tt1")});
-  EXPECT_EQ(home_build(3, 0).message, "home page is not valid JSON");
-  EXPECT_EQ(up.count("/api/AAA/GetHomePage"), 1u);
-
-  quor::test::set_age(home_raw_path(3), 101);
   HomeBuild b = home_build(3, 0);
   ASSERT_TRUE(b.doc) << b.message;
   EXPECT_EQ(b.doc->root()["profile"].GetInt(), 3);
   EXPECT_TRUE(up.requests().at(1).target.find("profileId=3&") != std::string::npos);
+  EXPECT_EQ(up.count("/api/AAA/GetHomePage"), 2u);
+
   ASSERT_TRUE(home_build(3, 0).doc);
   EXPECT_EQ(up.count("/api/AAA/GetHomePage"), 2u);
+  quor::test::set_age(home_raw_path(3), 101);
+  ASSERT_TRUE(home_build(3, 0).doc);
+  EXPECT_EQ(up.count("/api/AAA/GetHomePage"), 3u);
 }
 
 }  // namespace quor::api

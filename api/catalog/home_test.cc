@@ -89,14 +89,25 @@ TEST_F(HomeModelFile, AFileThatDoesNotParseIsRebuilt) {
   EXPECT_TRUE(got.doc->root()["generated"].IsString());
 }
 
-TEST_F(HomeModelFile, FailedBuildOfAnExpiredFileGivesItsMessage) {
+// An expired model is still better than none while the upstream is down: it is served,
+// marked stale, and stays in place.
+TEST_F(HomeModelFile, FailedBuildOfAnExpiredFileServesItStale) {
   store(STORED, 500);
   up.on("/api/AAA/GetHomePage", {.status = 503});
   const HomeModel got = home_model(0, 0);
-  EXPECT_FALSE(got.doc);
+  ASSERT_TRUE(got.doc);
+  EXPECT_EQ(json::write(got.doc->root()), STORED);
   EXPECT_TRUE(got.status.found);
-  EXPECT_EQ(got.message, "dpimdb GetHomePage failed (status 503)");
+  EXPECT_TRUE(got.status.stale);
   EXPECT_EQ(*quor_read_file(home_model_path(0)), STORED);
+}
+
+TEST_F(HomeModelFile, FailedBuildWithoutAFileGivesItsMessage) {
+  up.on("/api/AAA/GetHomePage", {.status = 503});
+  const HomeModel got = home_model(0, 0);
+  EXPECT_FALSE(got.doc);
+  EXPECT_FALSE(got.status.found);
+  EXPECT_EQ(got.message, "dpimdb GetHomePage failed (status 503)");
 }
 
 TEST_F(HomeModelFile, RebuildReplacesTheFile) {

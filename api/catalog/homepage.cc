@@ -23,10 +23,10 @@ std::optional<std::string> homepage_raw(int profile, std::string& message) {
   if (auto cached = quor_cache_read(path, ttl)) return cached;
   QuorHttpReply reply = quor_upstream(homepage_upstream_path(profile));
   if (!reply.ok()) {
-    message = "dpimdb GetHomePage failed (status " + std::to_string(reply.status) + ")";
+    message = "dpimdb GetHomePage failed (" + quor_http_failure(reply) + ")";
     return std::nullopt;
   }
-  if (!reply.body->empty()) quor_write_file_atomic(path, *reply.body);
+  quor_cache_store_reply(path, reply);  // kept only when it is JSON: garbage is asked for again
   return std::move(reply.body);
 }
 

@@ -17,8 +17,9 @@ std::string homepage_upstream_path(int profile);
 // "<cache dir>/homepage-<profile>.json".
 std::string home_raw_path(int profile);
 
-// The raw page: the file while fresh, else upstream (a non-empty 200 reply is stored as it
-// came, before it is known to be JSON). None when upstream failed; `message` says why.
+// The raw page: the file while fresh, else upstream (a 200 reply is stored as it came when
+// it is JSON; anything else is returned but not kept). None when upstream failed;
+// `message` says why.
 std::optional<std::string> homepage_raw(int profile, std::string& message);
 
 }  // namespace quor::api

@@ -17,6 +17,7 @@
 
 #include "api/core/config.h"
 #include "api/core/files.h"
+#include "api/core/json.h"
 #include "api/core/text.h"
 #include "common/fd_io.h"
 
@@ -113,6 +114,17 @@ int quor_write_file_atomic(const std::string& path, std::string_view data) {
   return 0;
 }
 
+int quor_cache_write(const std::string& path, std::string_view data) {
+  if (quor_write_file_atomic(path, data) != 0) return -1;
+  quor_cache_trim_now();
+  return 0;
+}
+
+bool quor_cache_store_reply(const std::string& path, const QuorHttpReply& reply) {
+  if (!reply.ok() || reply.body->empty() || !quor::json::valid(*reply.body)) return false;
+  return quor_cache_write(path, *reply.body) == 0;
+}
+
 std::optional<long long> quor_file_age(const std::string& path) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
@@ -147,8 +159,7 @@ QuorCacheReply quor_cache_fetch(const QuorCacheFetch& fetch) {
     return reply;
   }
   static_cast<QuorHttpReply&>(reply) = quor_http_get(fetch.path, 0);
-  if (reply.body && reply.status == 200 && fetch.store && !reply.body->empty())
-    quor_write_file_atomic(file, *reply.body);  // a failed write only costs a later refetch
+  if (fetch.store) quor_cache_store_reply(file, reply);  // a failed write only costs a later refetch
   return reply;
 }
 
@@ -177,6 +188,56 @@ void quor_cache_prune(const std::string& dir, std::string_view prefix, int keep)
   });
   for (std::size_t i = static_cast<std::size_t>(keep); i < entries.size(); ++i)
     ::unlinkat(::dirfd(d.get()), entries[i].name.c_str(), 0);
+}
+
+int quor_cache_trim(const std::string& dir, long long max_bytes) {
+  Dir d(::opendir(dir.c_str()));
+  if (!d) return 0;
+  struct Entry {
+    std::string name;
+    timespec mtime;
+    long long size;
+  };
+  std::vector<Entry> entries;
+  long long total = 0;
+  while (const dirent* e = ::readdir(d.get())) {
+    const std::string_view name = e->d_name;
+    // Temporary files belong to writes in progress; their rename would fail without them.
+    if (hidden(e->d_name) || name.find(".tmp") != std::string_view::npos) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(d.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    total += st.st_size;
+    entries.push_back({std::string(name), st.st_mtim, static_cast<long long>(st.st_size)});
+  }
+  if (total <= max_bytes) return 0;
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.mtime.tv_sec != b.mtime.tv_sec) return a.mtime.tv_sec < b.mtime.tv_sec;
+    return a.mtime.tv_nsec < b.mtime.tv_nsec;
+  });
+  // Down to three quarters of the cap, so that the writes until the next look fit too.
+  const long long target = max_bytes / 4 * 3;
+  int deleted = 0;
+  for (const Entry& e : entries) {
+    if (total <= target) break;
+    if (::unlinkat(::dirfd(d.get()), e.name.c_str(), 0) == 0) {
+      total -= e.size;
+      ++deleted;
+    }
+  }
+  return deleted;
+}
+
+int quor_cache_trim_now() {
+  const std::string dir = quor_cache_dir();
+  const std::string stamp = dir + "/.trimmed";
+  if (const auto age = quor_file_age(stamp); age && *age >= 0 && *age < QUOR_CACHE_TRIM_EVERY) return 0;
+  // Claim this round first, so that processes writing at the same moment do not all list
+  // the directory.
+  const int fd = ::open(stamp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return 0;
+  ::futimens(fd, nullptr);
+  ::close(fd);
+  return quor_cache_trim(dir, quor_config_positive("QUOR_CACHE_MAX_BYTES", QUOR_CACHE_MAX_BYTES_DEFAULT));
 }
 
 namespace {

@@ -17,11 +17,18 @@ namespace quor::api {
 
 // Paths of cache files (temporary names included) stay below this many bytes.
 inline constexpr std::size_t QUOR_CACHE_PATH_MAX = 260;
+// The cache directory's files stay within QUOR_CACHE_MAX_BYTES, else this many bytes.
+inline constexpr long long QUOR_CACHE_MAX_BYTES_DEFAULT = 512LL << 20;
+// The size of the cache directory is looked at no more often than this (seconds).
+inline constexpr int QUOR_CACHE_TRIM_EVERY = 10;
 
 // Writes `data` to `path` through "<path>.tmp<pid>" (owner-only) and a rename; 0 on
 // success, -1 on failure, with the temporary file removed on every failure path.
 // Threads of one process writing the same path take turns.
 int quor_write_file_atomic(const std::string& path, std::string_view data);
+// The same for a file of the cache directory, which is then held to its size cap
+// (quor_cache_trim_now). Writers of files that pile up (replies, models) use this one.
+int quor_cache_write(const std::string& path, std::string_view data);
 
 // Seconds since the last modification (negative for a file stamped in the future), or
 // none when the file cannot be examined.
@@ -29,6 +36,11 @@ std::optional<long long> quor_file_age(const std::string& path);
 
 // Fresh for a limit of `limit` seconds: limit > 0 and 0 <= age <= limit.
 bool quor_cache_fresh(std::optional<long long> age, int limit);
+
+// Stores an upstream reply in the cache file `path` only when it is a 200 whose body is
+// one whole JSON text: an error page, a cut-off or garbled reply is never kept, so the
+// next request asks upstream again. True when the file was written.
+bool quor_cache_store_reply(const std::string& path, const QuorHttpReply& reply);
 
 // The whole file while it is fresh for `limit`, otherwise none.
 std::optional<std::string> quor_cache_read(const std::string& path, int limit);
@@ -61,6 +73,14 @@ QuorCacheReply quor_cache_fetch(const QuorCacheFetch& fetch);
 // name when empty) and not with "."; older ones are deleted. Files stamped in the future
 // are left alone. Nothing happens for keep <= 0.
 void quor_cache_prune(const std::string& dir, std::string_view prefix, int keep);
+
+// Holds the cache directory to QUOR_CACHE_MAX_BYTES: when its regular files (names
+// starting with "." and temporary files aside) add up to more, the oldest are deleted
+// until they fill three quarters of it, leaving room for the writes that follow. Runs at most once every QUOR_CACHE_TRIM_EVERY seconds (a stamp file,
+// ".trimmed", says when it last ran). Returns the number of files deleted.
+int quor_cache_trim_now();
+// The same for any directory and limit, every time it is called.
+int quor_cache_trim(const std::string& dir, long long max_bytes);
 
 // Total size and number of the regular files under `dir` (names starting with "." and
 // their subtrees are skipped; symbolic links are not followed). Both totals stop at the

@@ -214,48 +214,48 @@ class CacheFetch : public Cache {
 };
 
 TEST_F(CacheFetch, FreshFileIsServedWithoutAskingUpstream) {
-  up.on("/api/x", {.body = "first"});
+  up.on("/api/x", {.body = R"("first")"});
   const QuorCacheReply a = quor_cache_fetch({.path = "/api/x?id=1", .limit_default = 60});
   EXPECT_FALSE(a.from_cache);
-  EXPECT_EQ(a.body, "first");
-  EXPECT_EQ(quor_read_file(reply_file), "first");
-  up.on("/api/x", {.body = "second"});
+  EXPECT_EQ(a.body, R"("first")");
+  EXPECT_EQ(quor_read_file(reply_file), R"("first")");
+  up.on("/api/x", {.body = R"("second")"});
   const QuorCacheReply b = quor_cache_fetch({.path = "/api/x?id=1", .limit_default = 60});
   EXPECT_TRUE(b.from_cache);
   EXPECT_EQ(b.status, 200);
-  EXPECT_EQ(b.body, "first");
+  EXPECT_EQ(b.body, R"("first")");
   EXPECT_EQ(up.count("/api/x"), 1u);
 }
 
 TEST_F(CacheFetch, StaleFileIsRefetchedAndRewritten) {
   put(reply_file, "old");
   stamp(reply_file, std::time(nullptr), 120);
-  up.on("/api/x", {.body = "new"});
+  up.on("/api/x", {.body = R"("new")"});
   const QuorCacheReply r = quor_cache_fetch({.path = "/api/x?id=1", .limit_default = 60});
   EXPECT_FALSE(r.from_cache);
-  EXPECT_EQ(r.body, "new");
-  EXPECT_EQ(quor_read_file(reply_file), "new");
+  EXPECT_EQ(r.body, R"("new")");
+  EXPECT_EQ(quor_read_file(reply_file), R"("new")");
 }
 
 TEST_F(CacheFetch, LimitSettingIsReadAndZeroFetchesEveryTimeButStillWrites) {
-  up.on("/api/x", {.body = "one"}, 1);
-  up.on("/api/x", {.body = "two"});
+  up.on("/api/x", {.body = R"("one")"}, 1);
+  up.on("/api/x", {.body = R"("two")"});
   env.set("QUOR_TEST_TTL", "0");
   const QuorCacheFetch fetch{.path = "/api/x?id=1", .limit_setting = "QUOR_TEST_TTL", .limit_default = 600};
-  EXPECT_EQ(quor_cache_fetch(fetch).body, "one");
-  EXPECT_EQ(quor_cache_fetch(fetch).body, "two");
+  EXPECT_EQ(quor_cache_fetch(fetch).body, R"("one")");
+  EXPECT_EQ(quor_cache_fetch(fetch).body, R"("two")");
   EXPECT_EQ(up.count("/api/x"), 2u);
-  EXPECT_EQ(quor_read_file(reply_file), "two");
+  EXPECT_EQ(quor_read_file(reply_file), R"("two")");
   env.set("QUOR_TEST_TTL", "600");
   EXPECT_TRUE(quor_cache_fetch(fetch).from_cache);
 }
 
 TEST_F(CacheFetch, OnlyStoredFetchesOfANonEmpty200AreWritten) {
-  up.on("/api/x", {.body = "body"});
+  up.on("/api/x", {.body = R"("body")"});
   up.on("/api/missing", {.status = 404, .body = "nope"});
   up.on("/api/empty", {.body = ""});
   const QuorCacheReply unstored = quor_cache_fetch({.path = "/api/x?id=1", .limit_default = 60, .store = false});
-  EXPECT_EQ(unstored.body, "body");
+  EXPECT_EQ(unstored.body, R"("body")");
   const QuorCacheReply missing = quor_cache_fetch({.path = "/api/missing", .limit_default = 60});
   EXPECT_EQ(missing.status, 404);
   EXPECT_EQ(missing.body, "nope");
@@ -263,10 +263,44 @@ TEST_F(CacheFetch, OnlyStoredFetchesOfANonEmpty200AreWritten) {
   EXPECT_TRUE(names_in(dir()).empty());
 }
 
+// A 200 that is not one whole JSON text (an HTML error page, a reply cut short, bad
+// UTF-8) is handed back but never stored: the next fetch asks upstream again.
+TEST_F(CacheFetch, RepliesThatAreNotJsonAreNotStored) {
+  for (const std::string garbage : {"<html>busy</html>", "{\"List\":[1,2", "\"\xff\xfe\"", "{} {}"}) {
+    up.reset();
+    up.on("/api/x", {.body = garbage}, 1);
+    up.on("/api/x", {.body = "[1]"});
+    const QuorCacheReply bad = quor_cache_fetch({.path = "/api/x?id=1", .limit_default = 60});
+    EXPECT_EQ(bad.status, 200) << garbage;
+    EXPECT_EQ(bad.body, garbage);
+    EXPECT_FALSE(std::filesystem::exists(reply_file)) << garbage;
+    const QuorCacheReply good = quor_cache_fetch({.path = "/api/x?id=1", .limit_default = 60});
+    EXPECT_FALSE(good.from_cache);
+    EXPECT_EQ(good.body, "[1]");
+    EXPECT_EQ(quor_read_file(reply_file), "[1]");
+    std::filesystem::remove(reply_file);
+  }
+}
+
+// The cache directory is held to its cap by deleting its oldest files first; hidden files
+// (locks, the trim stamp) and other directories' files are not touched.
+TEST_F(Cache, TrimDeletesTheOldestUntilThreeQuartersOfTheCap) {
+  for (int i = 0; i < 10; ++i) {
+    const std::string path = dir() + "/f" + std::to_string(i);
+    put(path, std::string(100, 'x'));
+    stamp(path, std::time(nullptr), 1000 - i);  // f0 is the oldest
+  }
+  put(dir() + "/.lock", std::string(500, 'x'));
+  EXPECT_EQ(quor_cache_trim(dir(), 2000), 0);  // within the cap: nothing happens
+  EXPECT_EQ(quor_cache_trim(dir(), 800), 4);   // 1000 bytes down to 600
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(std::filesystem::exists(dir() + "/f" + std::to_string(i)), i >= 4) << i;
+  EXPECT_TRUE(std::filesystem::exists(dir() + "/.lock"));
+}
+
 TEST_F(CacheFetch, KeyAndPrefixNameTheFile) {
-  up.on("/api/x", {.body = "keyed"});
+  up.on("/api/x", {.body = R"("keyed")"});
   quor_cache_fetch({.path = "/api/x?id=1&noise=2", .key = "title-1", .limit_default = 60, .prefix = "det"});
-  EXPECT_EQ(quor_read_file(quor_cache_path("det", "title-1")), "keyed");
+  EXPECT_EQ(quor_read_file(quor_cache_path("det", "title-1")), R"("keyed")");
 }
 
 TEST_F(CacheFetch, UpstreamFailureWritesNothing) {

@@ -96,6 +96,12 @@ int quor_config_int(std::string_view name, int fallback) {
   return static_cast<int>(*v);
 }
 
+long long quor_config_positive(std::string_view name, long long fallback) {
+  const auto text = quor_config(name);
+  const auto v = text ? quor_parse_ll(*text) : std::nullopt;
+  return v && *v > 0 ? *v : fallback;
+}
+
 void quor_config_prime() {
   cfg_ensure_loaded();
   quor_cache_dir();

@@ -25,6 +25,9 @@ std::string quor_config(std::string_view name, std::string_view fallback);
 // Setting `name` as a base-10 int (leading space and sign allowed, trailing text ignored);
 // `fallback` when absent, without digits or outside the 32-bit range.
 int quor_config_int(std::string_view name, int fallback);
+// Setting `name` as a positive 64-bit count (sizes in bytes); `fallback` when absent,
+// without digits, zero or negative.
+long long quor_config_positive(std::string_view name, long long fallback);
 // Loads the files and resolves (and creates) the cache and data directories.
 void quor_config_prime();
 

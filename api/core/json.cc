@@ -1,6 +1,9 @@
 #include "api/core/json.h"
 
+#include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -29,6 +32,15 @@ std::optional<Doc> Doc::parse(std::string_view text) {
   d.doc_.Parse<kFlags>(text.data(), text.size());
   if (d.doc_.HasParseError()) return std::nullopt;
   return d;
+}
+
+bool valid(std::string_view text) {
+  rapidjson::Reader reader;
+  rapidjson::BaseReaderHandler<> ignore;
+  rapidjson::MemoryStream ms(text.data(), text.size());
+  rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> in(ms);
+  constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
+  return !reader.Parse<kFlags>(in, ignore).IsError();
 }
 
 Value& Doc::set_object() {

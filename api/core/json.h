@@ -44,6 +44,9 @@ class Doc {
   rapidjson::Document doc_;
 };
 
+// Whether `text` is one whole UTF-8 JSON text, checked without building a document.
+bool valid(std::string_view text);
+
 // The first member called `name` of an object; null when `obj` is not an object or has
 // no such member.
 const Value* get(const Value& obj, std::string_view name);

@@ -2,6 +2,10 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <new>
 
 #include "api/core/config.h"
@@ -42,14 +46,40 @@ std::string content_type_line(std::string_view content_type) {
   return "Content-Type: " + std::string(content_type.substr(0, CONTENT_TYPE_MAX));
 }
 
+using Clock = std::chrono::steady_clock;
+
+// When this process started, near enough: static initialisation runs before main.
+const Clock::time_point g_started = Clock::now();
+// A budget set by quor_route_budget_restart, as a steady-clock count; 0: none.
+std::atomic<Clock::rep> g_restarted_deadline{0};
+
+bool in_route_process() {
+  const char* gateway = std::getenv("GATEWAY_INTERFACE");
+  return gateway && *gateway;
+}
+
+// The instant by which every upstream call of this process must be over, if any.
+std::optional<Clock::time_point> budget_deadline() {
+  if (const Clock::rep restarted = g_restarted_deadline.load(); restarted != 0)
+    return Clock::time_point(Clock::duration(restarted));
+  if (!in_route_process()) return std::nullopt;
+  return g_started + std::chrono::seconds(quor_route_budget());
+}
+
 struct BodySink {
   std::string body;
+  std::size_t max = 0;
   bool out_of_memory = false;
+  bool too_large = false;
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* sink = static_cast<BodySink*>(user);
   const std::size_t n = size * count;
+  if (n > sink->max - std::min(sink->max, sink->body.size())) {
+    sink->too_large = true;
+    return 0;  // ends the transfer
+  }
   try {
     if (sink->body.capacity() < BODY_START) sink->body.reserve(BODY_START);
     sink->body.append(data, n);
@@ -65,6 +95,16 @@ QuorHttpReply http_req(std::string_view method, std::string_view url, std::optio
   QuorHttpReply reply;
   if (method.empty()) method = "GET";
   const long limit = quor_http_timeout(seconds);
+  // The whole exchange ends within the limit and within what is left of the route's budget.
+  long long total_ms = limit * 1000LL;
+  if (const auto deadline = budget_deadline()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+    if (left <= 0) {
+      reply.timed_out = true;
+      return reply;
+    }
+    total_ms = std::min<long long>(total_ms, left);
+  }
   if (utf16_units(url) >= QUOR_URL_MAX || utf16_units(method) >= METHOD_MAX || !is_http_url(url)) return reply;
   if (url.find('\0') != std::string_view::npos) return reply;
 
@@ -81,7 +121,8 @@ QuorHttpReply http_req(std::string_view method, std::string_view url, std::optio
   set(h.get(), CURLOPT_USERAGENT, QUOR_USER_AGENT.data());  // a NUL-terminated literal
   set(h.get(), CURLOPT_NOSIGNAL, 1L);
   set(h.get(), CURLOPT_FOLLOWLOCATION, 0L);
-  set(h.get(), CURLOPT_CONNECTTIMEOUT, limit);
+  set(h.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(total_ms));
+  set(h.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(total_ms));
   // A transfer that moves less than a byte a second for the whole limit is given up.
   set(h.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
   set(h.get(), CURLOPT_LOW_SPEED_TIME, limit);
@@ -110,11 +151,16 @@ QuorHttpReply http_req(std::string_view method, std::string_view url, std::optio
   set(h.get(), CURLOPT_HTTPHEADER, headers.get());
 
   BodySink sink;
+  sink.max = static_cast<std::size_t>(quor_upstream_max_bytes());
+  // A reply that announces a larger body is refused before any of it is read.
+  set(h.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.max));
   set(h.get(), CURLOPT_WRITEFUNCTION, &on_body);
   set(h.get(), CURLOPT_WRITEDATA, &sink);
 
   const CURLcode rc = curl->easy_perform(h.get());
   if (rc != CURLE_OK) {
+    reply.too_large = sink.too_large || rc == CURLE_FILESIZE_EXCEEDED;
+    reply.timed_out = rc == CURLE_OPERATION_TIMEDOUT;
     // A reply whose body could not be held keeps its status; anything else that cut the
     // exchange short (before or during the body) counts as no reply at all.
     if (sink.out_of_memory) {
@@ -143,6 +189,27 @@ int quor_http_timeout(int seconds) {
   if (seconds > 0) return seconds;
   const int setting = quor_config_int("QUOR_TIMEOUT", QUOR_TIMEOUT_DEFAULT);
   return setting > 0 ? setting : QUOR_TIMEOUT_DEFAULT;
+}
+
+long long quor_upstream_max_bytes() {
+  return quor_config_positive("QUOR_UPSTREAM_MAX_BYTES", QUOR_UPSTREAM_MAX_BYTES_DEFAULT);
+}
+
+int quor_route_budget() {
+  if (const int budget = quor_config_int("QUOR_ROUTE_BUDGET", 0); budget > 0) return budget;
+  int web_wait = quor_config_int("QUOR_TIMEOUT", QUOR_WEB_WAIT_DEFAULT);
+  if (web_wait <= 0) web_wait = QUOR_WEB_WAIT_DEFAULT;
+  return std::max(1, web_wait - QUOR_BUDGET_MARGIN);
+}
+
+void quor_route_budget_restart(int seconds) {
+  g_restarted_deadline = (Clock::now() + std::chrono::seconds(std::max(1, seconds))).time_since_epoch().count();
+}
+
+std::string quor_http_failure(const QuorHttpReply& reply) {
+  if (reply.too_large) return "reply larger than " + std::to_string(quor_upstream_max_bytes()) + " bytes";
+  if (reply.timed_out) return "timed out";
+  return "status " + std::to_string(reply.status);
 }
 
 std::string join_url(std::string_view base, std::string_view path) {

@@ -21,6 +21,10 @@ namespace quor::api {
 struct QuorHttpReply {
   int status = 0;
   std::optional<std::string> body;
+  // Why no reply came back, for status 0: the body grew past quor_upstream_max_bytes, or
+  // the time limit (or the route's budget) ran out.
+  bool too_large = false;
+  bool timed_out = false;
 
   bool ok() const { return status == 200 && body.has_value(); }
 };
@@ -29,6 +33,12 @@ inline constexpr std::string_view QUOR_USER_AGENT = "dravel-quor-api/1.0.0";
 // No real address is known yet; the reserved ".invalid" domain never resolves.
 inline constexpr std::string_view QUOR_DPIMDB_DEFAULT = "https://dpimdb.dravel.invalid";
 inline constexpr int QUOR_TIMEOUT_DEFAULT = 20;
+// Reply bodies larger than this (QUOR_UPSTREAM_MAX_BYTES) are not taken.
+inline constexpr long long QUOR_UPSTREAM_MAX_BYTES_DEFAULT = 32LL << 20;
+// How long the web front waits for an API answer when QUOR_TIMEOUT is not set, and how
+// much earlier than that an API route's upstream calls must be over.
+inline constexpr int QUOR_WEB_WAIT_DEFAULT = 15;
+inline constexpr int QUOR_BUDGET_MARGIN = 3;
 // Joined URLs are cut to QUOR_URL_MAX - 1 bytes; a URL of QUOR_URL_MAX or more UTF-16
 // units is not requested at all.
 inline constexpr std::size_t QUOR_URL_MAX = 4096;
@@ -37,8 +47,26 @@ inline constexpr std::size_t QUOR_URL_MAX = 4096;
 // QUOR_DPIMDB_DEFAULT.
 std::string quor_dpimdb_base();
 // The time limit for a request: `seconds` when positive, else QUOR_TIMEOUT, else 20.
-// It bounds connecting and every stretch in which the transfer makes no progress.
+// It bounds connecting, every stretch in which the transfer makes no progress, and the
+// whole transfer.
 int quor_http_timeout(int seconds);
+// The largest reply body taken: QUOR_UPSTREAM_MAX_BYTES, else 32 MiB.
+long long quor_upstream_max_bytes();
+
+// The time a route process (one run under the route server, GATEWAY_INTERFACE set) may
+// spend on upstream calls in all, counted from its start: QUOR_ROUTE_BUDGET, else the
+// web front's wait for the API (QUOR_TIMEOUT, else 15 s) less 3 s, at least 1 s. Every
+// call ends by then, whatever its own limit, so the web front hears the route's own
+// answer rather than giving up on it. Outside a route process there is no budget.
+int quor_route_budget();
+// Starts a new budget of `seconds` from now, also outside a route process (a detached
+// worker that has its own deadline).
+void quor_route_budget_restart(int seconds);
+
+// What went wrong with a reply, for messages: "status N", "reply larger than N bytes" or
+// "timed out".
+std::string quor_http_failure(const QuorHttpReply& reply);
+
 // base + path with exactly one "/" between them when the path starts with one or none;
 // trailing "/" of the base are dropped; an empty path gives the base alone.
 std::string join_url(std::string_view base, std::string_view path);

@@ -153,6 +153,53 @@ TEST_F(Upstream, ReplyLargerThan64KiBArrivesWhole) {
   EXPECT_EQ(r.body, big);
 }
 
+// A body past QUOR_UPSTREAM_MAX_BYTES is not taken: status 0, no body, and the reason for
+// the message.
+TEST_F(Upstream, ReplyOverTheSizeCapGivesStatusZero) {
+  const std::string big(5000, 'x');
+  up.on("/big", {.body = big});
+  env.set("QUOR_UPSTREAM_MAX_BYTES", "4999");
+  const QuorHttpReply r = quor_upstream("/big");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.body.has_value());
+  EXPECT_TRUE(r.too_large);
+  EXPECT_EQ(quor_http_failure(r), "reply larger than 4999 bytes");
+  env.set("QUOR_UPSTREAM_MAX_BYTES", "5000");
+  EXPECT_EQ(quor_upstream("/big").body, big);
+  env.unset("QUOR_UPSTREAM_MAX_BYTES");
+  EXPECT_EQ(quor_upstream_max_bytes(), 32LL << 20);
+}
+
+// A route's upstream calls end before the web front stops waiting for it: by default 3 s
+// before the web's wait (QUOR_TIMEOUT, else 15 s).
+TEST(UpstreamSettings, RouteBudgetEndsBeforeTheWebStopsWaiting) {
+  struct Case {
+    std::optional<std::string> timeout, budget;
+    int want;
+  } cases[] = {{std::nullopt, std::nullopt, 12}, {"20", std::nullopt, 17}, {"5", std::nullopt, 2},
+               {"2", std::nullopt, 1},           {"0", std::nullopt, 12},  {std::nullopt, "7", 7},
+               {"5", "30", 30},                  {std::nullopt, "-1", 12}};
+  for (const auto& c : cases) {
+    ScopedEnv env;
+    c.timeout ? env.set("QUOR_TIMEOUT", *c.timeout) : env.unset("QUOR_TIMEOUT");
+    c.budget ? env.set("QUOR_ROUTE_BUDGET", *c.budget) : env.unset("QUOR_ROUTE_BUDGET");
+    EXPECT_EQ(quor_route_budget(), c.want) << c.timeout.value_or("-") << " / " << c.budget.value_or("-");
+  }
+}
+
+// A call ends when the process's budget runs out, even with a longer limit of its own.
+TEST_F(Upstream, BudgetCutsACallShort) {
+  quor_route_budget_restart(1);  // this process's calls end within a second
+  up.on("/slow", {.body = "late", .delay = std::chrono::seconds(5)});
+  const auto start = std::chrono::steady_clock::now();
+  const QuorHttpReply r = quor_http_get("/slow", 30);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.timed_out);
+  EXPECT_LT(took, std::chrono::seconds(3));
+  quor_route_budget_restart(24 * 3600);  // out of the way of the other tests
+}
+
 TEST_F(Upstream, SilentServerGivesStatusZeroWithinTheLimit) {
   up.on("/slow", {.body = "late", .delay = std::chrono::seconds(8)});
   const auto start = std::chrono::steady_clock::now();

@@ -1,7 +1,8 @@
 // GET /home?cap=N&profile=P: the home model for the web front's home page, with the
 // visitor's continue-watching shelf. A stale model is answered at once and rebuilt behind
-// the answer; a model that cannot be built answers 502. The answer carries an ETag and a
-// short private max-age; a caller that names the tag in If-None-Match gets 304.
+// the answer; a model that cannot be built answers 502, unless an old one is kept: that is
+// answered, marked "stale". The answer carries an ETag and a short private max-age; a
+// caller that names the tag in If-None-Match gets 304.
 #include "api/catalog/home.h"
 #include "api/catalog/home_answer.h"
 #include "api/catalog/home_refresh.h"
@@ -22,7 +23,8 @@ int main() {
 
   HomeModelText model = home_model_text(profile, cap);
   if (!model.ok()) quor_json_err(502, "upstream", model.message);
-  const HomeAnswer answer = home_with_continue(model.text(), profile);
+  HomeAnswer answer = home_with_continue(model.text(), profile);
+  if (model.status.stale) home_mark_stale(answer);
   const HomeValidator validator = home_validator(model.text(), profile, cap, answer, model.status.fresh_for);
   if (model.status.stale) home_refresh_detached(profile, cap);
   if (const char* tags = std::getenv("HTTP_IF_NONE_MATCH"); tags && quor_etag_matches(tags, validator.etag))

@@ -38,7 +38,7 @@ QuorCacheReply fetch(const std::string& user_id) {
   }
   // The id comes from an identity file; encoded, it cannot add parameters to the request.
   static_cast<QuorHttpReply&>(reply) = quor_http_get("/api/AAA/GetUserInfos?userId=" + u_url_quote(user_id), 0);
-  if (reply.status == 200 && reply.body && !reply.body->empty()) quor_write_file_atomic(path, *reply.body);
+  quor_cache_store_reply(path, reply);
   return reply;
 }
 

@@ -212,7 +212,7 @@ TEST_F(HomeRoutes, StaleModelIsAnsweredAtOnceAndRebuiltBehind) {
   // The answer arrives while the rebuild still waits for the home page.
   const auto reply = get("/home");
   EXPECT_EQ(reply.status, 200);
-  EXPECT_EQ(reply.body, R"({"ok":true,"marker":"old","continue":[]})");
+  EXPECT_EQ(reply.body, R"({"ok":true,"marker":"old","stale":true,"continue":[]})");
   EXPECT_EQ(*quor_read_file(path), R"({"ok":true,"marker":"old"})");
 
   gate->open();

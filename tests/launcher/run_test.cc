@@ -245,7 +245,7 @@ TEST_F(StandIn, ApiOnlyBannerAndCommandLines) {
       << out;
   EXPECT_EQ(out.find("web"), std::string::npos) << out;
   EXPECT_NE(out.find("[api] args -p " + std::to_string(api_port_) + " -e SERVER_SCRIPT_DIR=" + api_dir_ +
-                     " -e SERVER_ROUTE_PREFIX=/ -e SERVER_SCRIPT_TIMEOUT=300 -e SERVER_QUERY_STRING=raw"
+                     " -e SERVER_ROUTE_PREFIX=/ -e SERVER_SCRIPT_TIMEOUT=30 -e SERVER_QUERY_STRING=raw"
                      " -e SERVER_IP_WHITELIST=127.0.0.1\n"),
             std::string::npos)
       << out;
