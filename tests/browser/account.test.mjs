@@ -3,8 +3,7 @@
 // profile to see another watchlist, and saving settings; with and without the script.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, signIn } from './harness.mjs';
-import { demoSiteMissing, startDemoSite } from './demo_site.mjs';
+import { demoSiteMissing, startSignedInDemo } from './demo_site.mjs';
 
 const missing = demoSiteMissing();
 
@@ -13,17 +12,13 @@ describe('account features in a browser', { skip: missing ?? false }, () => {
   let browser;
   let signedIn;
 
+  let demo;  // the signed-in demo site and its browser
   before(async () => {
-    site = await startDemoSite();
-    browser = await launchBrowser();
-    const context = await browser.newContext();
-    await signIn(await context.newPage(), site.base, '/');
-    signedIn = await context.storageState();
-    await context.close();
+    demo = await startSignedInDemo();
+    ({ site, browser, signedIn } = demo);
   });
   after(async () => {
-    await browser?.close();
-    await site?.stop();
+    await demo?.stop();
   });
 
   async function signedInPage(options = {}) {

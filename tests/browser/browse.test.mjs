@@ -5,8 +5,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { launchBrowser, prerequisitesMissing, signIn } from './harness.mjs';
-import { startDemoSite } from './demo_site.mjs';
+import { prerequisitesMissing } from './harness.mjs';
+import { startSignedInDemo } from './demo_site.mjs';
 
 function missingHere() {
   const missing = prerequisitesMissing();
@@ -24,17 +24,13 @@ describe('browse, search and people in a browser', { skip: missing ?? false }, (
   let browser;
   let signedIn;
 
+  let demo;  // the signed-in demo site and its browser
   before(async () => {
-    site = await startDemoSite();
-    browser = await launchBrowser();
-    const context = await browser.newContext();
-    await signIn(await context.newPage(), site.base, '/');
-    signedIn = await context.storageState();
-    await context.close();
+    demo = await startSignedInDemo();
+    ({ site, browser, signedIn } = demo);
   });
   after(async () => {
-    await browser?.close();
-    await site?.stop();
+    await demo?.stop();
   });
 
   async function signedInPage(path, options = {}) {

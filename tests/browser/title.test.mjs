@@ -4,8 +4,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { CHROMIUM, launchBrowser, signIn } from './harness.mjs';
-import { startDemoSite } from './demo_site.mjs';
+import { CHROMIUM } from './harness.mjs';
+import { startSignedInDemo } from './demo_site.mjs';
 
 function missingPrerequisite() {
   if (!process.env.QUOR_BUILD_DIR) return 'QUOR_BUILD_DIR is not set';
@@ -24,18 +24,14 @@ describe('title pages in a browser', { skip: missing ?? false }, () => {
   let signedIn;
   let samples;
 
+  let demo;  // the signed-in demo site and its browser
   before(async () => {
-    site = await startDemoSite();
-    browser = await launchBrowser();
-    const context = await browser.newContext();
-    await signIn(await context.newPage(), site.base, '/');
-    signedIn = await context.storageState();
-    await context.close();
+    demo = await startSignedInDemo();
+    ({ site, browser, signedIn } = demo);
     samples = (await (await fetch(`${site.demoBase}/_demo/info`)).json()).samples;
   });
   after(async () => {
-    await browser?.close();
-    await site?.stop();
+    await demo?.stop();
   });
 
   // A signed-in page that records every request that fails or answers 400 or more.
@@ -43,7 +39,10 @@ describe('title pages in a browser', { skip: missing ?? false }, () => {
     const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, storageState: signedIn, ...options });
     const page = await context.newPage();
     const failures = [];
-    page.on('requestfailed', (r) => failures.push(`${r.url()} ${r.failure()?.errorText}`));
+    // A request the browser cancels because the visitor moved on (ERR_ABORTED) did not fail.
+    page.on('requestfailed', (r) => {
+      if (r.failure()?.errorText !== 'net::ERR_ABORTED') failures.push(`${r.url()} ${r.failure()?.errorText}`);
+    });
     page.on('response', (r) => { if (r.status() >= 400) failures.push(`${r.url()} ${r.status()}`); });
     return { context, page, failures };
   }
