@@ -73,6 +73,17 @@ void poster_shelf(sbuf& sb, std::string_view title, std::string_view sub, const 
   quor_shelf_end(sb);
 }
 
+// A component shown as a sample draws its page's heading (h1) as it does on its own page;
+// here, under the specimen's own h1, the sample's heading is one level down.
+void append_demoted(sbuf& sb, std::string_view fragment) {
+  std::string text(fragment);
+  for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{"<h1", "<h2"}, {"</h1>", "</h2>"}}) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  }
+  sb_puts(sb, text);
+}
+
 void detail_block(sbuf& sb, const Value& featured) {
   sb_puts(sb,
           "<section class='sg-block'><div class='quor-wrap'><div class='sg-label'>Detail layout</div><div "
@@ -81,8 +92,10 @@ void detail_block(sbuf& sb, const Value& featured) {
   if (!featured.IsObject() || featured.ObjectEmpty()) return;
   const Value* ratings = quor::json::get_present(featured, "ratings");
   const std::string_view title = jget_str(featured, "title").value_or("Featured title");
-  quor_detail_hero_begin(sb, title, jget_str(featured, "pictureUrl").value_or(""),
+  sbuf hero;
+  quor_detail_hero_begin(hero, title, jget_str(featured, "pictureUrl").value_or(""),
                          jget_str(featured, "posterUrl").value_or(""), "Your mind is the scene of the crime.", "");
+  append_demoted(sb, hero.view());
   quor_ratings_row(sb, rating(ratings, "Internet Movie Database"), rating(ratings, "Rotten Tomatoes"),
                    rating(ratings, "Metacritic"));
   sb_puts(sb, "<div class='hero-actions' style='margin-top:18px'>");
@@ -153,8 +166,10 @@ void tail_blocks(sbuf& sb) {
   sb_puts(sb,
           "<section class='sg-block'><div class='quor-wrap'><div class='sg-label'>Empty state</div><div "
           "class='sg-desc'>Used inside a page when a shelf, search or list has nothing to show.</div>");
-  quor_empty(sb, "No titles found", "Try a different search term, or browse the full catalogue.", quor_link("/browse"),
+  sbuf empty;
+  quor_empty(empty, "No titles found", "Try a different search term, or browse the full catalogue.", quor_link("/browse"),
              "Browse the catalogue");
+  append_demoted(sb, empty.view());
   sb_puts(sb, "</div></section>");
   sb_puts(sb,
           "<section class='sg-block'><div class='quor-wrap'><div class='sg-label'>Error page</div><div "

@@ -45,7 +45,8 @@ TEST(Specimen, ContinueShelfFallsBackToFeatured) {
             (std::vector<std::string>{"width:18%", "width:27%", "width:36%"}));
   EXPECT_EQ(p.texts("//span[@class='rating-chip']"), (std::vector<std::string>{"8.8/10 IMDb"}));
   EXPECT_EQ(p.text("//p[@class='plot']"), "Plot <1>");
-  EXPECT_EQ(p.text("//section[@class='detail-hero']//h1[@class='detail-title']"), "One");
+  EXPECT_EQ(p.text("//section[@class='detail-hero']//h2[@class='detail-title']"), "One");
+  EXPECT_EQ(p.count("//h1"), 1) << "one h1: the samples' headings are one level down";
   EXPECT_EQ(p.text("//div[@class='chips']/a[@aria-current='page']"), "Sci-Fi");
   EXPECT_EQ(p.text("//span[@class='pc-badge']"), "NEW");
   EXPECT_EQ(p.count("//div[@class='shelf-row landscape' and @style]//span[@class='pc-badge']"), 1);
