@@ -18,9 +18,7 @@ int main() {
   const std::string& user = u_require_user();
   const int profile = u_profile();
   quor::json::Doc doc;
-  auto& root = doc.set_object();
-  quor::json::add(root, "ok", quor::json::Value(true), doc.alloc());
-  quor::json::add(root, "profile", quor::json::Value(profile), doc.alloc());
+  auto& root = u_answer_begin(doc, profile);
 
   if (method != "GET") {
     if (method == "POST" && quor_query("action", 16) != "remove")

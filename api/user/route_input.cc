@@ -57,4 +57,11 @@ std::string_view u_require_method(std::string_view allowed) {
   quor_json_err(405, "method", std::string(method) + " is not allowed here (" + std::string(allowed) + ")");
 }
 
+quor::json::Value& u_answer_begin(quor::json::Doc& doc, int profile) {
+  auto& root = doc.set_object();
+  quor::json::add(root, "ok", quor::json::Value(true), doc.alloc());
+  quor::json::add(root, "profile", quor::json::Value(profile), doc.alloc());
+  return root;
+}
+
 }  // namespace quor::api

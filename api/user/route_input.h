@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "api/core/json.h"
+
 namespace quor::api {
 
 // The whole text as a finite decimal number, or none (empty, trailing text, nan, inf).
@@ -24,5 +26,8 @@ std::string u_require_title();
 std::int64_t u_require_count(std::string_view name, std::int64_t max, std::int64_t fallback);
 // The method is one of `allowed` (a space-separated list); else 405 "method".
 std::string_view u_require_method(std::string_view allowed);
+
+// Begins a user route's answer in `doc`: an object holding "ok":true and "profile".
+quor::json::Value& u_answer_begin(quor::json::Doc& doc, int profile);
 
 }  // namespace quor::api
