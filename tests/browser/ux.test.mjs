@@ -48,6 +48,18 @@ describe('the shell and the home page by keyboard and in both themes', { skip: m
       index: el.parentElement ? Array.prototype.indexOf.call(el.parentElement.children, el) : -1 };
   });
 
+  test('a reload answered 304 keeps the page and its scripts', async () => {
+    const page = await homePage();
+    const blocked = [];
+    page.on('console', (m) => { if (/Content Security Policy/.test(m.text())) blocked.push(m.text()); });
+    const reload = await page.reload();
+    assert.equal(reload.status(), 200, 'the kept page, as the browser shows it');
+    assert.equal(await reload.request().headerValue('if-none-match') !== null, true, 'the reload was conditional');
+    assert.equal(await page.evaluate(() => document.documentElement.classList.contains('js')), true);
+    assert.deepEqual(blocked, []);
+    await page.context().close();
+  });
+
   test('the skip link is the first stop and leads past the navigation', async () => {
     const page = await homePage();
     await page.keyboard.press('Tab');

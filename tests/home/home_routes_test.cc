@@ -289,6 +289,9 @@ TEST_F(WebOverHome, AnUnchangedModelIsRevalidatedAndAnUnchangedPageAnswers304) {
   EXPECT_EQ(reload.status, 304);
   EXPECT_EQ(reload.body, "");
   EXPECT_EQ(reload.header("ETag"), tag);
+  // A browser puts a 304's headers over the kept page: a policy drawn for an empty body
+  // would block that page's scripts.
+  EXPECT_EQ(reload.header("Content-Security-Policy"), "");
 
   // An unchanged page is sent as it was kept, not drawn again.
   const auto kept_page = kept(".html").front();
