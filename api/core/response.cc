@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/etag.h"
 #include "common/fd_io.h"
 
 namespace quor::api {
@@ -51,6 +52,17 @@ void quor_out_json_val(int status, const json::Value* value) {
 }
 
 void quor_json_ok(const json::Doc& doc) { quor_out_json(200, &doc); }
+
+void quor_json_ok_validated(const json::Doc& doc, std::string_view tag_prefix, long long max_age) {
+  const auto body = json::write(doc.root());
+  if (!body) quor_out_json(200, nullptr);
+  const std::string etag = quor_etag(tag_prefix, *body);
+  std::string head = "Content-Type: application/json; charset=utf-8\r\nCache-Control: private, max-age=" +
+                     std::to_string(max_age) + "\r\nETag: " + etag + "\r\n\r\n";
+  if (const char* tags = std::getenv("HTTP_IF_NONE_MATCH"); tags && quor_etag_matches(tags, etag))
+    quor_send_and_exit("Status: 304\r\n" + head);
+  quor_send_and_exit(head + *body);
+}
 
 void quor_json_err(int status, std::optional<std::string_view> code, std::optional<std::string_view> message) {
   quor_send_and_exit(quor_json_err_response(status, code, message));

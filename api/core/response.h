@@ -25,6 +25,10 @@ std::string quor_json_err_response(int status, std::optional<std::string_view> c
 [[noreturn]] void quor_out_json(int status, const quor::json::Doc* doc);
 [[noreturn]] void quor_out_json_val(int status, const quor::json::Value* value);
 [[noreturn]] void quor_json_ok(const quor::json::Doc& doc);
+// Answers `doc` with a strong ETag ("<tag_prefix><hash of the body>") and
+// "Cache-Control: private, max-age=<max_age>" for a caller that keeps its copy that long;
+// a request whose If-None-Match names the tag gets 304 without the body.
+[[noreturn]] void quor_json_ok_validated(const quor::json::Doc& doc, std::string_view tag_prefix, long long max_age);
 [[noreturn]] void quor_json_err(int status, std::optional<std::string_view> code,
                                 std::optional<std::string_view> message = std::nullopt);
 

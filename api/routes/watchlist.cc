@@ -1,6 +1,8 @@
 // GET /watchlist?profile=P: the profile's watchlist as cards, newest first, each with
-// "added"; with fields=ids only their ids, without the cards' details. POST /watchlist?id=tt.. adds a title; DELETE /watchlist?id=tt.. (or POST with
-// action=remove) removes it. Changes answer {"ok":true,"id":..,"profile":P,"on":bool}.
+// "added"; with fields=ids only their ids, without the cards' details, under an ETag and a
+// short private max-age (If-None-Match with that tag gets 304). POST /watchlist?id=tt..
+// adds a title; DELETE /watchlist?id=tt.. (or POST with action=remove) removes it. Changes
+// answer {"ok":true,"id":..,"profile":P,"on":bool}.
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
 #include "api/user/route_input.h"
@@ -38,7 +40,7 @@ int main() {
     quor::json::Value ids(rapidjson::kArrayType);
     for (const uw_watchlist_item& item : table.items) ids.PushBack(doc.str(item.imdb), doc.alloc());
     quor::json::add(root, "ids", std::move(ids), doc.alloc());
-    quor_json_ok(doc);
+    quor_json_ok_validated(doc, "w", UW_WATCHLIST_CLIENT_MAX_AGE);
   }
   quor::json::add(root, "items", uw_watchlist_cards(doc, table), doc.alloc());
   quor_json_ok(doc);

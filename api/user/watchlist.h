@@ -14,6 +14,9 @@
 namespace quor::api {
 
 inline constexpr std::size_t UW_WATCHLIST_MAX = 2048;
+// How long a caller may reuse a list of watchlist ids without asking again: a change made
+// elsewhere shows within seconds (the web drops its copy when it makes one itself).
+inline constexpr long long UW_WATCHLIST_CLIENT_MAX_AGE = 5;
 
 struct uw_watchlist_item {
   std::string imdb;     // at most 15 bytes

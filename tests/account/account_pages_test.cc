@@ -130,6 +130,34 @@ TEST_F(AccountPages, ContinueFormRemovesAnEntry) {
   EXPECT_EQ(after.body.find("name='id' value='" + id + "'"), std::string::npos) << id;
 }
 
+// The home page's model and watchlist are kept by the web for a few seconds; a change made
+// through the web shows on the next page at once.
+TEST_F(AccountPages, HomePageShowsAChangeMadeHereAtOnce) {
+  const auto between = [](const std::string& html, const std::string& before, std::size_t from = 0) {
+    const auto at = html.find(before, from);
+    if (at == std::string::npos) return std::string();
+    const auto start = at + before.size();
+    return html.substr(start, html.find_first_of("'&", start) - start);
+  };
+  const HttpResult first = page("/");
+  ASSERT_EQ(first.status, 200) << first.body.substr(0, 300);
+  const std::string hero_id = between(first.body, "class='quor-form wl-toggle' method='post' action='/watchlist'><input type='hidden' name='id' value='");
+  ASSERT_FALSE(hero_id.empty());
+  const std::string resumed = between(first.body, "<a class='quor-card landscape' href='/watch?id=");
+  ASSERT_FALSE(resumed.empty());
+
+  ASSERT_EQ(post("/watchlist", "id=" + hero_id + "&action=add&back=%2F", browser()).status, 302);
+  const HttpResult added = page("/");
+  EXPECT_NE(added.body.find("class='quor-form wl-toggle on' method='post' action='/watchlist'><input type='hidden' name='id' value='" + hero_id + "'"),
+            std::string::npos);
+  EXPECT_NE(added.header("ETag"), first.header("ETag"));
+
+  ASSERT_EQ(post("/continue", "id=" + resumed + "&back=%2F", browser()).status, 302);
+  const HttpResult removed = page("/");
+  EXPECT_EQ(removed.body.find("<a class='quor-card landscape' href='/watch?id=" + resumed + "&"), std::string::npos) << resumed;
+  ASSERT_EQ(post("/watchlist", "id=" + hero_id + "&action=remove&back=%2F", browser()).status, 302);
+}
+
 TEST_F(AccountPages, SettingsAreKeptInCookies) {
   const HttpResult saved = post("/settings", "card=classic&theme=light", browser());
   EXPECT_EQ(saved.status, 302);

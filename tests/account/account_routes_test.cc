@@ -159,6 +159,26 @@ TEST_F(AccountRoutes, WatchlistPerProfileNewestFirst) {
   EXPECT_EQ(call("PUT", "/watchlist?profile=1&id=tt7100001").status, 405);
 }
 
+// The ids answer is what pages are drawn from: tagged, briefly reusable, 304 when unchanged.
+TEST_F(AccountRoutes, WatchlistIdsCarryATagAndAnswer304WhileUnchanged) {
+  const HttpResult first = call("GET", "/watchlist?profile=1&fields=ids");
+  ASSERT_EQ(first.status, 200);
+  const std::string tag = first.header("ETag");
+  ASSERT_FALSE(tag.empty());
+  EXPECT_EQ(first.header("Cache-Control"), "private, max-age=5");
+  const auto again = [&] {
+    return http_request(api->port(), "GET", "/watchlist?profile=1&fields=ids", {{"X-Quor-Password", kPassword}, {"If-None-Match", tag}});
+  };
+  const HttpResult unchanged = again();
+  EXPECT_EQ(unchanged.status, 304);
+  EXPECT_EQ(unchanged.body, "");
+  ASSERT_EQ(call("POST", "/watchlist?profile=1&id=tt7100001").status, 200);
+  const HttpResult changed = again();
+  EXPECT_EQ(changed.status, 200);
+  EXPECT_NE(changed.header("ETag"), tag);
+  EXPECT_EQ(call("DELETE", "/watchlist?profile=1&id=tt7100001").status, 200);
+}
+
 TEST_F(AccountRoutes, RemovingAShortIdKeepsLongerIdsOnTheList) {
   ASSERT_EQ(call("POST", "/watchlist?profile=4&id=tt1234567").status, 200);
   ASSERT_EQ(call("POST", "/watchlist?profile=4&id=tt12345678").status, 200);

@@ -261,11 +261,13 @@ class WebOverHome : public HomeRoutes {
     headers.insert(headers.end(), extra.begin(), extra.end());
     return quor::test::http_request(web.port(), "GET", "/", headers);
   }
-  // The web's kept copies of API models (".json") or of the pages drawn from them (".html").
-  std::vector<std::filesystem::path> kept(const std::string& extension) const {
+  // The web's kept copies of API models (".json") or of the pages drawn from them (".html")
+  // whose text holds `marker`.
+  std::vector<std::filesystem::path> kept(const std::string& extension, std::string_view marker) const {
     std::vector<std::filesystem::path> out;
     for (const auto& entry : std::filesystem::directory_iterator(dir / "web-cache/web-models"))
-      if (entry.path().extension() == extension) out.push_back(entry.path());
+      if (entry.path().extension() == extension && quor_read_file(entry.path().string())->find(marker) != std::string::npos)
+        out.push_back(entry.path());
     return out;
   }
 
@@ -281,8 +283,8 @@ TEST_F(WebOverHome, AnUnchangedModelIsRevalidatedAndAnUnchangedPageAnswers304) {
   const std::string tag = first.header("ETag");
   ASSERT_FALSE(tag.empty());
   EXPECT_EQ(first.header("Cache-Control"), "private, no-cache");
-  ASSERT_EQ(kept(".json").size(), 1u);
-  ASSERT_EQ(kept(".html").size(), 1u);
+  ASSERT_EQ(kept(".json", "\"heroes\"").size(), 1u);
+  ASSERT_EQ(kept(".html", "<html").size(), 1u);
 
   // The browser's reload: 304 without a body.
   const auto reload = page({{"If-None-Match", tag}});
@@ -294,7 +296,7 @@ TEST_F(WebOverHome, AnUnchangedModelIsRevalidatedAndAnUnchangedPageAnswers304) {
   EXPECT_EQ(reload.header("Content-Security-Policy"), "");
 
   // An unchanged page is sent as it was kept, not drawn again.
-  const auto kept_page = kept(".html").front();
+  const auto kept_page = kept(".html", "<html").front();
   std::string html = *quor_read_file(kept_page.string());
   html.insert(html.find("</body>"), "Kept-Page-Marker");
   std::ofstream(kept_page, std::ios::binary | std::ios::trunc) << html;
@@ -305,7 +307,7 @@ TEST_F(WebOverHome, AnUnchangedModelIsRevalidatedAndAnUnchangedPageAnswers304) {
 
   // Past the copy's freshness the web asks the API with the copy's tag. A marker put into
   // the copy shows on the page only if the API answered 304 and the copy was used.
-  const auto file = kept(".json").front();
+  const auto file = kept(".json", "\"heroes\"").front();
   std::string text = *quor_read_file(file.string());
   const auto second_line = text.find('\n') + 1;
   text.replace(second_line, text.find('\n', second_line) - second_line, "0");  // expired

@@ -110,6 +110,11 @@ void quor_keep_page(std::string_view slot, std::string_view page_etag, std::stri
   write_atomic(quor_kept_dir() + "/" + std::string(slot) + ".html", std::string(page_etag) + "\n", html);
 }
 
+void quor_forget_kept_model(std::string_view path) {
+  password_gate();
+  quor_forget_kept(kept_slot(quor_api_profile_path(path), quor_api_headers(false)));
+}
+
 void quor_forget_kept(std::string_view slot) {
   for (const char* extension : {".json", ".html"})
     std::remove((quor_kept_dir() + "/" + std::string(slot) + extension).c_str());

@@ -32,6 +32,9 @@ void quor_keep_page(std::string_view slot, std::string_view page_etag, std::stri
 
 // Removes the kept copy and page of `slot` (a copy that turned out unusable).
 void quor_forget_kept(std::string_view slot);
+// Removes this visitor's kept copy of the API's `path` (as quor_api_get_revalidated names
+// it): a route that has just changed what the model holds makes the next page ask again.
+void quor_forget_kept_model(std::string_view path);
 
 // The directory of the web's kept copies: "<QUOR_CACHE_DIR>/web-models".
 std::string quor_kept_dir();

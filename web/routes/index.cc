@@ -17,8 +17,7 @@ int main() {
   quor_require_login();
   quor_api_result api;
   KeptModelInfo kept;
-  const std::string path = "/home?cap=" + std::to_string(QUOR_HOME_CAP);
-  const bool answered = quor_api_get_revalidated(path, api, kept);
+  const bool answered = quor_api_get_revalidated(quor_home_model_path(), api, kept);
   if (quor_wants_json()) quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
   if (!answered) quor_error_page(502, "The DRAVE+ API did not answer.");
   if (api.status != 200)

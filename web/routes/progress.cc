@@ -3,8 +3,10 @@
 // pause and seek, and with sendBeacon when the page is left. Same-site POST only; answers
 // the API's JSON.
 #include "web/core/form.h"
+#include "web/core/model_cache.h"
 #include "web/core/post_guard.h"
 #include "web/core/quor.h"
+#include "web/ui/home_page.h"
 
 using namespace quor::web;
 
@@ -20,5 +22,6 @@ int main() {
   }
   quor_api_result api;
   const bool answered = quor_api_post_full(path, "", api);
+  if (answered && api.status == 200) quor_forget_kept_model(quor_home_model_path());  // its continue shelf changed
   quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
 }

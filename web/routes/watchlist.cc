@@ -2,10 +2,12 @@
 // takes it off, then goes back to the page the form was on; the page script gets the
 // API's JSON answer instead. Same-site POST only.
 #include "web/core/form.h"
+#include "web/core/model_cache.h"
 #include "web/core/post_guard.h"
 #include "web/core/quor.h"
 #include "web/ui/forms.h"
 #include "web/ui/ui.h"
+#include "web/ui/watchlist_button.h"
 
 using namespace quor::web;
 
@@ -18,6 +20,7 @@ int main() {
   const std::string action = quor_form_field(body, "action").value_or("add") == "remove" ? "remove" : "add";
   quor_api_result api;
   const bool answered = quor_api_post_full("/watchlist?action=" + action + "&id=" + quor_url_encode(id), "", api);
+  if (answered && api.status == 200) quor_forget_kept_model(quor_watchlist_ids_path());
   if (quor_wants_script_answer()) quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
   if (!answered || api.status != 200) quor_form_failed(answered, api.status, "the watchlist");
   out_redirect(quor_link(quor_back_checked(quor_form_field(body, "back").value_or("/"))));

@@ -132,6 +132,8 @@ std::string home_shelf_title(std::string_view raw) {
   return out;
 }
 
+std::string quor_home_model_path() { return "/home?cap=" + std::to_string(QUOR_HOME_CAP); }
+
 void quor_home_content(sbuf& sb, const Value& model) {
   if (!model.IsObject()) {
     quor_empty(sb, "Nothing to show yet", "The DRAVE+ API answered with something that is not a home page.",

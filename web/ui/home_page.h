@@ -13,6 +13,9 @@ namespace quor::web {
 // Cards per shelf the home page asks the API for.
 inline constexpr int QUOR_HOME_CAP = 40;
 
+// The API path of the home model the pages are drawn from.
+std::string quor_home_model_path();
+
 // A shelf's title as people read it: known upstream list names get their readable name
 // ("MoviePopular" gives "Popular Movies"), other one-word names are split at their capitals,
 // titles with spaces stay as they are.

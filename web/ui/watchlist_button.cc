@@ -1,6 +1,7 @@
 #include "web/ui/watchlist_button.h"
 
 #include "web/core/api_client.h"
+#include "web/core/model_cache.h"
 #include "web/ui/forms.h"
 #include "web/ui/ui.h"
 
@@ -39,9 +40,13 @@ std::set<std::string> quor_watchlist_ids_from(const quor::json::Value& answer) {
   return out;
 }
 
+std::string quor_watchlist_ids_path() { return "/watchlist?fields=ids"; }
+
 void quor_watchlist_load() {
-  std::optional<quor::json::Doc> doc;
-  if (quor_api_get("/watchlist?fields=ids", &doc) == 200 && doc) ids() = quor_watchlist_ids_from(doc->root());
+  quor_api_result api;
+  KeptModelInfo kept;
+  if (!quor_api_get_revalidated(quor_watchlist_ids_path(), api, kept) || api.status != 200) return;
+  if (const auto doc = quor::json::Doc::parse(api.body)) ids() = quor_watchlist_ids_from(doc->root());
 }
 
 std::string quor_watchlist_signature() {

@@ -1,6 +1,8 @@
 // The watchlist toggle of the home hero and the title page: a POST form to /watchlist that
 // adds or removes one title and comes back to the page; with the page script on, it
-// changes in place. The visitor's watchlist is asked for once per page.
+// changes in place. The visitor's watchlist ids are asked for once per page, through the
+// web's kept copy (fresh for the API's few seconds; the /watchlist route drops it when it
+// changes the list).
 #pragma once
 
 #include <set>
@@ -12,6 +14,8 @@
 
 namespace quor::web {
 
+// The API path of the visitor's watchlist ids.
+std::string quor_watchlist_ids_path();
 // Asks the API for the ids on the visitor's watchlist (profile from the cookie); until a
 // route calls it, or when the API fails, every toggle offers to add.
 void quor_watchlist_load();
