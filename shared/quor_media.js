@@ -8,30 +8,33 @@
     var first = row.firstElementChild;
     return first ? first.getBoundingClientRect().width + 14 : 160;
   }
+  // A shelf's arrows; rows drawn after the page loaded get theirs with window.quorShelf(wrap).
+  function shelf(wrap) {
+    var row = wrap.querySelector('.shelf-row');
+    if (!row || wrap.quorShelf) return;
+    wrap.quorShelf = true;
+    var prev = wrap.querySelector('.shelf-nav.prev');
+    var next = wrap.querySelector('.shelf-nav.next');
+    function step() { return Math.max(stepOf(row), Math.round(row.clientWidth * 0.8)); }
+    function update() {
+      var max = row.scrollWidth - row.clientWidth;
+      var canPrev = row.scrollLeft > 2;
+      var canNext = max > 2 && row.scrollLeft < max - 2;
+      wrap.classList.toggle('can-prev', canPrev);
+      wrap.classList.toggle('can-next', canNext);
+      if (prev) prev.hidden = !canPrev;
+      if (next) next.hidden = !canNext;
+    }
+    if (prev) prev.addEventListener('click', function () { row.scrollBy({ left: -step(), behavior: 'smooth' }); });
+    if (next) next.addEventListener('click', function () { row.scrollBy({ left: step(), behavior: 'smooth' }); });
+    row.addEventListener('scroll', update, { passive: true });
+    window.addEventListener('resize', update);
+    window.addEventListener('load', update);
+    update();
+  }
   function shelves() {
-    var wraps = document.querySelectorAll('.shelf-wrap');
-    Array.prototype.forEach.call(wraps, function (wrap) {
-      var row = wrap.querySelector('.shelf-row');
-      if (!row) return;
-      var prev = wrap.querySelector('.shelf-nav.prev');
-      var next = wrap.querySelector('.shelf-nav.next');
-      function step() { return Math.max(stepOf(row), Math.round(row.clientWidth * 0.8)); }
-      function update() {
-        var max = row.scrollWidth - row.clientWidth;
-        var canPrev = row.scrollLeft > 2;
-        var canNext = max > 2 && row.scrollLeft < max - 2;
-        wrap.classList.toggle('can-prev', canPrev);
-        wrap.classList.toggle('can-next', canNext);
-        if (prev) prev.hidden = !canPrev;
-        if (next) next.hidden = !canNext;
-      }
-      if (prev) prev.addEventListener('click', function () { row.scrollBy({ left: -step(), behavior: 'smooth' }); });
-      if (next) next.addEventListener('click', function () { row.scrollBy({ left: step(), behavior: 'smooth' }); });
-      row.addEventListener('scroll', update, { passive: true });
-      window.addEventListener('resize', update);
-      window.addEventListener('load', update);
-      update();
-    });
+    window.quorShelf = shelf;
+    Array.prototype.forEach.call(document.querySelectorAll('.shelf-wrap'), shelf);
   }
   // The hero: one slide at a time is reachable (the others are inert), auto-advance every
   // 7 s unless the visitor prefers reduced motion, paused while the pointer rests on it and
@@ -262,4 +265,49 @@
         box.hidden = shown < 2;
       })['catch'](function () {});
   });
+})();
+
+// The home page's later shelves: each part ends with a "More" block whose link opens the next
+// part as a page. With the script the part is fetched as HTML when the block comes within
+// a screen of the viewport (or its link is followed) and put in its place; its rows get
+// their arrows and arrow keys. A part that cannot be fetched leaves the link, which then
+// opens the part as a page.
+(function () {
+  if (!window.fetch || !('content' in document.createElement('template'))) return;
+  var seen = window.IntersectionObserver ? new IntersectionObserver(function (entries) {
+    entries.forEach(function (e) { if (e.isIntersecting) load(e.target, false); });
+  }, { rootMargin: '100% 0px' }) : null;
+  function watch(block) {
+    if (seen) seen.observe(block);
+    var link = block.querySelector('a');
+    if (link) link.addEventListener('click', function (e) { e.preventDefault(); load(block, true); });
+  }
+  function load(block, focus) {
+    if (block.quorLoading) return;
+    block.quorLoading = true;
+    if (seen) seen.unobserve(block);
+    block.setAttribute('aria-busy', 'true');
+    fetch(block.getAttribute('data-more'), { credentials: 'same-origin' })
+      .then(function (r) { return r.ok ? r.text() : Promise.reject(r.status); })
+      .then(function (html) {
+        var t = document.createElement('template');
+        t.innerHTML = html;
+        var added = Array.prototype.slice.call(t.content.children);
+        block.parentNode.replaceChild(t.content, block);
+        added.forEach(function (el) {
+          Array.prototype.forEach.call(el.querySelectorAll('.shelf-wrap'), function (w) { if (window.quorShelf) window.quorShelf(w); });
+          Array.prototype.forEach.call(el.querySelectorAll('[data-rove]'), function (g) { if (window.quorRove) window.quorRove(g); });
+          if (el.hasAttribute('data-more')) watch(el);
+        });
+        var first = focus && added.length ? added[0].querySelector('.shelf-row a[href]') : null;
+        if (first) first.focus();
+      })
+      .catch(function () {
+        block.quorLoading = false;
+        block.removeAttribute('aria-busy');
+        var link = block.querySelector('a');
+        if (focus && link) location.href = link.href;
+      });
+  }
+  Array.prototype.forEach.call(document.querySelectorAll('[data-more]'), watch);
 })();

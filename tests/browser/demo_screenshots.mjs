@@ -9,6 +9,7 @@ import { startDemoSite } from './demo_site.mjs';
 // [name, path, whole page?]
 const PAGES = [
   ['home', '/', false],
+  ['home-part', '/?from=4', true],
   ['title-movie', '/title?id=tt7100001', true],
   ['title-series', '/title?id=tt7200003', true],
   ['title-episodes', '/title?id=tt7200003&season=2&tab=episodes', true],

@@ -1,5 +1,6 @@
 // The shell and the home page as people use them, in Debian's Chromium over the demo
-// catalogue: the skip link and the shelf keyboard model, the hero's focus order and pause
+// catalogue: the later shelves arriving as the visitor scrolls (and as pages without the
+// script), the skip link and the shelf keyboard model, the hero's focus order and pause
 // control, the user menu, the light theme's primary button by both routes into light, and
 // the signed-out sign-in page.
 import { after, before, describe, test } from 'node:test';
@@ -41,6 +42,15 @@ describe('the shell and the home page by keyboard and in both themes', { skip: m
     await page.goto(`${site.base}/`);
     return page;
   }
+  // Scrolls to each "More" block until the home page has drawn all its shelves.
+  async function loadAllShelves(page) {
+    while (await page.locator('[data-more]').count()) {
+      const before = await page.locator('.shelf-row').count();
+      await page.evaluate(() => document.querySelector('[data-more]')?.scrollIntoView());
+      await page.waitForFunction((n) => document.querySelectorAll('.shelf-row').length > n, before);
+    }
+    await page.evaluate(() => window.scrollTo(0, 0));
+  }
   const focused = (page) => page.evaluate(() => {
     const el = document.activeElement;
     return { tag: el.tagName, cls: el.className, text: el.textContent.trim(), inFooter: !!el.closest('footer'),
@@ -73,8 +83,44 @@ describe('the shell and the home page by keyboard and in both themes', { skip: m
     await page.context().close();
   });
 
+  test('the first shelves come with the page, the others as the visitor scrolls to them', async () => {
+    const page = await homePage();
+    const failed = [];
+    page.on('requestfailed', (r) => failed.push(r.url()));
+    page.on('response', (r) => { if (r.status() >= 400) failed.push(`${r.status()} ${r.url()}`); });
+    const first = await page.locator('.shelf-row').count();
+    assert.equal(first, 5, 'continue watching and four shelves');
+    assert.equal(await page.locator('.home-more a').textContent(), 'More');
+
+    // Down from the last shelf drawn with the page goes into the first one that came later:
+    // focus brings that shelf into view, and with it the next part.
+    await page.locator('.shelf-row').last().locator('a').first().focus();
+    await page.waitForFunction((n) => document.querySelectorAll('.shelf-row').length > n, first);
+    await page.keyboard.press('ArrowDown');
+    assert.equal((await focused(page)).row, first, 'Down reaches the new shelf');
+    const added = page.locator('.shelf-row').nth(first);
+    assert.equal(await added.evaluate((r) => r.querySelectorAll('a[tabindex="0"]').length), 1, 'the new shelf is one stop');
+    await page.waitForFunction((i) => document.querySelectorAll('.shelf-wrap')[i].classList.contains('can-next'), first);
+
+    await loadAllShelves(page);
+    assert.ok((await page.locator('.shelf-row').count()) > 20, 'every shelf is reachable by scrolling');
+    assert.equal(page.url(), `${site.base}/`, 'no navigation');
+    assert.deepEqual(failed, []);
+    await page.context().close();
+
+    // Without the script the link opens the next part as a page, which links to the part after.
+    const plain = await homePage({ javaScriptEnabled: false });
+    await plain.locator('.home-more a').click();
+    await plain.waitForURL(/\?from=4$/);
+    assert.equal(await plain.locator('.shelf-row').count(), 6);
+    assert.equal(await plain.locator('.hero-slide').count(), 0);
+    assert.match(await plain.locator('.home-more a').getAttribute('href'), /\?from=10$/);
+    await plain.context().close();
+  });
+
   test('each shelf is one stop: arrows move inside it and between shelves, under 80 presses to the footer', async () => {
     const page = await homePage();
+    await loadAllShelves(page);
     const rows = await page.locator('.shelf-row').count();
     assert.ok(rows > 10, `the demo home has many shelves (${rows})`);
     const stops = await page.$$eval('.shelf-row', (list) => list.map((r) =>
@@ -245,6 +291,7 @@ describe('the shell and the home page by keyboard and in both themes', { skip: m
 
   test('shelf titles are readable and unique; every genre is a chip leading to browse', async () => {
     const page = await homePage();
+    await loadAllShelves(page);
     const titles = await page.$$eval('.shelf-title', (list) => list.map((h) => h.textContent));
     assert.equal(new Set(titles).size, titles.length, `no two shelves share a title: ${titles.join(' | ')}`);
     for (const t of titles) assert.doesNotMatch(t, /[a-z][A-Z]/, `readable title: ${t}`);

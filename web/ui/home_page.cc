@@ -1,5 +1,6 @@
 #include "web/ui/home_page.h"
 
+#include <optional>
 #include <set>
 
 #include "web/core/links.h"
@@ -75,16 +76,21 @@ std::string see_all_href(const Value& shelf, std::string_view title) {
   return id.empty() ? std::string() : quor_link("/browse?row=" + quor_url_encode(id));
 }
 
-void model_shelf(sbuf& sb, const Value& shelf, ShelfTitles& titles) {
-  const Value* items = jget_items(shelf, "items");
-  if (!items) return;
+// The title a model shelf takes on the page; none for a shelf without cards.
+std::optional<std::string> claim_shelf_title(const Value& shelf, ShelfTitles& titles) {
+  if (!jget_items(shelf, "items")) return std::nullopt;
   const std::string_view title = jget_str(shelf, "title").value_or("Shelf");
   const std::string_view group = jget_str(shelf, "group").value_or("");
   std::string shown = home_shelf_title(title);
   const std::string qualified = group == "Movies" ? shown + " Movies" : group == "Series" ? shown + " TV Shows" : "";
-  shown = titles.claim(std::move(shown), qualified);
+  return titles.claim(std::move(shown), qualified);
+}
+
+void model_shelf(sbuf& sb, const Value& shelf, const std::string& shown) {
+  const std::string_view title = jget_str(shelf, "title").value_or("Shelf");
   quor_shelf_begin(sb, shown, "", QUOR_SHELF_POSTER, see_all_href(shelf, title));
-  for (const Value& card : items->GetArray()) quor_card(sb, card, QUOR_SHELF_POSTER, kTitlePattern, nullptr);
+  for (const Value& card : jget_items(shelf, "items")->GetArray())
+    quor_card(sb, card, QUOR_SHELF_POSTER, kTitlePattern, nullptr);
   quor_shelf_end(sb);
 }
 
@@ -134,7 +140,57 @@ std::string home_shelf_title(std::string_view raw) {
 
 std::string quor_home_model_path() { return "/home?cap=" + std::to_string(QUOR_HOME_CAP); }
 
-void quor_home_content(sbuf& sb, const Value& model) {
+int quor_home_shelf_count(const Value& model) {
+  if (!model.IsObject()) return 0;
+  const Value* shelves = jget_items(model, "shelves");
+  const int count = shelves ? static_cast<int>(shelves->Size()) : 0;
+  return count + (jget_items(model, "featured") ? 1 : 0);
+}
+
+namespace {
+
+// Shelves from..to of the page (the model's shelves, then the featured titles). Titles are
+// claimed from the page's start, so a later part names its shelves as the whole page would.
+void draw_shelves(sbuf& sb, const Value& model, int from, int to) {
+  ShelfTitles titles;
+  if (jget_items(model, "continue")) titles.claim("Continue Watching", "");
+  int index = 0;
+  if (const Value* shelves = jget_items(model, "shelves")) {
+    for (const Value& shelf : shelves->GetArray()) {
+      if (index >= to) return;
+      const auto shown = claim_shelf_title(shelf, titles);
+      if (index++ >= from && shown) model_shelf(sb, shelf, *shown);
+    }
+  }
+  const Value* featured = jget_items(model, "featured");
+  if (!featured || index < from || index >= to) return;
+  const std::string title = titles.claim("Featured", "Now Playing");
+  quor_shelf_begin(sb, title, title == "Now Playing" ? "" : "now playing", QUOR_SHELF_POSTER, "");
+  for (const Value& card : featured->GetArray()) quor_card(sb, card, QUOR_SHELF_POSTER, kTitlePattern, nullptr);
+  quor_shelf_end(sb);
+}
+
+// Where the next part begins when shelves remain after `next`: with the page script the
+// part is fetched as the block nears the viewport; without it the link opens it as a page.
+void more_block(sbuf& sb, const Value& model, int next) {
+  if (next >= quor_home_shelf_count(model)) return;
+  const std::string from = std::to_string(next);
+  sb_puts(sb, "<div class='quor-wrap home-more' data-more='");
+  sb_html(sb, quor_link("/shelves?from=" + from));
+  sb_puts(sb, "'><a class='quor-btn ghost' href='");
+  sb_html(sb, quor_link("/?from=" + from));
+  sb_puts(sb, "'>More</a></div>");
+}
+
+}  // namespace
+
+void quor_home_shelves(sbuf& sb, const Value& model, int from) {
+  if (from < 0 || from >= quor_home_shelf_count(model)) return;
+  draw_shelves(sb, model, from, from + QUOR_HOME_SHELF_STEP);
+  more_block(sb, model, from + QUOR_HOME_SHELF_STEP);
+}
+
+void quor_home_content(sbuf& sb, const Value& model, int from) {
   if (!model.IsObject()) {
     quor_empty(sb, "Nothing to show yet", "The DRAVE+ API answered with something that is not a home page.",
                quor_link("/specimen"), "Open the specimen");
@@ -148,6 +204,12 @@ void quor_home_content(sbuf& sb, const Value& model) {
     quor_empty(sb, "Nothing to show yet", "The catalogue has no titles for this profile right now.", "", "");
     return;
   }
+  if (from > 0) {
+    if (from >= quor_home_shelf_count(model))
+      quor_empty(sb, "That is everything", "The home page has no more shelves.", quor_link("/"), "Back to Home");
+    quor_home_shelves(sb, model, from);
+    return;
+  }
   quor_hero(sb, heroes, kTitlePattern);
   const Value* genres = jget_items(model, "genres");
   sb_puts(sb, "<div class='quor-wrap home-extras'>");
@@ -158,25 +220,15 @@ void quor_home_content(sbuf& sb, const Value& model) {
     genre_row(sb, *genres);
     sb_puts(sb, "</div>");
   }
-  ShelfTitles titles;
-  if (cont) {
-    titles.claim("Continue Watching", "");
-    continue_shelf(sb, *cont);
-  }
-  if (shelves)
-    for (const Value& shelf : shelves->GetArray()) model_shelf(sb, shelf, titles);
-  if (featured) {
-    const std::string title = titles.claim("Featured", "Now Playing");
-    quor_shelf_begin(sb, title, title == "Now Playing" ? "" : "now playing", QUOR_SHELF_POSTER, "");
-    for (const Value& card : featured->GetArray()) quor_card(sb, card, QUOR_SHELF_POSTER, kTitlePattern, nullptr);
-    quor_shelf_end(sb);
-  }
+  if (cont) continue_shelf(sb, *cont);
+  draw_shelves(sb, model, 0, QUOR_HOME_FIRST_SHELVES);
+  more_block(sb, model, QUOR_HOME_FIRST_SHELVES);
 }
 
-void quor_home_page(sbuf& sb, const Value& model) {
+void quor_home_page(sbuf& sb, const Value& model, int from) {
   quor_page_begin(sb, "DRAVE+", "home");
   sb_puts(sb, "<h1 class='vh'>DRAVE+ Home</h1>");
-  quor_home_content(sb, model);
+  quor_home_content(sb, model, from);
   quor_page_end(sb);
 }
 

@@ -10,10 +10,23 @@ namespace quor::web {
 
 namespace {
 
+// The whole page's content: the first part and every later part the "More" blocks lead to.
 std::string content(std::string_view json) {
   const auto doc = quor::json::Doc::parse(json);
   sbuf sb;
   quor_home_content(sb, doc->root());
+  for (int from = QUOR_HOME_FIRST_SHELVES; from < quor_home_shelf_count(doc->root()); from += QUOR_HOME_SHELF_STEP)
+    quor_home_shelves(sb, doc->root(), from);
+  return sb.str();
+}
+
+std::string part(std::string_view json, int from, bool fragment) {
+  const auto doc = quor::json::Doc::parse(json);
+  sbuf sb;
+  if (fragment)
+    quor_home_shelves(sb, doc->root(), from);
+  else
+    quor_home_content(sb, doc->root(), from);
   return sb.str();
 }
 
@@ -41,6 +54,44 @@ TEST(HomePage, DrawsHeroContinueShelvesAndFeatured) {
 
 // "See All" leads to the whole list of its shelf: a playlist under its own kind, any other
 // row as a browse view of that row; only when the shelf holds fewer cards than its row.
+// The page draws continue watching and its first shelves; the others come in parts, each
+// ending with a "More" block (a fragment address for the script, a page link without it)
+// while shelves remain, and each naming its shelves as the whole page would.
+TEST(HomePage, LaterShelvesComeInPartsBehindAMoreBlock) {
+  WebEnv env;
+  std::string model = R"({"continue":[{"imDbId":"tt0","title":"C"}],"shelves":[)";
+  for (int i = 0; i < 12; ++i)
+    model += (i ? "," : "") + std::string(R"({"title":")") + (i == 1 || i == 7 ? "Picks" : "Shelf " + std::to_string(i)) +
+             R"(","items":[{"imDbId":"tt)" + std::to_string(i + 1) + R"(","title":"T"}]})";
+  model += R"(],"featured":[{"imDbId":"tt99","title":"F"}]})";
+
+  const HtmlProbe first(part(model, 0, false));
+  EXPECT_EQ(first.texts("//h2[@class='shelf-title']"),
+            (std::vector<std::string>{"Continue Watching", "Shelf 0", "Picks", "Shelf 2", "Shelf 3"}));
+  EXPECT_EQ(first.attr("//div[@class='quor-wrap home-more']", "data-more"), "/shelves?from=4");
+  EXPECT_EQ(first.attr("//div[@class='quor-wrap home-more']/a", "href"), "/?from=4");
+  EXPECT_EQ(first.text("//div[@class='quor-wrap home-more']/a"), "More");
+
+  const HtmlProbe second(part(model, 4, true));
+  EXPECT_EQ(second.texts("//h2[@class='shelf-title']"),
+            (std::vector<std::string>{"Shelf 4", "Shelf 5", "Shelf 6", "Picks (2)", "Shelf 8", "Shelf 9"}));
+  EXPECT_EQ(second.attr("//div[@class='quor-wrap home-more']", "data-more"), "/shelves?from=10");
+  EXPECT_EQ(second.count("//section[@class='hero-slide']"), 0);
+
+  const HtmlProbe last(part(model, 10, true));
+  EXPECT_EQ(last.texts("//h2[@class='shelf-title']"), (std::vector<std::string>{"Shelf 10", "Shelf 11", "Featured"}));
+  EXPECT_EQ(last.count("//div[@data-more]"), 0);
+  EXPECT_EQ(part(model, 13, true), "");
+  EXPECT_EQ(part(model, -1, true), "");
+
+  // Without the script the link opens the same part as a page; past the end it says so.
+  EXPECT_EQ(HtmlProbe(part(model, 4, false)).texts("//h2[@class='shelf-title']"),
+            second.texts("//h2[@class='shelf-title']"));
+  const HtmlProbe past(part(model, 13, false));
+  EXPECT_EQ(past.count("//div[@class='quor-empty']"), 1);
+  EXPECT_EQ(past.count("//h2[@class='shelf-title']"), 0);
+}
+
 TEST(HomePage, SeeAllLeadsToTheWholeListOfItsShelf) {
   WebEnv env;
   struct Case {

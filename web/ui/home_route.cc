@@ -1,0 +1,74 @@
+#include "web/ui/home_route.h"
+
+#include <charconv>
+#include <string>
+
+#include "web/core/model_cache.h"
+#include "web/core/out.h"
+#include "web/core/quor.h"
+#include "web/ui/home_page.h"
+#include "web/ui/page.h"
+#include "web/ui/page_tag.h"
+#include "web/ui/ui.h"
+#include "web/ui/watchlist_button.h"
+
+namespace quor::web {
+
+namespace {
+
+// "from": a whole number of at most four digits; anything else is the start of the page.
+int from_param() {
+  const std::string text = quor_query("from").value_or("");
+  int from = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), from);
+  return ec == std::errc() && end == text.data() + text.size() && text.size() <= 4 ? from : 0;
+}
+
+}  // namespace
+
+void quor_home_route(HomeView view) {
+  quor_win_binary_stdio();
+  quor_require_login();
+  const int from = from_param();
+  const bool fragment = view == HomeView::fragment;
+  quor_api_result api;
+  KeptModelInfo kept;
+  const bool answered = quor_api_get_revalidated(quor_home_model_path(), api, kept);
+  if (!fragment && quor_wants_json())
+    quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
+  if (!answered) quor_error_page(502, "The DRAVE+ API did not answer.");
+  if (api.status != 200)
+    quor_error_page(502, "The DRAVE+ API could not give the home page (HTTP " + std::to_string(api.status) + ").");
+
+  // Only the first part has the hero, whose watchlist toggles depend on the watchlist.
+  std::string sources = kept.etag;
+  if (!fragment && from == 0) {
+    quor_watchlist_load();
+    sources += "|" + quor_watchlist_signature();
+  }
+  const std::string page_tag = kept.etag.empty() ? std::string() : quor_page_etag(sources);
+  const std::string page_slot = kept.slot + (fragment ? "-f" : "-p") + std::to_string(from);
+  if (!page_tag.empty()) {
+    quor_page_not_modified_if_matches(page_tag);
+    if (const auto html = quor_kept_page(page_slot, page_tag)) quor_page_emit_tagged(*html, page_tag);
+  }
+  api.doc = quor::json::Doc::parse(api.body);
+  if (!api.doc) {
+    if (!kept.slot.empty()) quor_forget_kept(kept.slot);
+    quor_error_page(502, "The DRAVE+ API could not give the home page (HTTP 200).");
+  }
+  sbuf sb;
+  if (fragment)
+    quor_home_shelves(sb, api.doc->root(), from);
+  else
+    quor_home_page(sb, api.doc->root(), from);
+  if (page_tag.empty()) {
+    if (!fragment) quor_page_emit(&sb);
+    out_header("Cache-Control: no-store");
+    out_body("text/html; charset=utf-8", sb.view());
+  }
+  quor_keep_page(page_slot, page_tag, sb.view());
+  quor_page_emit_tagged(sb.view(), page_tag);
+}
+
+}  // namespace quor::web
