@@ -271,11 +271,46 @@ class WebOverHome : public HomeRoutes {
     return out;
   }
 
-  quor::test::RouteServer web{QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/web",
-                              {"QUOR_AUTH=password", std::string("QUOR_PASSWORD=") + PASSWORD,
-                               "QUOR_API_URL=http://127.0.0.1:" + std::to_string(server.port()),
-                               "QUOR_CACHE_DIR=" + dir.path() + "/web-cache", "no_proxy=127.0.0.1"}};
+  std::vector<std::string> web_settings() const {
+    return {"QUOR_AUTH=password", std::string("QUOR_PASSWORD=") + PASSWORD,
+            "QUOR_API_URL=http://127.0.0.1:" + std::to_string(server.port()),
+            "QUOR_CACHE_DIR=" + dir.path() + "/web-cache", "no_proxy=127.0.0.1"};
+  }
+  quor::test::RouteServer web{QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/web", web_settings()};
 };
+
+// A browser that takes brotli gets the page compressed once and kept: the bytes of the plain
+// page under the same tag and policy, whether it was just drawn or kept.
+TEST_F(WebOverHome, BrowsersTakingBrotliGetTheKeptCompressedPage) {
+  const std::pair<std::string, std::string> chromium = {"Accept-Encoding", "gzip, deflate, br, zstd"};
+  const auto drawn = page({chromium});
+  ASSERT_EQ(drawn.status, 200);
+  const auto plain = page();
+  const auto kept_page = page({chromium});
+  EXPECT_EQ(plain.header("Content-Encoding"), "");
+  ASSERT_EQ(kept(".br", "").size(), 1u);
+  for (const auto* packed : {&drawn, &kept_page}) {
+    EXPECT_EQ(packed->header("Content-Encoding"), "br");
+    EXPECT_EQ(packed->header("Vary"), "Accept-Encoding");
+    EXPECT_EQ(packed->header("ETag"), plain.header("ETag"));
+    EXPECT_EQ(packed->header("Content-Security-Policy"), plain.header("Content-Security-Policy"));
+    EXPECT_LT(std::stoul(packed->header("Content-Length")), plain.body.size() / 4);
+    EXPECT_TRUE(packed->body == plain.body);  // (too long to print)
+  }
+  // Brotli refused: the route server's own choice.
+  EXPECT_EQ(page({{"Accept-Encoding", "gzip, br;q=0"}}).header("Content-Encoding"), "gzip");
+
+  // Compression turned off in the route server: no brotli from the web either.
+  auto settings = web_settings();
+  settings.push_back("SERVER_COMPRESSION=off");
+  quor::test::RouteServer plain_web{QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/web", settings};
+  auto headers = SIGNED_IN;
+  headers.push_back(chromium);
+  const auto off = quor::test::http_request(plain_web.port(), "GET", "/", headers);
+  EXPECT_EQ(off.status, 200);
+  EXPECT_EQ(off.header("Content-Encoding"), "");
+  EXPECT_TRUE(off.body == plain.body);
+}
 
 TEST_F(WebOverHome, AnUnchangedModelIsRevalidatedAndAnUnchangedPageAnswers304) {
   const auto first = page();

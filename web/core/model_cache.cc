@@ -14,6 +14,8 @@
 #include "common/text_ids.h"
 #include "web/core/config.h"
 #include "web/core/gate.h"
+#include "web/core/kept_encoding.h"
+#include "web/core/security_headers.h"
 
 namespace quor::web {
 
@@ -106,8 +108,26 @@ std::optional<std::string> quor_kept_page(std::string_view slot, std::string_vie
   return text;
 }
 
-void quor_keep_page(std::string_view slot, std::string_view page_etag, std::string_view html) {
-  write_atomic(quor_kept_dir() + "/" + std::string(slot) + ".html", std::string(page_etag) + "\n", html);
+std::optional<EncodedPage> quor_kept_page_brotli(std::string_view slot, std::string_view page_etag) {
+  // "<page tag>\n<policy>\n<brotli bytes>"
+  auto text = quor_read_file(quor_kept_dir() + "/" + std::string(slot) + ".br");
+  if (!text || page_etag.empty()) return std::nullopt;
+  const auto first = text->find('\n');
+  const auto second = first == std::string::npos ? first : text->find('\n', first + 1);
+  if (second == std::string::npos || std::string_view(*text).substr(0, first) != page_etag) return std::nullopt;
+  EncodedPage page{text->substr(first + 1, second - first - 1), text->substr(second + 1)};
+  return page;
+}
+
+std::optional<EncodedPage> quor_keep_page(std::string_view slot, std::string_view page_etag, std::string_view html) {
+  const std::string path = quor_kept_dir() + "/" + std::string(slot);
+  write_atomic(path + ".html", std::string(page_etag) + "\n", html);
+  if (!quor_brotli_allowed()) return std::nullopt;
+  auto bytes = quor_brotli(html);
+  if (!bytes) return std::nullopt;
+  EncodedPage page{quor_content_security_policy(html), std::move(*bytes)};
+  write_atomic(path + ".br", std::string(page_etag) + "\n" + page.policy + "\n", page.bytes);
+  return page;
 }
 
 void quor_forget_kept_model(std::string_view path) {
@@ -116,7 +136,7 @@ void quor_forget_kept_model(std::string_view path) {
 }
 
 void quor_forget_kept(std::string_view slot) {
-  for (const char* extension : {".json", ".html"})
+  for (const char* extension : {".json", ".html", ".br"})
     std::remove((quor_kept_dir() + "/" + std::string(slot) + extension).c_str());
 }
 

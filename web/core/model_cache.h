@@ -25,10 +25,19 @@ struct KeptModelInfo {
 // answer (the API's or the kept copy) is in `result`.
 bool quor_api_get_revalidated(std::string_view path, quor_api_result& result, KeptModelInfo& info);
 
+// A kept page in brotli, with the Content-Security-Policy its HTML needs (the policy names
+// the page's inline scripts, which cannot be read from the compressed bytes).
+struct EncodedPage {
+  std::string policy;
+  std::string bytes;
+};
+
 // The page last drawn for `slot`, when it was drawn under `page_etag` (one page is kept per
-// slot, so an unchanged page is neither parsed nor drawn again).
+// slot, so an unchanged page is neither parsed nor drawn again); its brotli form likewise.
 std::optional<std::string> quor_kept_page(std::string_view slot, std::string_view page_etag);
-void quor_keep_page(std::string_view slot, std::string_view page_etag, std::string_view html);
+std::optional<EncodedPage> quor_kept_page_brotli(std::string_view slot, std::string_view page_etag);
+// Keeps `html` for `slot` and, unless brotli is ruled out, its brotli form, which it returns.
+std::optional<EncodedPage> quor_keep_page(std::string_view slot, std::string_view page_etag, std::string_view html);
 
 // Removes the kept copy and page of `slot` (a copy that turned out unusable).
 void quor_forget_kept(std::string_view slot);

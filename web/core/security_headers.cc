@@ -61,10 +61,17 @@ std::string quor_content_security_policy(std::string_view html) {
          "; worker-src 'self' blob:; object-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
 }
 
+namespace {
+constexpr std::string_view kEveryAnswer = "X-Content-Type-Options: nosniff\r\nReferrer-Policy: same-origin\r\n";
+}  // namespace
+
+std::string quor_html_security_headers(std::string_view policy) {
+  return std::string(kEveryAnswer) + "Content-Security-Policy: " + std::string(policy) + "\r\n";
+}
+
 std::string quor_security_headers(std::string_view type, std::string_view body) {
-  std::string out = "X-Content-Type-Options: nosniff\r\nReferrer-Policy: same-origin\r\n";
-  if (type.starts_with("text/html")) out += "Content-Security-Policy: " + quor_content_security_policy(body) + "\r\n";
-  return out;
+  if (type.starts_with("text/html")) return quor_html_security_headers(quor_content_security_policy(body));
+  return std::string(kEveryAnswer);
 }
 
 }  // namespace quor::web

@@ -15,6 +15,8 @@ namespace quor::web {
 std::vector<std::string> quor_inline_script_hashes(std::string_view html);
 // The Content-Security-Policy value for the page `html`.
 std::string quor_content_security_policy(std::string_view html);
+// The header lines (each ending in CRLF) of an HTML answer under `policy`.
+std::string quor_html_security_headers(std::string_view policy);
 // The header lines (each ending in CRLF) for an answer of content type `type`.
 std::string quor_security_headers(std::string_view type, std::string_view body);
 

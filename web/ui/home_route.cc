@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "web/core/kept_encoding.h"
 #include "web/core/model_cache.h"
 #include "web/core/out.h"
 #include "web/core/quor.h"
@@ -48,8 +49,11 @@ void quor_home_route(HomeView view) {
   }
   const std::string page_tag = kept.etag.empty() ? std::string() : quor_page_etag(sources);
   const std::string page_slot = kept.slot + (fragment ? "-f" : "-p") + std::to_string(from);
+  const bool brotli = quor_request_takes_brotli();
   if (!page_tag.empty()) {
     quor_page_not_modified_if_matches(page_tag);
+    if (brotli)
+      if (const auto page = quor_kept_page_brotli(page_slot, page_tag)) quor_page_emit_brotli(*page, page_tag);
     if (const auto html = quor_kept_page(page_slot, page_tag)) quor_page_emit_tagged(*html, page_tag);
   }
   api.doc = quor::json::Doc::parse(api.body);
@@ -67,7 +71,8 @@ void quor_home_route(HomeView view) {
     out_header("Cache-Control: no-store");
     out_body("text/html; charset=utf-8", sb.view());
   }
-  quor_keep_page(page_slot, page_tag, sb.view());
+  const auto encoded = quor_keep_page(page_slot, page_tag, sb.view());
+  if (brotli && encoded) quor_page_emit_brotli(*encoded, page_tag);
   quor_page_emit_tagged(sb.view(), page_tag);
 }
 

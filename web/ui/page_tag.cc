@@ -8,6 +8,7 @@
 #include "web/core/card_style.h"
 #include "web/core/out.h"
 #include "web/core/post_guard.h"
+#include "web/core/security_headers.h"
 #include "web/ui/settings_page.h"
 
 namespace quor::web {
@@ -52,6 +53,12 @@ void quor_page_emit_tagged(std::string_view html, const std::string& etag) {
   out_header("ETag: " + etag);
   out_header(kPrivate);
   out_body("text/html; charset=utf-8", html);
+}
+
+void quor_page_emit_brotli(const EncodedPage& page, const std::string& etag) {
+  out_raw_and_exit("ETag: " + etag + "\r\n" + std::string(kPrivate) + "\r\n" + quor_html_security_headers(page.policy) +
+                   "Content-Encoding: br\r\nVary: Accept-Encoding\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" +
+                   page.bytes);
 }
 
 }  // namespace quor::web

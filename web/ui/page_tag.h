@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "web/core/model_cache.h"
+
 namespace quor::web {
 
 // The tag of a page drawn from `sources` for this request (its target and the forwarded
@@ -16,5 +18,7 @@ std::string quor_page_etag(std::string_view sources);
 void quor_page_not_modified_if_matches(const std::string& etag);
 // quor_page_emit with the tag and "Cache-Control: private, no-cache".
 [[noreturn]] void quor_page_emit_tagged(std::string_view html, const std::string& etag);
+// The same for a page kept in brotli ("Content-Encoding: br", "Vary: Accept-Encoding").
+[[noreturn]] void quor_page_emit_brotli(const EncodedPage& page, const std::string& etag);
 
 }  // namespace quor::web
