@@ -338,6 +338,19 @@ TEST_F(WebOverHome, AnUnchangedModelIsRevalidatedAndAnUnchangedPageAnswers304) {
   const auto from_kept = page();
   ASSERT_EQ(from_kept.status, 200);
   EXPECT_NE(from_kept.body.find("Kept-Page-Marker"), std::string::npos);
+
+  // A new browser, signed in with its own cookie, gets the same kept page: its first page
+  // does not wait for the model.
+  const std::string site = "127.0.0.1:" + std::to_string(web.port());
+  const auto login = quor::test::http_request(
+      web.port(), "POST", "/login",
+      {{"Origin", "http://" + site}, {"Host", site}, {"Content-Type", "application/x-www-form-urlencoded"}},
+      std::string("next=/&password=") + "open%20sesame");
+  const std::string cookie = login.header("Set-Cookie").substr(0, login.header("Set-Cookie").find(';'));
+  ASSERT_FALSE(cookie.empty()) << login.status;
+  const auto other = quor::test::http_request(web.port(), "GET", "/", {{"Cookie", cookie}, {"Host", site}});
+  ASSERT_EQ(other.status, 200);
+  EXPECT_NE(other.body.find("Kept-Page-Marker"), std::string::npos);
   std::filesystem::remove(kept_page);
 
   // Past the copy's freshness the web asks the API with the copy's tag. A marker put into

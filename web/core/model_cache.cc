@@ -28,10 +28,12 @@ struct KeptModel {
   std::string body;
 };
 
-std::string kept_slot(std::string_view api_path, const std::vector<std::string>& headers) {
-  std::string key(api_path);
-  for (const auto& line : headers) key += "\n" + line;  // the credential: one copy per visitor
-  return quor_hash_hex(key);
+// One copy per API path (the profile is in it) and sign-in mode. Not per credential: every
+// visitor this web lets in is the owner's visitor, the API's models are the owner's and do
+// not depend on which valid credential asked, and a copy per sign-in would make each new
+// browser's first page wait for the whole model again.
+std::string kept_slot(std::string_view api_path) {
+  return quor_hash_hex(std::string(api_path) + "\nmode=" + std::to_string(static_cast<int>(quor_auth_mode())));
 }
 
 std::optional<KeptModel> read_kept(const std::string& path) {
@@ -63,8 +65,8 @@ void write_atomic(const std::string& path, std::string_view head, std::string_vi
   if (std::rename(temp.c_str(), path.c_str()) != 0) std::remove(temp.c_str());
 }
 
-// Copies nobody used for this long are removed when a new one is made: a copy is kept per
-// visitor credential, and every sign-in brings a new one.
+// Copies nobody used for this long are removed when a new one is made (profiles come and
+// go, and a page kept for a query nobody asks again stays behind).
 constexpr auto kUnusedCopyLife = std::chrono::hours(1);
 
 void remove_unused_copies(const std::string& dir) {
@@ -132,7 +134,7 @@ std::optional<EncodedPage> quor_keep_page(std::string_view slot, std::string_vie
 
 void quor_forget_kept_model(std::string_view path) {
   password_gate();
-  quor_forget_kept(kept_slot(quor_api_profile_path(path), quor_api_headers(false)));
+  quor_forget_kept(kept_slot(quor_api_profile_path(path)));
 }
 
 void quor_forget_kept(std::string_view slot) {
@@ -149,7 +151,7 @@ bool quor_api_get_revalidated(std::string_view path, quor_api_result& result, Ke
   std::string& etag = info.etag;
   const std::string api_path = quor_api_profile_path(path);
   std::vector<std::string> headers = quor_api_headers(false);
-  info.slot = kept_slot(api_path, headers);
+  info.slot = kept_slot(api_path);
   const std::string file = quor_kept_dir() + "/" + info.slot + ".json";
   auto kept = read_kept(file);
   const long long now = static_cast<long long>(std::time(nullptr));

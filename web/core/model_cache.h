@@ -1,8 +1,9 @@
-// The web's copy of the last model an API path gave this visitor, kept in the cache
-// directory ("<QUOR_CACHE_DIR>/web-models/"), keyed by the path with its query, the profile
-// and the visitor's credential. While the API's max-age lasts the copy is used without
-// asking; after that it is revalidated with If-None-Match, so an unchanged model costs a
-// 304 instead of moving the whole document again. Beside each copy the page last drawn from
+// The web's copy of the last model an API path gave, kept in the cache directory
+// ("<QUOR_CACHE_DIR>/web-models/"), keyed by the path with its query and the profile (and
+// the sign-in mode), and used only after this web's own gate let the visitor in. While the
+// API's max-age lasts the copy is used without asking; after that it is revalidated with
+// If-None-Match, so an unchanged model costs a 304 instead of moving the whole document
+// again. Beside each copy the page last drawn from
 // it is kept under the page's tag.
 #pragma once
 
@@ -17,7 +18,7 @@ namespace quor::web {
 // What quor_api_get_revalidated found besides the answer.
 struct KeptModelInfo {
   std::string etag;  // the model's tag; empty when the API gave none
-  std::string slot;  // names this (path, profile, visitor) among the kept copies
+  std::string slot;  // names this (path, profile) among the kept copies
 };
 
 // Like quor_api_get_full for a GET, except that the body is not parsed (`result.doc` stays
