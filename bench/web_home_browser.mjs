@@ -1,5 +1,6 @@
 // The home page as Chromium meets it over the demo site: time to first byte of the sign-in
-// page and of the home page (first visit, warm visits, reload), largest contentful paint,
+// page and of the home page (first visit, a new browser's visit, warm visits, reload),
+// largest contentful paint,
 // and the bytes that came over the wire. Figures only; nothing here fails on a time.
 import { launchBrowser, signIn } from '../tests/browser/harness.mjs';
 import { startDemoSite } from '../tests/browser/demo_site.mjs';
@@ -43,14 +44,25 @@ try {
     const response = await page.reload();
     reloads.push({ ...(await timing(page)), status: (await response.request().response())?.status() });
   }
+  // A browser that has never seen the site, the server warm: sign in, then the home page.
+  const fresh = [];
+  for (let i = 0; i < runs; i++) {
+    const other = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+    const visitor = await other.newPage();
+    await signIn(visitor, site.base, '/');
+    fresh.push(await timing(visitor));
+    await other.close();
+  }
   const line = (name, t) => console.log(`${name.padEnd(34)} ttfb ${t.ttfb.toFixed(1).padStart(7)} ms  lcp ${
     t.lcp.toFixed(0).padStart(5)} ms  ${String(t.bytes).padStart(8)} bytes over the wire (${t.decoded} decoded)`);
   console.log(`sign-in page                       ttfb ${median(login).toFixed(1).padStart(7)} ms (median of ${runs})`);
   line('home, first visit after sign-in', first);
   const pick = (xs, k) => median(xs.map((x) => x[k]));
+  line(`home, new browser (median of ${runs})`, { ttfb: pick(fresh, 'ttfb'), lcp: pick(fresh, 'lcp'), bytes: pick(fresh, 'bytes'), decoded: pick(fresh, 'decoded') });
   line(`home, warm (median of ${runs})`, { ttfb: pick(warm, 'ttfb'), lcp: pick(warm, 'lcp'), bytes: pick(warm, 'bytes'), decoded: pick(warm, 'decoded') });
   line(`home, reload (median of ${runs})`, { ttfb: pick(reloads, 'ttfb'), lcp: pick(reloads, 'lcp'), bytes: pick(reloads, 'bytes'), decoded: pick(reloads, 'decoded') });
-  console.log(`goals: home ttfb <= 2x sign-in (${(pick(warm, 'ttfb') / median(login)).toFixed(2)}x now); lcp < 600 ms`);
+  console.log(`goals: home ttfb <= 2x sign-in (${(pick(warm, 'ttfb') / median(login)).toFixed(2)}x warm, ${
+    (pick(fresh, 'ttfb') / median(login)).toFixed(2)}x new browser); lcp < 600 ms`);
 } finally {
   await browser.close();
   await site.stop();
