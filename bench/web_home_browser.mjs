@@ -51,6 +51,7 @@ try {
     const visitor = await other.newPage();
     await signIn(visitor, site.base, '/');
     fresh.push(await timing(visitor));
+    if (process.env.BENCH_VERBOSE) console.log("new browser", fresh[fresh.length - 1]);
     await other.close();
   }
   const line = (name, t) => console.log(`${name.padEnd(34)} ttfb ${t.ttfb.toFixed(1).padStart(7)} ms  lcp ${

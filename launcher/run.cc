@@ -14,6 +14,7 @@
 #include "launcher/identity.h"
 #include "launcher/locate.h"
 #include "launcher/password_file.h"
+#include "launcher/prewarm.h"
 #include "launcher/platform.h"
 #include "launcher/supervisor.h"
 
@@ -179,7 +180,10 @@ int cmd_run(const run_options& o) {
     }
     record_started(records[i], now_seconds());
   }
-  if (!o.api_only) std::printf("[quor] Open in browser: http://localhost:%d\n", o.web_port);
+  if (!o.api_only) {
+    std::printf("[quor] Open in browser: http://localhost:%d\n", o.web_port);
+    prewarm_home_page(o.web_port, password);
+  }
   std::printf("[quor] Press Ctrl+C to stop.\n\n");
   std::fflush(stdout);
 

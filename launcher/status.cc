@@ -23,10 +23,10 @@ constexpr std::size_t kUpBytes = 5;
 
 }  // namespace
 
-std::optional<int> probe_http(int port, const char* path) {
+std::optional<int> probe_http(int port, const char* path, std::string_view extra_headers, int seconds) {
   UniqueFd sock(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!sock) return std::nullopt;
-  const timeval limit{2, 0};
+  const timeval limit{seconds, 0};
   ::setsockopt(sock.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   ::setsockopt(sock.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   sockaddr_in addr{};
@@ -36,7 +36,7 @@ std::optional<int> probe_http(int port, const char* path) {
   if (::connect(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return std::nullopt;
 
   const std::string request =
-      std::string("GET ") + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+      std::string("GET ") + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + std::string(extra_headers) + "\r\n";
   if (::send(sock.get(), request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
     return std::nullopt;
   }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 // The status code a daemon on 127.0.0.1:`port` answers `path` with (0 when the reply
-// carries none), or none when nothing answered within 2 seconds. Any status counts as up.
-std::optional<int> probe_http(int port, const char* path);
+// carries none), or none when nothing answered within `seconds` (2 by default). Any status
+// counts as up. `extra_headers`: more request header lines, each ending in CRLF.
+std::optional<int> probe_http(int port, const char* path, std::string_view extra_headers = {}, int seconds = 2);

@@ -111,6 +111,23 @@ TEST_F(DemoMode, ThreeDaemonsServeAFullHomeAndAKilledDemoComesBack) {
   for (const int port : {api_, web_, demo_}) EXPECT_FALSE(port_accepts(port)) << port;
 }
 
+// The launcher prepares the home page at start: before anyone visits, the API has built the
+// home model and the web keeps its copy and the page drawn from it.
+TEST_F(DemoMode, TheHomePageIsPreparedBeforeTheFirstVisit) {
+  QuorProcess q({.args = args(), .env = env()});
+  ASSERT_TRUE(q.wait_for_output(kReady)) << q.out() << q.err();
+  const auto kept = [&](const std::string& extension) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "cache/demo/web-models", ec))
+      if (entry.path().extension() == extension) return true;
+    return false;
+  };
+  EXPECT_TRUE(eventually([&] { return kept(".json") && kept(".br"); }, seconds(20)));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "cache/demo/home-v1-0-cap40.json"));
+  q.signal(SIGTERM);
+  EXPECT_EQ(q.wait_exit(), 0);
+}
+
 TEST_F(DemoMode, NothingOutlivesAKilledLauncher) {
   QuorProcess q({.args = args(), .env = env()});
   ASSERT_TRUE(q.wait_for_output(kReady)) << q.out() << q.err();
