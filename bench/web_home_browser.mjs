@@ -7,16 +7,21 @@ import { startDemoSite } from '../tests/browser/demo_site.mjs';
 
 const runs = Number(process.env.BENCH_RUNS || 5);
 
+// Navigation timing and the largest contentful paint: the last candidate 200 ms after the
+// first one (a page whose paint has not come yet is waited for, up to 3 s).
 async function timing(page) {
   return page.evaluate(() => new Promise((resolve) => {
     const nav = performance.getEntriesByType('navigation')[0];
     let lcp = 0;
+    let settle = null;
+    const done = () => resolve({
+      ttfb: nav.responseStart - nav.requestStart, lcp, bytes: nav.transferSize, decoded: nav.decodedBodySize,
+    });
     new PerformanceObserver((list) => {
       for (const e of list.getEntries()) lcp = Math.max(lcp, e.startTime);
+      if (!settle) settle = setTimeout(done, 200);
     }).observe({ type: 'largest-contentful-paint', buffered: true });
-    setTimeout(() => resolve({
-      ttfb: nav.responseStart - nav.requestStart, lcp, bytes: nav.transferSize, decoded: nav.decodedBodySize,
-    }), 200);
+    setTimeout(done, 3000);
   }));
 }
 
