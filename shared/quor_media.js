@@ -288,7 +288,8 @@
     if (seen) seen.unobserve(block);
     block.setAttribute('aria-busy', 'true');
     fetch(block.getAttribute('data-more'), { credentials: 'same-origin' })
-      .then(function (r) { return r.ok ? r.text() : Promise.reject(r.status); })
+      // A sign-in that ended sends the sign-in page instead (a redirect): not a part.
+      .then(function (r) { return r.ok && !r.redirected ? r.text() : Promise.reject(r.status); })
       .then(function (html) {
         var t = document.createElement('template');
         t.innerHTML = html;
