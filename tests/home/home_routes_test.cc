@@ -312,6 +312,28 @@ TEST_F(WebOverHome, BrowsersTakingBrotliGetTheKeptCompressedPage) {
   EXPECT_TRUE(off.body == plain.body);
 }
 
+// The later parts come from the same kept model as the page; a part past the last shelf
+// answers empty and is not kept, however many are asked for.
+TEST_F(WebOverHome, LaterPartsAreDrawnFromTheKeptModel) {
+  ASSERT_EQ(page().status, 200);
+  const auto get = [&](const std::string& target) {
+    return quor::test::http_request(web.port(), "GET", target, SIGNED_IN);
+  };
+  const auto part = get("/shelves?from=4");
+  ASSERT_EQ(part.status, 200);
+  EXPECT_NE(part.body.find("class='shelf-title'"), std::string::npos);
+  EXPECT_EQ(part.body.find("<html"), std::string::npos);
+  EXPECT_FALSE(part.header("ETag").empty());
+  EXPECT_EQ(get("/shelves?from=4").body, part.body);
+  const std::size_t kept_pages = kept(".html", "").size();
+  for (const char* past : {"/shelves?from=999", "/shelves?from=9999", "/?from=999"}) {
+    const auto empty = get(past);
+    EXPECT_EQ(empty.status, 200) << past;
+    EXPECT_EQ(empty.body.find("class='shelf-title'"), std::string::npos) << past;
+  }
+  EXPECT_EQ(kept(".html", "").size(), kept_pages);
+}
+
 TEST_F(WebOverHome, AnUnchangedModelIsRevalidatedAndAnUnchangedPageAnswers304) {
   const auto first = page();
   ASSERT_EQ(first.status, 200) << first.body.substr(0, 300);

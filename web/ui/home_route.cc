@@ -71,6 +71,8 @@ void quor_home_route(HomeView view) {
     out_header("Cache-Control: no-store");
     out_body("text/html; charset=utf-8", sb.view());
   }
+  // Parts past the last shelf are not kept: any number may be asked for.
+  if (from > 0 && from >= quor_home_shelf_count(api.doc->root())) quor_page_emit_tagged(sb.view(), page_tag);
   const auto encoded = quor_keep_page(page_slot, page_tag, sb.view());
   if (brotli && encoded) quor_page_emit_brotli(*encoded, page_tag);
   quor_page_emit_tagged(sb.view(), page_tag);
