@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "web/core/config.h"
+#include "web/core/form.h"
 #include "web/core/gate.h"
 #include "web/core/links.h"
 #include "web/core/out.h"
@@ -76,6 +78,13 @@ std::optional<int> quor_profile_cookie() {
     return std::nullopt;
   const int n = std::atoi(text->c_str());
   return n <= 64 ? std::optional<int>(n) : std::nullopt;
+}
+
+std::string quor_signed_in_form_post() {
+  quor_win_binary_stdio();
+  quor_require_login();
+  quor_require_same_site_post();
+  return quor_form_body();
 }
 
 }  // namespace quor::web

@@ -16,6 +16,9 @@ std::optional<std::string> quor_post_refusal();
 // Ends the process with 405 or 403 (JSON for the script, else a page) unless the request
 // passes quor_post_refusal.
 void quor_require_same_site_post();
+// The opening of a signed-in visitor's form route: binary output, the sign-in gate and the
+// same-site POST rule; returns the form's body.
+std::string quor_signed_in_form_post();
 
 // The "scheme://host[:port]" authority part (host[:port], lower case) of an address; ""
 // when it has none.

@@ -12,10 +12,7 @@
 using namespace quor::web;
 
 int main() {
-  quor_win_binary_stdio();
-  quor_require_login();
-  quor_require_same_site_post();
-  const std::string body = quor_form_body();
+  const std::string body = quor_signed_in_form_post();
   const std::string profile = quor_form_field(body, "profile").value_or("");
   const bool number = !profile.empty() && profile.size() <= 2 && profile.find_first_not_of("0123456789") == std::string::npos;
   if (!number || std::stoi(profile) > 64) quor_error_page(400, "A profile is a number from 0 to 64.");

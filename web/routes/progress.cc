@@ -11,10 +11,7 @@
 using namespace quor::web;
 
 int main() {
-  quor_win_binary_stdio();
-  quor_require_login();
-  quor_require_same_site_post();
-  const std::string body = quor_form_body();
+  const std::string body = quor_signed_in_form_post();
   std::string path = "/progress?id=" + quor_url_encode(quor_form_field(body, "id").value_or(""));
   for (const char* name : {"s", "e", "position", "duration", "size"}) {
     if (const auto value = quor_form_field(body, name); value && !value->empty())

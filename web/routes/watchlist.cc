@@ -12,16 +12,11 @@
 using namespace quor::web;
 
 int main() {
-  quor_win_binary_stdio();
-  quor_require_login();
-  quor_require_same_site_post();
-  const std::string body = quor_form_body();
+  const std::string body = quor_signed_in_form_post();
   const std::string id = quor_form_field(body, "id").value_or("");
   const std::string action = quor_form_field(body, "action").value_or("add") == "remove" ? "remove" : "add";
   quor_api_result api;
   const bool answered = quor_api_post_full("/watchlist?action=" + action + "&id=" + quor_url_encode(id), "", api);
   if (answered && api.status == 200) quor_forget_kept_model(quor_watchlist_ids_path());
-  if (quor_wants_script_answer()) quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
-  if (!answered || api.status != 200) quor_form_failed(answered, api.status, "the watchlist");
-  out_redirect(quor_link(quor_back_checked(quor_form_field(body, "back").value_or("/"))));
+  quor_form_api_answer(answered, api, body, "the watchlist", "/");
 }

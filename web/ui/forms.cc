@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 
+#include "web/core/form.h"
 #include "web/core/links.h"
+#include "web/core/out.h"
+#include "web/core/post_guard.h"
 #include "web/ui/login_page.h"
 #include "web/ui/ui.h"
 
@@ -46,6 +49,13 @@ void quor_form_failed(bool answered, int status, std::string_view what) {
                              " to change. Run \"dravel-quor login\" on the machine that runs it.");
   if (answered && status == 400) quor_error_page(400, "That is not a title that can be added or removed.");
   quor_error_page(502, "DRAVE+ could not change " + std::string(what) + " just now. Try again in a moment.");
+}
+
+void quor_form_api_answer(bool answered, const quor_api_result& api, std::string_view body, std::string_view what,
+                          std::string_view fallback_back) {
+  if (quor_wants_script_answer()) quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
+  if (!answered || api.status != 200) quor_form_failed(answered, api.status, what);
+  out_redirect(quor_link(quor_back_checked(quor_form_field(body, "back").value_or(std::string(fallback_back)))));
 }
 
 std::string quor_back_checked(std::string_view back) { return quor_login_next(back); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/core/sbuf.h"
+#include "web/core/api_client.h"
 
 namespace quor::web {
 
@@ -29,5 +30,10 @@ std::string quor_back_checked(std::string_view back);
 // visitor without a DRAVE+ identity is told how to sign in, a refused value is a 400, and
 // anything else is a 502 about `what` ("the watchlist").
 [[noreturn]] void quor_form_failed(bool answered, int status, std::string_view what);
+// The answer of a form route that passed its change to the API: the API's JSON for the
+// page script; else back to the form's "back" (`fallback_back` without one) when the API
+// made the change, or quor_form_failed.
+[[noreturn]] void quor_form_api_answer(bool answered, const quor_api_result& api, std::string_view body,
+                                       std::string_view what, std::string_view fallback_back);
 
 }  // namespace quor::web
