@@ -1,8 +1,8 @@
 #include "server/compression.h"
 
 #include "common/accept_encoding.h"
+#include "common/brotli_encode.h"
 
-#include <brotli/encode.h>
 #include <strings.h>
 #include <zlib.h>
 
@@ -39,19 +39,6 @@ std::optional<std::string> gzip(std::string_view body, int level) {
   deflateEnd(&stream);
   if (rc != Z_STREAM_END) return std::nullopt;
   out.resize(written);
-  return out;
-}
-
-std::optional<std::string> brotli(std::string_view body, int quality) {
-  std::size_t size = BrotliEncoderMaxCompressedSize(body.size());
-  if (size == 0) return std::nullopt;
-  std::string out(size, '\0');
-  if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, body.size(),
-                             reinterpret_cast<const uint8_t*>(body.data()), &size,
-                             reinterpret_cast<uint8_t*>(out.data()))) {
-    return std::nullopt;
-  }
-  out.resize(size);
   return out;
 }
 
@@ -103,7 +90,7 @@ std::optional<std::string> compress_body(std::string_view body, ContentCoding co
                                          const CompressionSettings& settings) {
   switch (coding) {
     case ContentCoding::Gzip: return gzip(body, settings.gzip_level);
-    case ContentCoding::Brotli: return brotli(body, settings.brotli_quality);
+    case ContentCoding::Brotli: return brotli_encode(body, settings.brotli_quality);
     case ContentCoding::Identity: break;
   }
   return std::string(body);

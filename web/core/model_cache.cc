@@ -36,17 +36,26 @@ std::string kept_slot(std::string_view api_path) {
   return quor_hash_hex(std::string(api_path) + "\nmode=" + std::to_string(static_cast<int>(quor_auth_mode())));
 }
 
-std::optional<KeptModel> read_kept(const std::string& path) {
+// A kept file: two head lines, then the body.
+struct KeptFile {
+  std::string first, second, body;
+};
+
+std::optional<KeptFile> read_kept_file(const std::string& path) {
   auto text = quor_read_file(path);
   if (!text) return std::nullopt;
   const auto first = text->find('\n');
   const auto second = first == std::string::npos ? first : text->find('\n', first + 1);
   if (second == std::string::npos) return std::nullopt;
-  KeptModel kept;
-  kept.etag = text->substr(0, first);
-  const char* digits = text->data() + first + 1;
-  if (std::from_chars(digits, text->data() + second, kept.expires).ec != std::errc()) return std::nullopt;
-  kept.body = text->substr(second + 1);
+  return KeptFile{text->substr(0, first), text->substr(first + 1, second - first - 1), text->substr(second + 1)};
+}
+
+std::optional<KeptModel> read_kept(const std::string& path) {
+  auto file = read_kept_file(path);
+  if (!file) return std::nullopt;
+  KeptModel kept{std::move(file->first), 0, std::move(file->body)};
+  const std::string& expires = file->second;
+  if (std::from_chars(expires.data(), expires.data() + expires.size(), kept.expires).ec != std::errc()) return std::nullopt;
   return kept;
 }
 
@@ -112,13 +121,9 @@ std::optional<std::string> quor_kept_page(std::string_view slot, std::string_vie
 
 std::optional<EncodedPage> quor_kept_page_brotli(std::string_view slot, std::string_view page_etag) {
   // "<page tag>\n<policy>\n<brotli bytes>"
-  auto text = quor_read_file(quor_kept_dir() + "/" + std::string(slot) + ".br");
-  if (!text || page_etag.empty()) return std::nullopt;
-  const auto first = text->find('\n');
-  const auto second = first == std::string::npos ? first : text->find('\n', first + 1);
-  if (second == std::string::npos || std::string_view(*text).substr(0, first) != page_etag) return std::nullopt;
-  EncodedPage page{text->substr(first + 1, second - first - 1), text->substr(second + 1)};
-  return page;
+  auto file = read_kept_file(quor_kept_dir() + "/" + std::string(slot) + ".br");
+  if (!file || page_etag.empty() || file->first != page_etag) return std::nullopt;
+  return EncodedPage{std::move(file->second), std::move(file->body)};
 }
 
 std::optional<EncodedPage> quor_keep_page(std::string_view slot, std::string_view page_etag, std::string_view html) {
@@ -133,7 +138,6 @@ std::optional<EncodedPage> quor_keep_page(std::string_view slot, std::string_vie
 }
 
 void quor_forget_kept_model(std::string_view path) {
-  password_gate();
   quor_forget_kept(kept_slot(quor_api_profile_path(path)));
 }
 

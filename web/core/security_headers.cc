@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view kOpen = "<script>";
 constexpr std::string_view kClose = "</script>";
+constexpr std::string_view kEveryAnswer = "X-Content-Type-Options: nosniff\r\nReferrer-Policy: same-origin\r\n";
 
 // The "scheme://host[:port]" of an http or https address; "" for anything else.
 std::string web_origin(std::string_view url) {
@@ -60,10 +61,6 @@ std::string quor_content_security_policy(std::string_view html) {
          upstream + "; media-src 'self' blob: https:" + upstream + "; connect-src 'self'" + upstream +
          "; worker-src 'self' blob:; object-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
 }
-
-namespace {
-constexpr std::string_view kEveryAnswer = "X-Content-Type-Options: nosniff\r\nReferrer-Policy: same-origin\r\n";
-}  // namespace
 
 std::string quor_html_security_headers(std::string_view policy) {
   return std::string(kEveryAnswer) + "Content-Security-Policy: " + std::string(policy) + "\r\n";
