@@ -1,27 +1,16 @@
 // axe-core over the sign-in page, the home page and the specimen, in the dark and the light
 // theme at 390 and 1440 px, over the demo catalogue. Serious and critical violations fail
 // the test; the figures of every run are printed.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { demoSiteMissing, startSignedInDemo } from './demo_site.mjs';
+import { demoSiteMissing, useSignedInDemo } from './demo_site.mjs';
 
 const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 const missing = demoSiteMissing();
 
 describe('accessibility (axe-core)', { skip: missing ?? false }, () => {
-  let demo;
-  let site;
-  let browser;
-  let signedIn;
-
-  before(async () => {
-    demo = await startSignedInDemo();
-    ({ site, browser, signedIn } = demo);
-  });
-  after(async () => {
-    await demo?.stop();
-  });
+  const demo = useSignedInDemo();
 
   const pages = [
     { path: '/login', signedIn: false },
@@ -32,13 +21,13 @@ describe('accessibility (axe-core)', { skip: missing ?? false }, () => {
     for (const width of [390, 1440]) {
       for (const scheme of ['dark', 'light']) {
         test(`${path} at ${width} px, ${scheme}`, async () => {
-          const context = await browser.newContext({
+          const context = await demo.browser.newContext({
             // axe-core is injected as a script of its own, which the pages' policy would refuse.
             viewport: { width, height: 900 }, colorScheme: scheme, reducedMotion: 'reduce', bypassCSP: true,
-            ...(needsSignIn ? { storageState: signedIn } : {}),
+            ...(needsSignIn ? { storageState: demo.signedIn } : {}),
           });
           const page = await context.newPage();
-          await page.goto(`${site.base}${path}`);
+          await page.goto(`${demo.site.base}${path}`);
           await page.addScriptTag({ path: AXE });
           const results = await page.evaluate(() => window.axe.run(document, {
             resultTypes: ['violations'],

@@ -1,35 +1,20 @@
 // The account features in Debian's Chromium over the demo catalogue: adding a title to the
 // watchlist from the home hero, finding it on /account and removing it there, switching
 // profile to see another watchlist, and saving settings; with and without the script.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { demoSiteMissing, startSignedInDemo } from './demo_site.mjs';
+import { demoSiteMissing, useSignedInDemo } from './demo_site.mjs';
 
 const missing = demoSiteMissing();
 
 describe('account features in a browser', { skip: missing ?? false }, () => {
-  let site;
-  let browser;
-  let signedIn;
+  const demo = useSignedInDemo();
 
-  let demo;  // the signed-in demo site and its browser
-  before(async () => {
-    demo = await startSignedInDemo();
-    ({ site, browser, signedIn } = demo);
-  });
-  after(async () => {
-    await demo?.stop();
-  });
-
-  async function signedInPage(options = {}) {
-    const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, storageState: signedIn, ...options });
-    return context.newPage();
-  }
   const watchlistIds = (page) => page.$$eval('#watchlist form.wl-toggle input[name=id]', (inputs) => inputs.map((i) => i.value));
 
   test('a title added from the home hero shows on /account and can be removed there', async () => {
-    const page = await signedInPage();
-    await page.goto(`${site.base}/`);
+    const page = await demo.page();
+    await page.goto(`${demo.site.base}/`);
     const toggle = page.locator('.hero-slide').first().locator('form.wl-toggle');
     const id = await toggle.locator('input[name=id]').inputValue();
     const wasOn = await toggle.evaluate((f) => f.classList.contains('on'));
@@ -44,7 +29,7 @@ describe('account features in a browser', { skip: missing ?? false }, () => {
     assert.equal(navigated, false, 'updated in place');
     assert.equal(await toggle.locator('button').getAttribute('aria-pressed'), 'true');
 
-    await page.goto(`${site.base}/account`);
+    await page.goto(`${demo.site.base}/account`);
     assert.equal((await watchlistIds(page))[0], id, 'newest first');
     const card = page.locator(`#watchlist a[href*="id=${id}"]`);
     assert.equal(await card.count(), 1);
@@ -59,24 +44,24 @@ describe('account features in a browser', { skip: missing ?? false }, () => {
   });
 
   test('a title added from its own page shows on /account', async () => {
-    const page = await signedInPage();
-    await page.goto(`${site.base}/`);
+    const page = await demo.page();
+    await page.goto(`${demo.site.base}/`);
     const href = await page.locator('.quor-shelf a.quor-card[href*="/title?id="]').first().getAttribute('href');
-    await page.goto(new URL(href, site.base).href);
+    await page.goto(new URL(href, demo.site.base).href);
     const toggle = page.locator('.detail-actions form.wl-toggle');
     const id = await toggle.locator('input[name=id]').inputValue();
     if (!(await toggle.evaluate((f) => f.classList.contains('on')))) {
       await toggle.locator('button').click();
       await page.waitForFunction((f) => f.classList.contains('on'), await toggle.elementHandle());
     }
-    await page.goto(`${site.base}/account`);
+    await page.goto(`${demo.site.base}/account`);
     assert.ok((await watchlistIds(page)).includes(id), 'on the watchlist of /account');
     await page.context().close();
   });
 
   test('the watchlist toggle works with the script blocked', async () => {
-    const page = await signedInPage({ javaScriptEnabled: false });
-    await page.goto(`${site.base}/account`);
+    const page = await demo.page({ javaScriptEnabled: false });
+    await page.goto(`${demo.site.base}/account`);
     const before = await watchlistIds(page);
     await Promise.all([page.waitForNavigation(), page.locator('#watchlist form.wl-toggle button').first().click()]);
     assert.equal(new URL(page.url()).pathname, '/account');
@@ -85,8 +70,8 @@ describe('account features in a browser', { skip: missing ?? false }, () => {
   });
 
   test('switching profile shows that profile\'s watchlist and continue watching', async () => {
-    const page = await signedInPage();
-    await page.goto(`${site.base}/account`);
+    const page = await demo.page();
+    await page.goto(`${demo.site.base}/account`);
     const mainList = await watchlistIds(page);
     const mainContinue = await page.$$eval('#continue .acct-item', (items) => items.length);
     await Promise.all([page.waitForNavigation(), page.locator('.acct-profile', { hasText: 'Kids' }).click()]);
@@ -98,7 +83,7 @@ describe('account features in a browser', { skip: missing ?? false }, () => {
     assert.notEqual(mainContinue, 3);
 
     // The home page follows the profile: its continue shelf is the Kids one.
-    await page.goto(`${site.base}/`);
+    await page.goto(`${demo.site.base}/`);
     const shelf = page.locator('.quor-shelf', { has: page.locator('.shelf-title', { hasText: 'Continue Watching' }) });
     assert.equal(await shelf.locator('a.quor-card').count(), 3);
     const resume = await shelf.locator('a.quor-card').first().getAttribute('href');
@@ -122,8 +107,8 @@ describe('account features in a browser', { skip: missing ?? false }, () => {
   });
 
   test('settings: card style and theme are saved and applied', async () => {
-    const page = await signedInPage({ colorScheme: 'dark' });
-    await page.goto(`${site.base}/settings`);
+    const page = await demo.page({ colorScheme: 'dark' });
+    await page.goto(`${demo.site.base}/settings`);
     await page.check('input[name=card][value=classic]');
     await page.check('input[name=theme][value=light]');
     await Promise.all([page.waitForNavigation(), page.click('button[type=submit]:has-text("Save settings")')]);
@@ -131,7 +116,7 @@ describe('account features in a browser', { skip: missing ?? false }, () => {
     assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
     assert.equal(await page.evaluate(() => localStorage.getItem('quor_theme')), 'light');
     assert.ok(await page.isChecked('input[name=card][value=classic]'));
-    await page.goto(`${site.base}/`);
+    await page.goto(`${demo.site.base}/`);
     assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
     assert.ok(await page.locator('.dvc-card, [class*="dvc-"]').count() > 0, 'classic cards on the home page');
     await page.context().close();

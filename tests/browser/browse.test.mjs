@@ -2,11 +2,11 @@
 // routes: searching from the navigation field and opening a result, the "/" key, Movies ->
 // a playlist chip -> page 2, a person page, every navigation tab and "See All" of the home
 // page answering, and paging with the script blocked.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { prerequisitesMissing } from './harness.mjs';
-import { startSignedInDemo } from './demo_site.mjs';
+import { useSignedInDemo } from './demo_site.mjs';
 
 function missingHere() {
   const missing = prerequisitesMissing();
@@ -20,23 +20,12 @@ function missingHere() {
 const missing = missingHere();
 
 describe('browse, search and people in a browser', { skip: missing ?? false }, () => {
-  let site;
-  let browser;
-  let signedIn;
-
-  let demo;  // the signed-in demo site and its browser
-  before(async () => {
-    demo = await startSignedInDemo();
-    ({ site, browser, signedIn } = demo);
-  });
-  after(async () => {
-    await demo?.stop();
-  });
+  const demo = useSignedInDemo();
 
   async function signedInPage(path, options = {}) {
-    const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, storageState: signedIn, ...options });
-    const page = await context.newPage();
-    await page.goto(`${site.base}${path}`);
+    const page = await demo.page(options);
+    const context = page.context();
+    await page.goto(`${demo.site.base}${path}`);
     return { context, page };
   }
 
@@ -65,7 +54,7 @@ describe('browse, search and people in a browser', { skip: missing ?? false }, (
     await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
     assert.equal(await page.locator('.quor-empty h1').innerText(), 'Nothing found');
     assert.equal(await page.inputValue('#quorSearchPage'), 'zzqqxx');
-    await page.goto(`${site.base}/search`);
+    await page.goto(`${demo.site.base}/search`);
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'quorSearchPage');
     await context.close();
   });
@@ -105,7 +94,7 @@ describe('browse, search and people in a browser', { skip: missing ?? false }, (
       .evaluateAll((els) => els.map((a) => a.getAttribute('href'))));
     assert.ok(links.size > 5);
     for (const href of links) {
-      const reply = await page.request.get(`${site.base}${href}`);
+      const reply = await page.request.get(`${demo.site.base}${href}`);
       assert.equal(reply.status(), 200, href);
     }
     await context.close();

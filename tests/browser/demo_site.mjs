@@ -2,6 +2,7 @@
 // free ports with its own data and cache directories (API, web and demo daemons), signed
 // in with PASSWORD. `stop()` ends the launcher, which stops the three daemons.
 import { spawn } from 'node:child_process';
+import { after, before } from 'node:test';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -61,4 +62,22 @@ export async function startSignedInDemo() {
       await site.stop();
     },
   };
+}
+
+// The signed-in demo site for the tests of the enclosing describe: started before them and
+// stopped after them. The object returned is filled in once the site is up (site, browser
+// and signedIn, as startSignedInDemo gives them); page(options) opens a signed-in page at
+// 1440 x 900, `options` going to browser.newContext.
+export function useSignedInDemo() {
+  const demo = {
+    async page(options = {}) {
+      const context = await demo.browser.newContext({
+        viewport: { width: 1440, height: 900 }, storageState: demo.signedIn, ...options,
+      });
+      return context.newPage();
+    },
+  };
+  before(async () => { Object.assign(demo, await startSignedInDemo()); });
+  after(async () => { await demo.stop?.(); });
+  return demo;
 }

@@ -1,11 +1,11 @@
 // Title pages in Debian's Chromium over the demo catalogue: a home card opens its title
 // page, a series' season chip changes the episode list, the tabs answer the keyboard,
 // the page works with the script blocked, and no request of these pages fails.
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { CHROMIUM } from './harness.mjs';
-import { startSignedInDemo } from './demo_site.mjs';
+import { useSignedInDemo } from './demo_site.mjs';
 
 function missingPrerequisite() {
   if (!process.env.QUOR_BUILD_DIR) return 'QUOR_BUILD_DIR is not set';
@@ -19,25 +19,16 @@ function missingPrerequisite() {
 const missing = missingPrerequisite();
 
 describe('title pages in a browser', { skip: missing ?? false }, () => {
-  let site;
-  let browser;
-  let signedIn;
+  const demo = useSignedInDemo();
   let samples;
-
-  let demo;  // the signed-in demo site and its browser
   before(async () => {
-    demo = await startSignedInDemo();
-    ({ site, browser, signedIn } = demo);
-    samples = (await (await fetch(`${site.demoBase}/_demo/info`)).json()).samples;
-  });
-  after(async () => {
-    await demo?.stop();
+    samples = (await (await fetch(`${demo.site.demoBase}/_demo/info`)).json()).samples;
   });
 
   // A signed-in page that records every request that fails or answers 400 or more.
   async function watchedPage(options = {}) {
-    const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, storageState: signedIn, ...options });
-    const page = await context.newPage();
+    const page = await demo.page(options);
+    const context = page.context();
     const failures = [];
     // A request the browser cancels because the visitor moved on (ERR_ABORTED) did not fail.
     page.on('requestfailed', (r) => {
@@ -60,12 +51,12 @@ describe('title pages in a browser', { skip: missing ?? false }, () => {
 
   test('a card of the home page opens its title page', async () => {
     const { context, page, failures } = await watchedPage();
-    await page.goto(`${site.base}/`);
+    await page.goto(`${demo.site.base}/`);
     const card = page.locator('.quor-shelf .shelf-row.poster a.quor-card').first();
     const name = await card.getAttribute('title');
     const href = await card.getAttribute('href');
     await Promise.all([page.waitForURL(/\/title\?id=tt\d+/), card.click()]);
-    assert.equal(new URL(page.url()).search, new URL(href, site.base).search);
+    assert.equal(new URL(page.url()).search, new URL(href, demo.site.base).search);
     assert.equal(await page.locator('.detail-hero').count(), 1);
     const heading = await page.locator('.detail-title').count()
       ? await page.locator('.detail-title').innerText()
@@ -82,7 +73,7 @@ describe('title pages in a browser', { skip: missing ?? false }, () => {
   test('a season chip changes the episode list', async () => {
     const { context, page, failures } = await watchedPage();
     const id = samples.specialsSeries;
-    await page.goto(`${site.base}/title?id=${id}`);
+    await page.goto(`${demo.site.base}/title?id=${id}`);
     await Promise.all([page.waitForURL(/tab=episodes/), page.click('nav.tabs a:has-text("Episodes")')]);
     const titles = () => page.locator('.ep-list .ep-title').allInnerTexts();
     const before = await titles();
@@ -100,7 +91,7 @@ describe('title pages in a browser', { skip: missing ?? false }, () => {
 
   test('the tabs answer the keyboard', async () => {
     const { context, page } = await watchedPage();
-    await page.goto(`${site.base}/title?id=${samples.specialsSeries}`);
+    await page.goto(`${demo.site.base}/title?id=${samples.specialsSeries}`);
     await page.locator('nav.tabs a').first().focus();
     await page.keyboard.press('Tab');
     await page.keyboard.press('Tab');
@@ -113,7 +104,7 @@ describe('title pages in a browser', { skip: missing ?? false }, () => {
 
   test('a movie page works with the script blocked, a trailer opens apart and unknown ids are 404', async () => {
     const { context, page, failures } = await watchedPage({ javaScriptEnabled: false });
-    await page.goto(`${site.base}/title?id=${samples.oneRelated}`);
+    await page.goto(`${demo.site.base}/title?id=${samples.oneRelated}`);
     assert.equal(await page.locator('.detail-hero').count(), 1);
     assert.equal(await page.locator('.shelf-row.poster a.quor-card').count(), 1);
     const trailer = page.locator('.detail-actions a', { hasText: 'Trailer' });
@@ -121,7 +112,7 @@ describe('title pages in a browser', { skip: missing ?? false }, () => {
     assert.equal(await page.locator('iframe').count(), 0);
     await loadAll(page);
     assert.deepEqual(failures, []);
-    const response = await page.goto(`${site.base}/title?id=tt0000001`);
+    const response = await page.goto(`${demo.site.base}/title?id=tt0000001`);
     assert.equal(response.status(), 404);
     assert.equal(await page.locator('a', { hasText: 'Search the catalogue' }).count(), 1);
     await context.close();

@@ -3,9 +3,9 @@
 // script), the skip link and the shelf keyboard model, the hero's focus order and pause
 // control, the user menu, the light theme's primary button by both routes into light, and
 // the signed-out sign-in page.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { demoSiteMissing, startSignedInDemo } from './demo_site.mjs';
+import { demoSiteMissing, useSignedInDemo } from './demo_site.mjs';
 
 const missing = demoSiteMissing();
 
@@ -23,23 +23,11 @@ function contrast(a, b) {
 }
 
 describe('the shell and the home page by keyboard and in both themes', { skip: missing ?? false }, () => {
-  let demo;
-  let site;
-  let browser;
-  let signedIn;
-
-  before(async () => {
-    demo = await startSignedInDemo();
-    ({ site, browser, signedIn } = demo);
-  });
-  after(async () => {
-    await demo?.stop();
-  });
+  const demo = useSignedInDemo();
 
   async function homePage(options = {}) {
-    const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, storageState: signedIn, ...options });
-    const page = await context.newPage();
-    await page.goto(`${site.base}/`);
+    const page = await demo.page(options);
+    await page.goto(`${demo.site.base}/`);
     return page;
   }
   // Scrolls to each "More" block until the home page has drawn all its shelves.
@@ -104,7 +92,7 @@ describe('the shell and the home page by keyboard and in both themes', { skip: m
 
     await loadAllShelves(page);
     assert.ok((await page.locator('.shelf-row').count()) > 20, 'every shelf is reachable by scrolling');
-    assert.equal(page.url(), `${site.base}/`, 'no navigation');
+    assert.equal(page.url(), `${demo.site.base}/`, 'no navigation');
     assert.deepEqual(failed, []);
     await page.context().close();
 
@@ -247,16 +235,16 @@ describe('the shell and the home page by keyboard and in both themes', { skip: m
       return [s.color, s.backgroundColor];
     });
     // The OS preference, signed out: the sign-in button on its card.
-    const osCtx = await browser.newContext({ colorScheme: 'light' });
+    const osCtx = await demo.browser.newContext({ colorScheme: 'light' });
     const os = await osCtx.newPage();
-    await os.goto(`${site.base}/login`);
+    await os.goto(`${demo.site.base}/login`);
     const [fg, bg] = await colours(os, '.login-card .quor-btn');
     assert.ok(contrast(fg, bg) >= 4.5, `sign-in button ${fg} on ${bg}`);
     const card = await os.locator('.login-card').evaluate((el) => getComputedStyle(el).backgroundColor);
     assert.ok(contrast(bg, card) >= 3, `the button stands out from its card (${bg} on ${card})`);
-    const osHome = await browser.newContext({ colorScheme: 'light', storageState: signedIn });
+    const osHome = await demo.browser.newContext({ colorScheme: 'light', storageState: demo.signedIn });
     const osPage = await osHome.newPage();
-    await osPage.goto(`${site.base}/`);
+    await osPage.goto(`${demo.site.base}/`);
     const byOs = await colours(osPage, '.hero-actions .quor-btn');
 
     // The toggle, from a dark system.
@@ -275,16 +263,16 @@ describe('the shell and the home page by keyboard and in both themes', { skip: m
   });
 
   test('a signed-out visitor sees the brand and the form, nothing of the account or the sections', async () => {
-    const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+    const context = await demo.browser.newContext({ viewport: { width: 1440, height: 900 } });
     const page = await context.newPage();
     for (const path of ['/login', '/no-such-page']) {
-      await page.goto(`${site.base}${path}`);
+      await page.goto(`${demo.site.base}${path}`);
       assert.equal(await page.locator('.quor-brand').count(), 1, path);
       assert.equal(await page.locator('#quorUserMenu, .user-chip').count(), 0, `${path}: no account chip`);
       assert.equal(await page.getByText('Sign out').count(), 0, `${path}: no sign out`);
       assert.equal(await page.locator('.quor-tabs a, .quor-tabbar, .quor-search').count(), 0, `${path}: no navigation`);
     }
-    await page.goto(`${site.base}/login`);
+    await page.goto(`${demo.site.base}/login`);
     assert.equal(await page.locator('input[name=password]').count(), 1);
     await context.close();
   });
