@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/catalog_fixture.h"
+#include "tests/support/parse_json.h"
 
 namespace quor::api {
 
@@ -11,11 +12,7 @@ using quor::test::CatalogTest;
 
 namespace {
 
-json::Doc parse(std::string_view text) {
-  auto doc = json::Doc::parse(text);
-  EXPECT_TRUE(doc) << text;
-  return doc ? std::move(*doc) : json::Doc();
-}
+using quor::test::parse_json;
 
 avail_sets sets_with(std::vector<std::string> quor, std::vector<std::string> fast) {
   avail_sets sets;
@@ -26,7 +23,7 @@ avail_sets sets_with(std::vector<std::string> quor, std::vector<std::string> fas
 }
 
 std::string card_text(std::string_view basics_json, std::string_view id, const avail_sets* sets) {
-  json::Doc basics = parse(basics_json);
+  json::Doc basics = parse_json(basics_json);
   json::Doc doc;
   const json::Value card = card_from_basics(doc, &basics.root(), id, sets);
   return json::write(card).value_or("(unwritable)");
@@ -57,7 +54,7 @@ TEST(CardFromBasics, WithoutBasicsEverythingIsEmpty) {
             R"({"imDbId":"tt9","imdb":"tt9","poster":"","posterUrl":"","pictureUrl":"","title":"","plot":"",)"
             R"("year":0,"duration":0,"isTVShow":false,"genres":[],"ratings":{},"rating":0.0,"tv":0,)"
             R"("inDraveQuor":false,"inHighSpeed":true,"hosted":1})");
-  json::Doc not_an_object = parse("[1]");
+  json::Doc not_an_object = parse_json("[1]");
   EXPECT_EQ(json::write(card_from_basics(doc, &not_an_object.root(), "", nullptr)).value().substr(0, 25),
             R"({"imDbId":"","imdb":"","p)");
 }
@@ -76,7 +73,7 @@ TEST(CardFromBasics, PosterFallsBackToThePicture) {
       {R"({"pictureUrl":5})", "", ""},
   };
   for (const auto& c : cases) {
-    json::Doc card = parse(card_text(c.basics, "tt1", nullptr));
+    json::Doc card = parse_json(card_text(c.basics, "tt1", nullptr));
     EXPECT_EQ(json::as_view(card.root()["poster"]), c.poster) << c.basics;
     EXPECT_EQ(json::as_view(card.root()["posterUrl"]), c.poster) << c.basics;
     EXPECT_EQ(json::as_view(card.root()["pictureUrl"]), c.picture) << c.basics;
@@ -99,7 +96,7 @@ TEST(CardFromBasics, RatingIsTheImdbFractionTimesTen) {
       {R"({"ratings":[0.9]})", 0},
   };
   for (const auto& c : cases) {
-    json::Doc card = parse(card_text(c.basics, "tt1", nullptr));
+    json::Doc card = parse_json(card_text(c.basics, "tt1", nullptr));
     ASSERT_TRUE(card.root()["rating"].IsDouble()) << c.basics;
     EXPECT_DOUBLE_EQ(card.root()["rating"].GetDouble(), c.rating) << c.basics;
   }
@@ -113,7 +110,7 @@ TEST(CardFromBasics, SeriesFlagAndMarks) {
   } cases[] = {{R"({"isTVShow":true})", 1},   {R"({"IsTVShow":2})", 1},       {R"({"isTVShow":0})", 0},
                {R"({"isTVShow":"yes"})", 0}, {R"({"isTVShow":null,"IsTVShow":true})", 1}};
   for (const auto& c : cases) {
-    json::Doc card = parse(card_text(c.basics, "tt1", &sets));
+    json::Doc card = parse_json(card_text(c.basics, "tt1", &sets));
     EXPECT_EQ(card.root()["tv"].GetInt(), c.tv) << c.basics;
     EXPECT_TRUE(card.root()["inDraveQuor"].GetBool());
     EXPECT_TRUE(card.root()["inHighSpeed"].GetBool());
@@ -122,14 +119,14 @@ TEST(CardFromBasics, SeriesFlagAndMarks) {
 }
 
 TEST(CardsFind, FindsTheFirstObjectByEitherIdName) {
-  json::Doc arr = parse(R"([5,{"IMDbId":"tt1","n":1},{"imDbId":"tt1","n":2},{"imDbId":null,"IMDbId":"tt2"}])");
+  json::Doc arr = parse_json(R"([5,{"IMDbId":"tt1","n":1},{"imDbId":"tt1","n":2},{"imDbId":null,"IMDbId":"tt2"}])");
   ASSERT_TRUE(cards_find(&arr.root(), "tt1"));
   EXPECT_EQ(cards_find(&arr.root(), "tt1")->operator[]("n").GetInt(), 1);
   EXPECT_TRUE(cards_find(&arr.root(), "tt2"));
   EXPECT_FALSE(cards_find(&arr.root(), "tt3"));
   EXPECT_FALSE(cards_find(&arr.root(), ""));
   EXPECT_FALSE(cards_find(nullptr, "tt1"));
-  json::Doc obj = parse(R"({"imDbId":"tt1"})");
+  json::Doc obj = parse_json(R"({"imDbId":"tt1"})");
   EXPECT_FALSE(cards_find(&obj.root(), "tt1"));
 }
 

@@ -1,4 +1,5 @@
-// Test helpers of the title model tests: parsing fixtures and reading model members.
+// Test helpers of the title model tests: parsing fixtures (parse_json) and reading model
+// members.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,14 +8,9 @@
 #include <string_view>
 
 #include "api/core/json.h"
+#include "tests/support/parse_json.h"
 
 namespace quor::test {
-
-inline json::Doc parse_json(std::string_view text) {
-  auto doc = json::Doc::parse(text);
-  EXPECT_TRUE(doc) << text;
-  return doc ? std::move(*doc) : json::Doc();
-}
 
 // The compact text of member `key` of `obj`, or "(absent)".
 inline std::string member_text(const json::Value& obj, std::string_view key) {

@@ -9,22 +9,10 @@
 #include <string>
 
 #include "api/core/json.h"
+#include "common/text_codec.h"
 #include "tests/support/catalog_fixture.h"
 
 namespace quor::test {
-
-inline std::string percent_decode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i] == '+' ? ' ' : text[i];
-    }
-  }
-  return out;
-}
 
 inline std::string query_param(std::string_view query, std::string_view name) {
   for (std::size_t pos = 0; pos <= query.size();) {

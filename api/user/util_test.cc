@@ -3,22 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "api/core/json.h"
+#include "tests/support/parse_json.h"
 
 using namespace quor::api;
 namespace json = quor::json;
 
 namespace {
 
-json::Doc parse(std::string_view text) {
-  auto doc = json::Doc::parse(text);
-  EXPECT_TRUE(doc) << text;
-  return doc ? std::move(*doc) : json::Doc();
-}
+using quor::test::parse_json;
 
 }  // namespace
 
 TEST(UserReaders, FirstNameDecidesEvenWithTheWrongType) {
-  const json::Doc doc = parse(R"({"email":5,"Email":"a@b","Name":"N","name":null,"n":"42abc","r":1.5,"s":"",
+  const json::Doc doc = parse_json(R"({"email":5,"Email":"a@b","Name":"N","name":null,"n":"42abc","r":1.5,"s":"",
                                   "arr":{},"Arr":[1],"t":true,"f":"true","u":18446744073709551615})");
   const json::Value* o = &doc.root();
   EXPECT_EQ(u_jstr(o, "email", "Email"), "");   // a number under the first name

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/html_probe.h"
+#include "tests/support/parse_json.h"
 #include "tests/support/web_env.h"
 #include "web/ui/settings_page.h"
 
@@ -11,11 +12,7 @@ namespace json = quor::json;
 
 namespace {
 
-json::Doc parse(std::string_view text) {
-  auto doc = json::Doc::parse(text);
-  EXPECT_TRUE(doc) << text;
-  return doc ? std::move(*doc) : json::Doc();
-}
+using quor::test::parse_json;
 
 const char* kAccount = R"({"ok":true,"name":"guest","user_id":"5d8f-1","email":"me@example.org",
   "display_name":"Demo <Viewer>","profile":1,
@@ -25,7 +22,7 @@ const char* kAccount = R"({"ok":true,"name":"guest","user_id":"5d8f-1","email":"
               {"id":1,"name":"Kids","poster":"","enabled":true},{"id":2,"name":"Guest","poster":"","enabled":false}]})";
 
 std::string content(const json::Value* cont, const json::Value* watch) {
-  const json::Doc account = parse(kAccount);
+  const json::Doc account = parse_json(kAccount);
   sbuf sb;
   quor_account_content(sb, {&account.root(), cont, watch, 1});
   return sb.str();
@@ -35,7 +32,7 @@ std::string content(const json::Value* cont, const json::Value* watch) {
 
 TEST(AccountPage, IdentityMembershipAndProfiles) {
   WebEnv env;
-  const json::Doc empty = parse("[]");
+  const json::Doc empty = parse_json("[]");
   const HtmlProbe h(content(&empty.root(), &empty.root()));
   EXPECT_EQ(h.text("//h1[@class='acct-name']"), "Demo <Viewer>");  // not the raw id
   EXPECT_EQ(h.text("//p[@class='acct-mail']"), "me@example.org");
@@ -52,9 +49,9 @@ TEST(AccountPage, IdentityMembershipAndProfiles) {
 
 TEST(AccountPage, ContinueCardsResumeAndCanBeRemoved) {
   WebEnv env;
-  const json::Doc cont = parse(R"([{"imDbId":"tt7","title":"Show","season":1,"episode":2,"position":600,
+  const json::Doc cont = parse_json(R"([{"imDbId":"tt7","title":"Show","season":1,"episode":2,"position":600,
       "duration":3600,"fraction":0.17},{"imDbId":"tt8","title":"Film","season":0,"episode":0,"position":0,"duration":0}])");
-  const json::Doc watch = parse(R"([{"imDbId":"tt9","title":"Later","added":"1"}])");
+  const json::Doc watch = parse_json(R"([{"imDbId":"tt9","title":"Later","added":"1"}])");
   const HtmlProbe h(content(&cont.root(), &watch.root()));
   EXPECT_EQ(h.attrs("//section[@id='continue']//a[contains(@class,'quor-card')]", "href"),
             (std::vector<std::string>{"/watch?id=tt7&s=1&e=2&t=600", "/watch?id=tt8"}));
