@@ -1,5 +1,8 @@
-// Helpers for the fuzz targets: one input cut into several texts.
+// Helpers for the fuzz targets: one input cut into several texts, and the request
+// environment the route server hands a route.
 #pragma once
+
+#include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +30,13 @@ inline std::vector<std::string> fields(std::string_view input, std::size_t count
     }
   }
   return out;
+}
+
+// The request target, query string and raw flag, as the route server sets them.
+inline void set_request_query(const std::string& target, const std::string& query, const std::string& raw) {
+  setenv("REQUEST_URI", target.c_str(), 1);
+  setenv("QUERY_STRING", query.c_str(), 1);
+  setenv("DVQ_QS_IS_RAW", raw.c_str(), 1);
 }
 
 }  // namespace quor::fuzz

@@ -1,7 +1,5 @@
 // The web's query readers over a request target, a query string and the raw flag as the
 // route server might hand them over.
-#include <stdlib.h>
-
 #include <cstdint>
 
 #include "common/text_codec.h"
@@ -12,9 +10,7 @@ namespace quor::web {
 namespace {
 
 void read_query(const std::vector<std::string>& f) {
-  setenv("REQUEST_URI", f[0].c_str(), 1);
-  setenv("QUERY_STRING", f[1].c_str(), 1);
-  setenv("DVQ_QS_IS_RAW", f[2].c_str(), 1);
+  quor::fuzz::set_request_query(f[0], f[1], f[2]);
   dvq_get(f[3]);
   quor_query("q");
   quor_wants_json();
