@@ -22,6 +22,7 @@ const PAGES = [
   ['person', '/person?id=nm7300001', false],
   ['account', '/account', true],
   ['settings', '/settings', true],
+  ['not-found', '/no-such-page', false],
 ];
 
 const out = process.argv[2] || new URL('./screenshots', import.meta.url).pathname;
