@@ -2,7 +2,7 @@
 // (password mode), and Debian's Chromium through playwright-core. Never downloads a browser.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
@@ -27,16 +27,26 @@ export function prerequisitesMissing() {
   return null;
 }
 
-export function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = createServer();
-    srv.unref();
-    srv.on('error', reject);
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
+// A loopback port that was free a moment ago, below the range of ports the kernel gives
+// outgoing connections, so that no connection (Chromium makes many) takes it before the
+// server binds it.
+export async function freePort() {
+  let limit = 32768;
+  try {
+    const low = Number(readFileSync('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').split(/\s+/)[0]);
+    if (low > 20000) limit = low;
+  } catch { /* the kernel's default */ }
+  for (let attempt = 0; attempt < 1000; attempt++) {
+    const port = 20000 + Math.floor(Math.random() * (limit - 20000));
+    const free = await new Promise((resolve) => {
+      const srv = createServer();
+      srv.unref();
+      srv.on('error', () => resolve(false));
+      srv.listen(port, '127.0.0.1', () => srv.close(() => resolve(true)));
     });
-  });
+    if (free) return port;
+  }
+  throw new Error(`no free loopback port below ${limit}`);
 }
 
 function firstLine(child) {

@@ -119,7 +119,7 @@ TEST_F(Run, KilledDaemonIsRestarted) {
   EXPECT_TRUE(process_gone(api_pid));
   ASSERT_TRUE(eventually([&] { return port_accepts(api_port_); }));
   EXPECT_EQ(http_request(api_port_, "GET", "/api/ping").status, 200);
-  EXPECT_EQ(q.out().find("[quor] web daemon restarted"), std::string::npos);
+  EXPECT_EQ(q.out().find("[quor] web daemon restarted"), std::string::npos) << q.out() << q.err();
 
   q.signal(SIGTERM);
   EXPECT_EQ(q.wait_exit(), 0);

@@ -12,7 +12,10 @@
 
 #include <cctype>
 #include <chrono>
+#include <fstream>
+#include <random>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -54,16 +57,28 @@ bool exited(pid_t pid) {
   return ::waitpid(pid, &status, WNOHANG) == pid;
 }
 
+// The first port of the kernel's range for outgoing connections (32768 without the file).
+int first_outgoing_port() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  int low = 0;
+  return range >> low && low > 20000 ? low : 32768;
+}
+
 }  // namespace
 
 int free_port() {
-  Socket s;
-  sockaddr_in addr = loopback(0);
-  socklen_t len = sizeof addr;
-  if (s.fd() < 0 || ::bind(s.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::getsockname(s.fd(), reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    throw std::runtime_error("free_port: cannot bind a loopback socket");
-  return ntohs(addr.sin_port);
+  // Below the range the kernel hands outgoing connections, so that no connection of a
+  // test running beside this one takes the port before the server binds it.
+  static const int limit = first_outgoing_port();
+  static std::mt19937 pick{std::random_device{}()};
+  std::uniform_int_distribution<int> ports(20000, limit - 1);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    Socket s;
+    const int port = ports(pick);
+    sockaddr_in addr = loopback(port);
+    if (s.fd() >= 0 && ::bind(s.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return port;
+  }
+  throw std::runtime_error("free_port: no free loopback port below " + std::to_string(limit));
 }
 
 RouteServer::RouteServer(const std::string& server_bin, const std::string& route_dir,

@@ -18,7 +18,8 @@
 
 namespace quor::test {
 
-// A loopback TCP port that was free a moment ago (bound to port 0 and read back).
+// A loopback TCP port that was free a moment ago, below the range of ports the kernel
+// gives outgoing connections.
 int free_port();
 
 class RouteServer {
