@@ -25,6 +25,15 @@ namespace quor::api {
 
 namespace {
 
+// Seconds of the precise wall clock. File time stamps may be finer than, and ahead of, the
+// coarse clock behind time(): against that one a file just written looks written in the
+// future.
+long long wall_seconds() {
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
+
 // Threads of one process share the process id, so they would share a temporary name for
 // the same final path: such writes wait for each other.
 class SamePathTurn {
@@ -128,7 +137,7 @@ bool quor_cache_store_reply(const std::string& path, const QuorHttpReply& reply)
 std::optional<long long> quor_file_age(const std::string& path) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return static_cast<long long>(std::time(nullptr)) - static_cast<long long>(st.st_mtim.tv_sec);
+  return wall_seconds() - static_cast<long long>(st.st_mtim.tv_sec);
 }
 
 bool quor_cache_fresh(std::optional<long long> age, int limit) {
@@ -172,7 +181,7 @@ void quor_cache_prune(const std::string& dir, std::string_view prefix, int keep)
     timespec mtime;
   };
   std::vector<Entry> entries;
-  const std::time_t now = std::time(nullptr);
+  const long long now = wall_seconds();
   while (const dirent* e = ::readdir(d.get())) {
     const std::string_view name = e->d_name;
     if (hidden(e->d_name) || !name.starts_with(prefix)) continue;

@@ -37,6 +37,13 @@ void stamp(const std::string& path, std::time_t now, long long seconds_ago) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
+// Seconds of the precise wall clock, the one file ages are measured against.
+std::time_t wall_now() {
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
+
 std::set<std::string> names_in(const std::string& dir) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
@@ -66,11 +73,11 @@ TEST_F(Cache, FreshnessFollowsAgeAndLimit) {
   for (const auto& c : cases) {
     // Retry when the clock ticks into the next second between stamping and reading.
     for (;;) {
-      const std::time_t now = std::time(nullptr);
+      const std::time_t now = wall_now();
       stamp(path, now, c.age);
       const auto read = quor_cache_read(path, c.limit);
       const auto age = quor_file_age(path);
-      if (std::time(nullptr) != now) continue;
+      if (wall_now() != now) continue;
       EXPECT_EQ(age, c.age);
       EXPECT_EQ(read.has_value(), c.fresh) << "age " << c.age << " limit " << c.limit;
       break;
@@ -78,6 +85,19 @@ TEST_F(Cache, FreshnessFollowsAgeAndLimit) {
   }
   EXPECT_FALSE(quor_file_age(file("missing")).has_value());
   EXPECT_FALSE(quor_cache_read(file("missing"), 100).has_value());
+}
+
+// A file just written is never from the future: file time stamps may be finer than the
+// coarse clock behind time(), so near a second's turn a fresh file once read as age -1
+// and was fetched again.
+TEST_F(Cache, AFileJustWrittenIsFresh) {
+  const std::string path = file("now");
+  int stale = 0;
+  for (int i = 0; i < 5000; ++i) {
+    put(path, "x");
+    if (!quor_cache_read(path, 60)) ++stale;
+  }
+  EXPECT_EQ(stale, 0);
 }
 
 TEST_F(Cache, WriteReplacesTheFileOwnerOnlyAndLeavesNoTemporary) {
