@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "common/files.h"
 
 namespace {

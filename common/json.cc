@@ -1,4 +1,4 @@
-#include "api/core/json.h"
+#include "common/json.h"
 
 #include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>

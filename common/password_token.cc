@@ -1,4 +1,4 @@
-#include "api/core/password_token.h"
+#include "common/password_token.h"
 
 #include <fcntl.h>
 #include <sodium.h>

@@ -1,4 +1,4 @@
-#include "api/core/sbuf.h"
+#include "common/sbuf.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "common/text_ids.h"
 #include "demo/demo.h"
 #include "demo/json_out.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "common/text_ids.h"
 #include "demo/demo.h"
 #include "demo/records.h"

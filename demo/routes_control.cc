@@ -13,7 +13,7 @@
 #include <charconv>
 #include <optional>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "demo/demo.h"
 #include "demo/json_out.h"
 #include "demo/title_quirks.h"

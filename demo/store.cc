@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "common/fd_io.h"
 #include "common/unique_fd.h"
 #include "demo/json_out.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "common/fd_io.h"
 #include "common/files.h"
 #include "common/unique_fd.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "common/files.h"
 
 namespace {

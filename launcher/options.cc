@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/core/sbuf.h"
+#include "common/sbuf.h"
 
 long long parse_port(std::string_view text) {
   std::size_t i = 0;

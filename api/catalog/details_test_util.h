@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "tests/support/parse_json.h"
 
 namespace quor::test {

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "api/catalog/mapped_file.h"
-#include "api/core/json.h"
+#include "common/json.h"
 
 namespace quor::api {
 

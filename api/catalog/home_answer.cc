@@ -11,7 +11,7 @@
 
 #include "api/core/auth.h"
 #include "api/core/hooks.h"
-#include "api/core/json.h"
+#include "common/json.h"
 #include "api/core/response.h"
 #include "common/etag.h"
 

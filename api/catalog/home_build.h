@@ -6,7 +6,7 @@
 #include <string>
 
 #include "api/catalog/homepage.h"
-#include "api/core/json.h"
+#include "common/json.h"
 
 namespace quor::api {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "api/catalog/avail.h"
-#include "api/core/json.h"
+#include "common/json.h"
 
 namespace quor::api {
 

@@ -13,7 +13,7 @@
 
 #include "api/catalog/home_card.h"
 #include "api/catalog/home_rows.h"
-#include "api/core/json.h"
+#include "common/json.h"
 
 namespace quor::api {
 

@@ -14,7 +14,7 @@
 
 #include "api/catalog/avail.h"
 #include "api/core/cache.h"
-#include "api/core/json.h"
+#include "common/json.h"
 
 namespace quor::api {
 

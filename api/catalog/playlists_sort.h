@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/core/json.h"
+#include "common/json.h"
 
 namespace quor::api {
 

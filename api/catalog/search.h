@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "api/catalog/avail.h"
-#include "api/core/json.h"
+#include "common/json.h"
 
 namespace quor::api {
 

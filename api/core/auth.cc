@@ -10,8 +10,8 @@
 
 #include "api/core/config.h"
 #include "api/core/files.h"
-#include "api/core/json.h"
-#include "api/core/password_token.h"
+#include "common/json.h"
+#include "common/password_token.h"
 #include "api/core/response.h"
 #include "common/identity_file.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/core/password_token.h"
+#include "common/password_token.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 

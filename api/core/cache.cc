@@ -17,7 +17,7 @@
 
 #include "api/core/config.h"
 #include "api/core/files.h"
-#include "api/core/json.h"
+#include "common/json.h"
 #include "api/core/text.h"
 #include "common/fd_io.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/core/json.h"
+#include "common/json.h"
 
 namespace quor::api {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "common/text_ids.h"
 
 namespace quor::api {

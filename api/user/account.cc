@@ -5,7 +5,7 @@
 #include "api/core/auth.h"
 #include "api/core/cache.h"
 #include "api/core/config.h"
-#include "api/core/json.h"
+#include "common/json.h"
 #include "api/core/upstream.h"
 #include "api/user/util.h"
 

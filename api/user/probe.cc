@@ -14,7 +14,7 @@
 
 #include "api/core/cache.h"
 #include "api/core/config.h"
-#include "api/core/json.h"
+#include "common/json.h"
 #include "api/user/util.h"
 #include "common/unique_fd.h"
 

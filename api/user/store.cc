@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/core/sbuf.h"
+#include "common/sbuf.h"
 #include "api/user/util.h"
 
 namespace quor::api {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "api/core/upstream.h"
 
 namespace quor::api {

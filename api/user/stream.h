@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "api/user/probe.h"
 #include "api/user/watch.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "api/catalog/basics.h"
-#include "api/core/json.h"
+#include "common/json.h"
 
 namespace quor::api {
 

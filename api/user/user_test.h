@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "common/text_codec.h"
 #include "tests/support/catalog_fixture.h"
 

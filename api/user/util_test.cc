@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "tests/support/parse_json.h"
 
 using namespace quor::api;

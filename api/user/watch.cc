@@ -6,7 +6,7 @@
 
 #include "api/core/cache.h"
 #include "api/core/config.h"
-#include "api/core/json.h"
+#include "common/json.h"
 #include "api/core/upstream.h"
 #include "api/user/probe.h"
 #include "api/user/progress.h"

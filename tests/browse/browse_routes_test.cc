@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "common/text_codec.h"
 #include "tests/demo/demo_process.h"
 #include "tests/support/route_server.h"

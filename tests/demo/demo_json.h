@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "tests/support/route_server.h"
 
 namespace quor::test {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/core/password_token.h"
+#include "common/password_token.h"
 #include "tests/support/route_server.h"
 #include "tests/support/temp_dir.h"
 

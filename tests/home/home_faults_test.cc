@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "common/unique_fd.h"
 #include "tests/support/catalog_fixture.h"
 #include "tests/support/route_server.h"

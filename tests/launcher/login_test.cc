@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "tests/launcher/quor_process.h"
 #include "tests/support/route_server.h"
 #include "tests/support/temp_dir.h"

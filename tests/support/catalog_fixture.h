@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "api/core/files.h"
-#include "api/core/json.h"
+#include "common/json.h"
 #include "api/core/text.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"

@@ -11,7 +11,7 @@
 #include <regex>
 #include <set>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "tests/demo/demo_process.h"
 #include "tests/support/route_server.h"
 #include "tests/support/temp_dir.h"

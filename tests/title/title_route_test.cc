@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "tests/support/catalog_fixture.h"
 #include "tests/support/route_server.h"
 

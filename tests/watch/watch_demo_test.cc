@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "tests/demo/demo_process.h"
 #include "tests/support/route_server.h"
 #include "tests/support/temp_dir.h"

@@ -13,7 +13,7 @@
 #include <ctime>
 #include <string>
 
-#include "api/core/password_token.h"
+#include "common/password_token.h"
 #include "tests/web/home_fixture.h"
 
 int main(int argc, char** argv) {

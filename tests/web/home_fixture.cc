@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "api/core/sbuf.h"
+#include "common/sbuf.h"
 
 namespace {
 

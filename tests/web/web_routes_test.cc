@@ -6,7 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "api/core/password_token.h"
+#include "common/password_token.h"
 #include "tests/support/html_probe.h"
 #include "tests/support/route_server.h"
 #include "tests/support/temp_dir.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "web/core/http_client.h"
 
 namespace quor::web {

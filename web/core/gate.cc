@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "api/core/password_token.h"
+#include "common/password_token.h"
 #include "common/env.h"
 #include "common/files.h"
 #include "web/core/config.h"

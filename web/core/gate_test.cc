@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "api/core/password_token.h"
+#include "common/password_token.h"
 #include "tests/support/web_env.h"
 #include "web/core/api_client.h"
 #include "web/core/card_style.h"

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "api/core/password_token.h"
+#include "common/password_token.h"
 #include "tests/support/web_env.h"
 #include "web/core/api_client.h"
 

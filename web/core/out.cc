@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "api/core/sbuf.h"
+#include "common/sbuf.h"
 #include "web/core/http_client.h"
 #include "web/core/security_headers.h"
 

@@ -2,7 +2,7 @@
 // the API client and the answer writers.
 #pragma once
 
-#include "api/core/sbuf.h"
+#include "common/sbuf.h"
 #include "web/core/api_client.h"
 #include "web/core/card_style.h"
 #include "web/core/config.h"

@@ -3,7 +3,7 @@
 // button, so a link or image elsewhere cannot sign anybody out.
 #include <ctime>
 
-#include "api/core/password_token.h"
+#include "common/password_token.h"
 #include "web/core/quor.h"
 #include "web/ui/page.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "api/core/json.h"
-#include "api/core/sbuf.h"
+#include "common/json.h"
+#include "common/sbuf.h"
 
 namespace quor::web {
 

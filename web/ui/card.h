@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "api/core/json.h"
-#include "api/core/sbuf.h"
+#include "common/json.h"
+#include "common/sbuf.h"
 
 namespace quor::web {
 

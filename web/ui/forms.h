@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/core/sbuf.h"
+#include "common/sbuf.h"
 #include "web/core/api_client.h"
 
 namespace quor::web {

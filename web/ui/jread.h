@@ -2,7 +2,7 @@
 // or mistyped value reads as 0 / false.
 #pragma once
 
-#include "api/core/json.h"
+#include "common/json.h"
 
 namespace quor::web {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "api/core/password_token.h"
-#include "api/core/sbuf.h"
+#include "common/password_token.h"
+#include "common/sbuf.h"
 
 namespace quor::web {
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "api/core/json.h"
+#include "common/json.h"
 #include "web/core/api_client.h"
 
 namespace quor::web {

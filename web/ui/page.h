@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/core/sbuf.h"
+#include "common/sbuf.h"
 
 namespace quor::web {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "api/core/json.h"
-#include "api/core/sbuf.h"
+#include "common/json.h"
+#include "common/sbuf.h"
 
 namespace quor::web {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "api/core/json.h"
-#include "api/core/sbuf.h"
+#include "common/json.h"
+#include "common/sbuf.h"
 
 namespace quor::web {
 
