@@ -9,15 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "api/core/auth.h"
-#include "api/core/hooks.h"
-#include "common/json.h"
-#include "api/core/response.h"
 #include "common/etag.h"
 
 namespace quor::api {
-
-namespace json = quor::json;
 
 namespace {
 
@@ -45,24 +39,19 @@ std::string response_head(int status, const HomeValidator& validator) {
 
 }  // namespace
 
-HomeAnswer home_with_continue(std::string_view model, int profile) {
+HomeAnswer home_with_continue(std::string_view model, const std::optional<std::string>& shelf) {
   HomeAnswer out;
   std::size_t end = model.size();
   while (end > 0 && is_space(model[end - 1])) --end;
   std::size_t start = 0;
   while (start < end && is_space(model[start])) ++start;
   out.pieces = {model};
-  if (end - start < 2 || model[start] != '{' || model[end - 1] != '}') return out;
-
-  json::Doc doc;
-  const auto shelf = quor_home_continue(&doc, quor_user_id(), profile);
-  const auto shelf_text = shelf ? json::write(*shelf) : std::optional<std::string>("[]");
-  if (!shelf_text) return out;
+  if (!shelf || end - start < 2 || model[start] != '{' || model[end - 1] != '}') return out;
 
   // Nothing but white space between the braces: an empty object takes no comma.
   std::size_t before = end - 1;
   while (before > start && is_space(model[before - 1])) --before;
-  out.shelf_text = (before - 1 == start ? "\"continue\":" : ",\"continue\":") + *shelf_text;
+  out.shelf_text = (before - 1 == start ? "\"continue\":" : ",\"continue\":") + *shelf;
   out.pieces = {model.substr(0, end - 1), out.shelf_text, model.substr(end - 1)};
   return out;
 }

@@ -3,6 +3,7 @@
 // in-date model costs one file read and a validation, not a parse and a rewrite.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,14 +11,14 @@
 namespace quor::api {
 
 // The answer in pieces that follow each other: `model` cut before its closing brace with
-// ,"continue":[...] in between, the shelf coming from quor_home_continue for the signed-in
-// user (an empty array without one). A model whose root is not an object is one piece.
-// The pieces point into `model` and `shelf_text`.
+// ,"continue":<shelf> in between, `shelf` being the continue-watching shelf as JSON text
+// (the route takes it from the user features). A model whose root is not an object, or no
+// shelf, gives one piece. The pieces point into `model` and `shelf_text`.
 struct HomeAnswer {
   std::string shelf_text;
   std::vector<std::string_view> pieces;
 };
-HomeAnswer home_with_continue(std::string_view model, int profile);
+HomeAnswer home_with_continue(std::string_view model, const std::optional<std::string>& shelf);
 
 // Marks the answer as coming from a model that is out of date (or kept because no new one
 // could be built): "stale":true just before "continue". Nothing for a one-piece answer.

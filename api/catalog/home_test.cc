@@ -149,7 +149,7 @@ TEST(HomeAnswer, ContinueBecomesTheLastMember) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    const HomeAnswer answer = home_with_continue(c.model, 0);
+    const HomeAnswer answer = home_with_continue(c.model, "[]");
     std::string joined;
     for (const std::string_view piece : answer.pieces) joined += piece;
     EXPECT_EQ(joined, c.want) << c.model;

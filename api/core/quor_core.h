@@ -4,7 +4,6 @@
 
 #include "api/core/config.h"
 #include "api/core/files.h"
-#include "api/core/hooks.h"
 #include "common/json.h"
 #include "api/core/request.h"
 #include "api/core/response.h"

@@ -8,6 +8,7 @@
 #include "api/catalog/home_refresh.h"
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
+#include "api/user/continue.h"
 #include "api/user/util.h"
 #include "common/etag.h"
 
@@ -23,7 +24,9 @@ int main() {
 
   HomeModelText model = home_model_text(profile, cap);
   if (!model.ok()) quor_json_err(502, "upstream", model.message);
-  HomeAnswer answer = home_with_continue(model.text(), profile);
+  quor::json::Doc doc;
+  const auto shelf = quor_home_continue(&doc, quor_user_id(), profile);
+  HomeAnswer answer = home_with_continue(model.text(), shelf ? quor::json::write(*shelf) : std::string("[]"));
   if (model.status.stale) home_mark_stale(answer);
   const HomeValidator validator = home_validator(model.text(), profile, cap, answer, model.status.fresh_for);
   if (model.status.stale) home_refresh_detached(profile, cap);
