@@ -44,3 +44,16 @@ function(quor_add_tests)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
 endfunction()
+
+# quor_layer_check(lib more...): links a program from every object of `lib` (and of the
+# libraries named after it) and only what they link, so a dependency on a layer above
+# fails the build instead of resolving through a route's full link line.
+function(quor_layer_check lib)
+  set(whole)
+  foreach(l ${lib} ${ARGN})
+    list(APPEND whole "$<TARGET_FILE:${l}>")
+  endforeach()
+  add_executable(${lib}_layer_check ${CMAKE_SOURCE_DIR}/cmake/layer_check.cc)
+  target_link_libraries(${lib}_layer_check PRIVATE -Wl,--whole-archive ${whole} -Wl,--no-whole-archive ${lib} ${ARGN})
+  set_target_properties(${lib}_layer_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layer_check)
+endfunction()
