@@ -7,10 +7,10 @@
 #include "web/core/out.h"
 #include "web/core/post_guard.h"
 #include "web/core/query.h"
+#include "web/core/theme_cookie.h"
 #include "web/ui/assets.h"
 #include "web/ui/card.h"
 #include "web/ui/forms.h"
-#include "web/ui/settings_page.h"
 
 namespace quor::web {
 

@@ -9,7 +9,7 @@
 #include "web/core/out.h"
 #include "web/core/post_guard.h"
 #include "web/core/security_headers.h"
-#include "web/ui/settings_page.h"
+#include "web/core/theme_cookie.h"
 
 namespace quor::web {
 

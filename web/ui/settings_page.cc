@@ -1,6 +1,5 @@
 #include "web/ui/settings_page.h"
 
-#include "web/core/gate.h"
 #include "web/core/links.h"
 #include "web/ui/cards.h"
 #include "web/ui/page.h"
@@ -73,12 +72,6 @@ void theme_options(sbuf& sb, std::string_view theme) {
 }
 
 }  // namespace
-
-std::optional<std::string> quor_theme_cookie() {
-  auto theme = quor_cookie("quor_theme", 16);
-  if (theme && (*theme == "dark" || *theme == "light")) return theme;
-  return std::nullopt;
-}
 
 void quor_settings_content(sbuf& sb, int style, std::string_view theme, bool saved) {
   sb_puts(sb, kStyle);

@@ -8,15 +8,11 @@
 #include <string_view>
 
 #include "common/sbuf.h"
+#include "web/core/theme_cookie.h"
 
 namespace quor::web {
 
-// "system", "dark" or "light".
-inline constexpr std::string_view QUOR_THEMES[] = {"system", "dark", "light"};
 inline constexpr int QUOR_SETTINGS_COOKIE_AGE = 365 * 24 * 3600;
-
-// The "quor_theme" cookie when it is "dark" or "light".
-std::optional<std::string> quor_theme_cookie();
 
 // `style` 0 tv / 1 classic, `theme` one of QUOR_THEMES; `saved` draws the confirmation
 // and hands the theme to the page script.

@@ -1,8 +1,8 @@
 #include "web/ui/watch_page.h"
 
 #include "web/core/links.h"
+#include "web/core/theme_cookie.h"
 #include "web/ui/assets.h"
-#include "web/ui/settings_page.h"
 
 namespace quor::web {
 
