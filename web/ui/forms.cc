@@ -4,9 +4,9 @@
 
 #include "web/core/form.h"
 #include "web/core/links.h"
+#include "web/core/login_next.h"
 #include "web/core/out.h"
 #include "web/core/post_guard.h"
-#include "web/ui/login_page.h"
 #include "web/ui/ui.h"
 
 namespace quor::web {

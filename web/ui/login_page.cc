@@ -1,16 +1,10 @@
 #include "web/ui/login_page.h"
 
 #include "web/core/links.h"
+#include "web/core/login_next.h"
 #include "web/ui/page.h"
 
 namespace quor::web {
-
-std::string quor_login_next(std::string_view next) {
-  if (next.size() < 1 || next[0] != '/' || (next.size() > 1 && (next[1] == '/' || next[1] == '\\'))) return "/";
-  for (unsigned char c : next)
-    if (c < 0x20 || c == 0x7f || c == '\\') return "/";
-  return std::string(next);
-}
 
 void quor_login_page(sbuf& sb, std::string_view next, std::string_view error) {
   quor_page_begin(sb, "Sign in \xE2\x80\x94 DRAVE+", "");

@@ -1,5 +1,5 @@
-// The sign-in page of the password mode: the form, and the rule for where a signed-in
-// visitor is sent next.
+// The sign-in page of the password mode: the form (the rule for where a signed-in visitor
+// is sent next is web/core/login_next.h).
 #pragma once
 
 #include <string>
@@ -7,16 +7,13 @@
 
 #include "common/password_token.h"
 #include "common/sbuf.h"
+#include "web/core/login_next.h"
 
 namespace quor::web {
 
 // Seconds the password cookie lives.
 inline constexpr int QUOR_LOGIN_MAX_AGE = QUOR_TOKEN_MAX_AGE;
 
-// `next` when it is a local path: it begins with one "/" (not "//" or "/\"), and holds
-// no backslash and no control byte. Anything else gives "/", so sign-in is no open
-// redirect.
-std::string quor_login_next(std::string_view next);
 // The whole sign-in page; `error` non-empty draws the error line.
 void quor_login_page(sbuf& sb, std::string_view next, std::string_view error);
 
