@@ -1,5 +1,7 @@
 #include "common/etag.h"
 
+#include <cstdlib>
+
 #include "common/text_ids.h"
 
 namespace {
@@ -33,4 +35,9 @@ bool quor_etag_matches(std::string_view header, std::string_view etag) {
     header.remove_prefix(comma + 1);
   }
   return false;
+}
+
+bool quor_request_etag_matches(std::string_view etag) {
+  const char* tags = std::getenv("HTTP_IF_NONE_MATCH");
+  return tags && quor_etag_matches(tags, etag);
 }

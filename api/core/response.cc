@@ -59,8 +59,7 @@ void quor_json_ok_validated(const json::Doc& doc, std::string_view tag_prefix, l
   const std::string etag = quor_etag(tag_prefix, *body);
   std::string head = "Content-Type: application/json; charset=utf-8\r\nCache-Control: private, max-age=" +
                      std::to_string(max_age) + "\r\nETag: " + etag + "\r\n\r\n";
-  if (const char* tags = std::getenv("HTTP_IF_NONE_MATCH"); tags && quor_etag_matches(tags, etag))
-    quor_send_and_exit("Status: 304\r\n" + head);
+  if (quor_request_etag_matches(etag)) quor_send_and_exit("Status: 304\r\n" + head);
   quor_send_and_exit(head + *body);
 }
 

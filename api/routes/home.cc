@@ -12,7 +12,7 @@
 #include "api/user/util.h"
 #include "common/etag.h"
 
-#include <cstdlib>
+#include <string>
 
 using namespace quor::api;
 
@@ -30,7 +30,6 @@ int main() {
   if (model.status.stale) home_mark_stale(answer);
   const HomeValidator validator = home_validator(model.text(), profile, cap, answer, model.status.fresh_for);
   if (model.status.stale) home_refresh_detached(profile, cap);
-  if (const char* tags = std::getenv("HTTP_IF_NONE_MATCH"); tags && quor_etag_matches(tags, validator.etag))
-    home_send_not_modified_and_exit(validator);
+  if (quor_request_etag_matches(validator.etag)) home_send_not_modified_and_exit(validator);
   home_send_and_exit(answer, validator);
 }

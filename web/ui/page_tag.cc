@@ -42,8 +42,7 @@ std::string quor_page_etag(std::string_view sources) {
 }
 
 void quor_page_not_modified_if_matches(const std::string& etag) {
-  const char* tags = std::getenv("HTTP_IF_NONE_MATCH");
-  if (!tags || !quor_etag_matches(tags, etag)) return;
+  if (!quor_request_etag_matches(etag)) return;
   // No Content-Security-Policy: a browser puts a 304's headers over the page it kept, and
   // the policy of an empty body would block the kept page's own scripts.
   out_raw_and_exit("Status: 304\r\nETag: " + etag + "\r\n" + std::string(kPrivate) + "\r\n\r\n");
