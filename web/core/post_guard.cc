@@ -68,8 +68,13 @@ bool quor_wants_script_answer() { return env("HTTP_ACCEPT").starts_with("applica
 
 std::string quor_cookie_line(std::string_view name, std::string_view value, int max_age) {
   const std::string prefix = quor_prefix();
-  return "Set-Cookie: " + std::string(name) + "=" + std::string(value) + "; Path=" + (prefix.empty() ? "/" : prefix) +
-         "; Max-Age=" + std::to_string(max_age) + "; HttpOnly; SameSite=Lax\r\n";
+  return quor_set_cookie_header(std::string(name) + "=" + std::string(value) + "; Path=" + (prefix.empty() ? "/" : prefix) +
+                                "; Max-Age=" + std::to_string(max_age) + "; HttpOnly; SameSite=Lax");
+}
+
+std::string quor_set_cookie_header(std::string_view attributes) {
+  while (!attributes.empty() && (attributes.back() == '\n' || attributes.back() == '\r')) attributes.remove_suffix(1);
+  return "Set-Cookie: " + std::string(attributes) + "\r\n";
 }
 
 std::optional<int> quor_profile_cookie() {

@@ -30,6 +30,9 @@ bool quor_wants_script_answer();
 // "Set-Cookie: name=value; Path=<prefix or />; Max-Age=n; HttpOnly; SameSite=Lax\r\n";
 // a Max-Age of 0 removes the cookie.
 std::string quor_cookie_line(std::string_view name, std::string_view value, int max_age);
+// "Set-Cookie: <attributes>\r\n" for a cookie's attribute line, whether or not the line
+// ends in a newline (quor_set_password_cookie ends its line with one).
+std::string quor_set_cookie_header(std::string_view attributes);
 
 // The visitor's profile: the "quor_profile" cookie when it is a number 0-64.
 std::optional<int> quor_profile_cookie();

@@ -64,6 +64,11 @@ TEST(PostGuard, CookieLinesUnderThePrefix) {
   EXPECT_EQ(quor_cookie_line("quor_card", "tv", 0), "Set-Cookie: quor_card=tv; Path=/media; Max-Age=0; HttpOnly; SameSite=Lax\r\n");
 }
 
+TEST(PostGuard, SetCookieHeaderEndsOnceWithCrlf) {
+  for (const char* line : {"quor_pw=t; Path=/", "quor_pw=t; Path=/\n", "quor_pw=t; Path=/\r\n"})
+    EXPECT_EQ(quor_set_cookie_header(line), "Set-Cookie: quor_pw=t; Path=/\r\n") << line;
+}
+
 TEST(ProfileCookie, IsForwardedToTheApiAsTheProfile) {
   WebEnv env;
   EXPECT_EQ(quor_api_profile_path("/home?cap=40"), "/home?cap=40");  // no cookie

@@ -55,7 +55,5 @@ int main() {
   quor_throttle_passed(addr);
   sbuf cookie;
   quor_set_password_cookie(cookie, QUOR_LOGIN_MAX_AGE);
-  std::string line(cookie.view());
-  while (!line.empty() && line.back() == '\n') line.pop_back();
-  go_next(next, "Set-Cookie: " + line + "\r\n");
+  go_next(next, quor_set_cookie_header(cookie.view()));
 }

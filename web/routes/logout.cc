@@ -33,5 +33,5 @@ int main() {
   if (const auto token = quor_cookie("quor_pw", 256);
       token && quor_password_credential() == QuorCredential::cookie)
     quor_token_sign_out(quor_signed_out_path(quor_web_data_dir()), *token, std::time(nullptr));
-  out_redirect(quor_link("/login"), "Set-Cookie: " + quor_clear_password_cookie() + "\r\n");
+  out_redirect(quor_link("/login"), quor_set_cookie_header(quor_clear_password_cookie()));
 }
