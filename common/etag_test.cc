@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/scoped_env.h"
+
 TEST(Etag, QuotedAndStable) {
   const auto tag = quor_etag("h", "model");
   EXPECT_EQ(tag, quor_etag("h", "model"));
@@ -23,4 +25,13 @@ TEST(Etag, IfNoneMatchComparesWeakly) {
   for (const auto& c : cases) EXPECT_EQ(quor_etag_matches(c.header, tag), c.matches) << c.header;
   EXPECT_TRUE(quor_etag_matches("\"habc\"", "W/\"habc\""));
   EXPECT_FALSE(quor_etag_matches("*", ""));
+}
+
+TEST(Etag, RequestConditionComesFromIfNoneMatch) {
+  ScopedEnv env;
+  env.unset("HTTP_IF_NONE_MATCH");
+  EXPECT_FALSE(quor_request_etag_matches("\"habc\""));
+  env.set("HTTP_IF_NONE_MATCH", "W/\"habc\"");
+  EXPECT_TRUE(quor_request_etag_matches("\"habc\""));
+  EXPECT_FALSE(quor_request_etag_matches("\"hother\""));
 }
