@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "api/catalog/two_names.h"
 #include "api/catalog/work_queue.h"
 #include "api/core/cache.h"
 #include "api/core/config.h"
 #include "api/core/curl_loader.h"
 #include "api/core/files.h"
+#include "api/core/two_names.h"
 #include "api/core/upstream.h"
 #include "common/text_codec.h"
 

@@ -8,7 +8,7 @@
 
 #include "api/catalog/basics.h"
 #include "api/catalog/title_ids.h"
-#include "api/catalog/two_names.h"
+#include "api/core/two_names.h"
 
 namespace quor::api {
 

@@ -1,8 +1,8 @@
 #include "api/catalog/details.h"
 
 #include "api/catalog/details_build.h"
-#include "api/catalog/two_names.h"
 #include "api/core/text.h"
+#include "api/core/two_names.h"
 #include "common/text_codec.h"
 
 namespace quor::api {

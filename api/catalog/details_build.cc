@@ -6,8 +6,8 @@
 
 #include "api/catalog/cards.h"
 #include "api/catalog/ratings.h"
-#include "api/catalog/two_names.h"
 #include "api/core/text.h"
+#include "api/core/two_names.h"
 #include "common/text_codec.h"
 
 namespace quor::api {

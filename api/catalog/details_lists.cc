@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "api/catalog/details_build.h"
-#include "api/catalog/two_names.h"
+#include "api/core/two_names.h"
 
 namespace quor::api {
 

@@ -10,12 +10,12 @@
 #include "api/catalog/home_sections.h"
 #include "api/catalog/homepage.h"
 #include "api/catalog/title_ids.h"
-#include "api/catalog/two_names.h"
 #include "api/core/auth.h"
 #include "api/core/cache.h"
 #include "api/core/config.h"
 #include "api/core/files.h"
 #include "api/core/text.h"
+#include "api/core/two_names.h"
 #include "api/core/upstream.h"
 
 namespace quor::api {

@@ -5,8 +5,8 @@
 #include "api/catalog/cards.h"
 #include "api/catalog/home_rows.h"
 #include "api/catalog/title_ids.h"
-#include "api/catalog/two_names.h"
 #include "api/core/text.h"
+#include "api/core/two_names.h"
 
 namespace quor::api {
 

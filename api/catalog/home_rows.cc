@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "api/catalog/two_names.h"
 #include "api/core/text.h"
+#include "api/core/two_names.h"
 
 namespace quor::api {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "api/catalog/title_ids.h"
-#include "api/catalog/two_names.h"
 #include "api/core/text.h"
+#include "api/core/two_names.h"
 
 namespace quor::api {
 

@@ -5,9 +5,9 @@
 
 #include "api/catalog/cards.h"
 #include "api/catalog/page_window.h"
-#include "api/catalog/two_names.h"
 #include "api/core/config.h"
 #include "api/core/text.h"
+#include "api/core/two_names.h"
 #include "api/core/upstream.h"
 
 namespace quor::api {

@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "api/catalog/people.h"
-#include "api/catalog/two_names.h"
 #include "api/core/config.h"
 #include "api/core/files.h"
 #include "api/core/text.h"
+#include "api/core/two_names.h"
 #include "api/core/upstream.h"
 #include "common/text_codec.h"
 

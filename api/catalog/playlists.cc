@@ -5,11 +5,11 @@
 
 #include "api/catalog/home_rows.h"
 #include "api/catalog/homepage.h"
-#include "api/catalog/two_names.h"
 #include "api/core/cache.h"
 #include "api/core/config.h"
 #include "api/core/files.h"
 #include "api/core/text.h"
+#include "api/core/two_names.h"
 
 namespace quor::api {
 

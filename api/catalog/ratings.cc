@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "api/catalog/cards.h"
-#include "api/catalog/two_names.h"
+#include "api/core/two_names.h"
 
 namespace quor::api {
 

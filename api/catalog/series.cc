@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "api/catalog/details_build.h"
-#include "api/catalog/two_names.h"
+#include "api/core/two_names.h"
 
 namespace quor::api {
 

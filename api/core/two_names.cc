@@ -1,4 +1,4 @@
-#include "api/catalog/two_names.h"
+#include "api/core/two_names.h"
 
 namespace quor::api {
 
@@ -6,8 +6,9 @@ namespace json = quor::json;
 
 const json::Value* two_names(const json::Value& obj, std::string_view first, std::string_view second) {
   if (!obj.IsObject()) return nullptr;
-  const json::Value* v = json::get_present(obj, first);
-  return v ? v : json::get_present(obj, second);
+  if (!first.empty())
+    if (const json::Value* v = json::get_present(obj, first)) return v;
+  return second.empty() ? nullptr : json::get_present(obj, second);
 }
 
 std::optional<std::string_view> two_names_text(const json::Value& obj, std::string_view first,

@@ -1,6 +1,7 @@
 // Upstream members that come under two spellings ("imDbId" or "IMDbId", "Title" or
 // "title"): the member is read under the first name and, only where that is missing or
-// JSON null, under the second. Each reader fixes which name comes first.
+// JSON null, under the second; an empty name is not looked up. Each reader fixes which
+// name comes first. The catalogue and the user features (api/user/util) read through it.
 #pragma once
 
 #include <optional>

@@ -8,6 +8,7 @@
 #include "api/core/config.h"
 #include "api/core/request.h"
 #include "api/core/text.h"
+#include "api/core/two_names.h"
 #include "common/text_codec.h"
 
 namespace quor::api {
@@ -18,11 +19,7 @@ using quor::json::Value;
 
 // The value that decides a two-name lookup, or null when neither name is present.
 const Value* member(const Value* obj, std::string_view name, std::string_view name2) {
-  if (!obj || !obj->IsObject()) return nullptr;
-  if (!name.empty())
-    if (const Value* v = quor::json::get_present(*obj, name)) return v;
-  if (!name2.empty()) return quor::json::get_present(*obj, name2);
-  return nullptr;
+  return obj ? two_names(*obj, name, name2) : nullptr;
 }
 
 }  // namespace
