@@ -30,11 +30,10 @@
 
 #include "api/catalog/home.h"
 #include "tests/support/catalog_fixture.h"
+#include "tests/support/child_args.h"
 #include "tests/support/route_server.h"
 
 using namespace quor::api;
-
-extern char** environ;
 
 namespace json = quor::json;
 
@@ -127,12 +126,8 @@ double cpu_ms(const rusage& u) {
 }
 
 Run run_once(const std::string& once, const std::vector<std::string>& settings) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.insert(env.end(), settings.begin(), settings.end());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> env = quor::test::environment_plus(settings);
+  std::vector<char*> envp = quor::test::c_array(env);
   char* argv[] = {const_cast<char*>(once.c_str()), nullptr};
 
   const auto start = std::chrono::steady_clock::now();

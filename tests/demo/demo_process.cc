@@ -12,7 +12,7 @@
 #include <regex>
 #include <stdexcept>
 
-extern char** environ;
+#include "tests/support/child_args.h"
 
 namespace quor::test {
 
@@ -36,15 +36,9 @@ std::pair<pid_t, int> spawn(const std::vector<std::string>& args, const std::vec
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
   std::vector<std::string> argv_text = {kDemoBin};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
-  env_text.insert(env_text.end(), env.begin(), env.end());
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<char*> argv = quor::test::c_array(argv_text);
+  std::vector<std::string> env_text = quor::test::environment_plus(env);
+  std::vector<char*> envp = quor::test::c_array(env_text);
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, kDemoBin.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);

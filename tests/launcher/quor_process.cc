@@ -15,6 +15,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/support/child_args.h"
+
 extern char** environ;
 
 namespace quor::test {
@@ -41,13 +43,6 @@ std::vector<std::string> child_environment(const std::vector<std::string>& chang
     if (change.find('=') != std::string::npos) env.push_back(change);
   }
   return env;
-}
-
-std::vector<char*> c_array(std::vector<std::string>& items) {
-  std::vector<char*> out;
-  for (auto& s : items) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
+#include "tests/support/child_args.h"
 
 namespace server_test {
 
@@ -50,16 +50,9 @@ pid_t spawn_server(const std::vector<std::string>& args, const std::vector<std::
                    int out_fd, int err_fd, std::optional<rlim_t> descriptor_limit = std::nullopt) {
   std::vector<std::string> argv_store = {server_binary()};
   argv_store.insert(argv_store.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_store) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  std::vector<std::string> env_store;
-  for (char** e = environ; *e; ++e) env_store.emplace_back(*e);
-  env_store.insert(env_store.end(), extra_env.begin(), extra_env.end());
-  std::vector<char*> envp;
-  for (auto& e : env_store) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<char*> argv = quor::test::c_array(argv_store);
+  std::vector<std::string> env_store = quor::test::environment_plus(extra_env);
+  std::vector<char*> envp = quor::test::c_array(env_store);
 
   // fork rather than posix_spawn, for the death signal: a test program that dies halfway
   // must not leave a server behind. The child only makes system calls until execve.

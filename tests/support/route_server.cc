@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-extern char** environ;
+#include "tests/support/child_args.h"
 
 namespace quor::test {
 
@@ -92,9 +92,7 @@ RouteServer::RouteServer(const std::string& server_bin, const std::string& route
       args.push_back("-e");
       args.push_back(kv);
     }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = c_array(args);
     if (::posix_spawn(&pid_, server_bin.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
       throw std::runtime_error("cannot start " + server_bin);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
