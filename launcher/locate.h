@@ -7,7 +7,8 @@
 #include <string_view>
 
 inline constexpr const char* SERVER_NAME = "dravel-server";
-inline constexpr const char* SERVER_DOWNLOAD_URL = "https://dravel.invalid/dravel-server";
+// How to get dravel-server when it is missing: it is built with this tree, beside the launcher.
+inline constexpr const char* SERVER_BUILD_HINT = "'make build' puts it in build/bin, 'make install' in bin/";
 inline constexpr const char* DEMO_NAME = "dravel-demo";
 
 // The directory of the running executable, "." when it cannot be had.

@@ -118,7 +118,7 @@ int cmd_run(const run_options& o) {
     std::fprintf(stderr,
                  "dravel-quor: dravel-server not found.\n  Looked next to %s and in PATH.\n"
                  "  Install it (%s) or pass --server-bin <path>.\n",
-                 here.c_str(), SERVER_DOWNLOAD_URL);
+                 here.c_str(), SERVER_BUILD_HINT);
     return 1;
   }
   std::string api_dir, web_dir;

@@ -119,7 +119,7 @@ TEST_F(LonelyLauncher, MissingServerIsReported) {
   const auto result = run_quor(lonely({"-P", "pw"}));
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.err, "dravel-quor: dravel-server not found.\n  Looked next to " + dir_ / "bin" +
-                            " and in PATH.\n  Install it (https://dravel.invalid/dravel-server) or pass "
+                            " and in PATH.\n  Install it ('make build' puts it in build/bin, 'make install' in bin/) or pass "
                             "--server-bin <path>.\n");
 }
 
