@@ -45,8 +45,9 @@ fuzz: setup $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	./fuzz/run $(FUZZ_BUILD) $(FUZZ_TIME)
 
-run: build
-	./scripts/run-local $(BUILD)
+# run-local sets up, configures (as $(BUILD)/build.ninja above) and builds itself.
+run:
+	JOBS=$(JOBS) ./scripts/run-local $(BUILD)
 
 bench: build
 	./bench/run-all $(BUILD)
