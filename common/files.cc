@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -54,4 +55,14 @@ std::string quor_default_cache_dir() {
   if (auto xdg = env_text("XDG_CACHE_HOME"); !xdg.empty()) return xdg + "/dravel-quor";
   if (auto home = env_text("HOME"); !home.empty()) return home + "/.cache/dravel-quor";
   return fallback_root() + "/cache";
+}
+
+std::string quor_exe_dir() {
+  std::array<char, 4096> path{};
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) return ".";
+  std::string dir(path.data(), static_cast<std::size_t>(n));
+  const auto slash = dir.rfind('/');
+  dir = slash == std::string::npos ? "" : dir.substr(0, slash);
+  return dir.empty() ? "." : dir;
 }

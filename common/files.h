@@ -18,3 +18,7 @@ std::optional<std::string> quor_read_file(const std::string& path);
 // and $HOME/.cache when those are unset, and /tmp/dravel-quor-<uid>/{data,cache} without HOME.
 std::string quor_default_data_dir();
 std::string quor_default_cache_dir();
+
+// The directory of the running executable, "." when it cannot be had: programs find their
+// parts beside themselves, in a build tree and in an installed copy alike.
+std::string quor_exe_dir();

@@ -6,8 +6,12 @@
 namespace demo {
 
 std::string media_dir() {
-  const std::string dir = env_text("DRAVEL_DEMO_MEDIA");
-  return dir.empty() ? std::string(DEMO_MEDIA_DIR) : dir;
+  if (std::string dir = env_text("DRAVEL_DEMO_MEDIA"); !dir.empty()) return dir;
+  const std::string here = quor_exe_dir();
+  const std::string beside = here + "/demo-media";
+  if (quor_isdir(beside)) return beside;
+  if (std::string installed = here + "/../share/dravel-quor/demo-media"; quor_isdir(installed)) return installed;
+  return beside;
 }
 
 std::optional<std::string> media_file(std::string_view name) {

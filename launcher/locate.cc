@@ -32,15 +32,7 @@ std::optional<std::string> env_nonempty(const char* name) {
 
 }  // namespace
 
-std::string exe_dir() {
-  std::array<char, 4096> path{};
-  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return ".";
-  std::string dir(path.data(), static_cast<std::size_t>(n));
-  const auto slash = dir.rfind('/');
-  dir = slash == std::string::npos ? "" : dir.substr(0, slash);
-  return dir.empty() ? "." : dir;
-}
+std::string exe_dir() { return quor_exe_dir(); }
 
 std::optional<std::string> find_server(const std::optional<std::string>& explicit_path, const std::string& exe_dir) {
   if (explicit_path) return explicit_path;
