@@ -5,6 +5,7 @@
 #include "web/core/card_style.h"
 #include "web/core/links.h"
 #include "web/ui/card.h"
+#include "web/ui/html.h"
 #include "web/ui/jread.h"
 #include "web/ui/ui.h"
 
@@ -27,15 +28,8 @@ void head(sbuf& sb, int shape, std::string_view href, std::string_view title, st
 }
 
 void art(sbuf& sb, std::string_view image, std::string_view size, std::string_view id) {
-  if (!image.empty()) {
-    sb_puts(sb, "<img src='");
-    sb_html(sb, quor_img(image, size));
-    sb_puts(sb, "' alt='' loading='lazy' decoding='async'>");
-  } else {
-    sb_puts(sb, "<span class='pc-ph'>");
-    sb_html(sb, id.empty() ? std::string_view("no poster") : id);
-    sb_puts(sb, "</span>");
-  }
+  if (!html_picture(sb, {.url = image, .size = size, .loading = "lazy", .async = true}))
+    html_elem(sb, "span", "pc-ph", id.empty() ? std::string_view("no poster") : id);
 }
 
 // The availability dots with their meaning as text: a tooltip and a visually hidden label

@@ -3,6 +3,7 @@
 
 #include "web/core/links.h"
 #include "web/ui/forms.h"
+#include "web/ui/html.h"
 #include "web/ui/jread.h"
 #include "web/ui/ui.h"
 #include "web/ui/watchlist_button.h"
@@ -35,11 +36,7 @@ void hero_backdrop(sbuf& sb, std::string_view picture) {
 }
 
 void hero_image(sbuf& sb, const char* cls, std::string_view url, std::string_view alt) {
-  sb_printf(sb, "<img class='%s' src='", cls);
-  sb_html(sb, quor_img(url, "w500"));
-  sb_puts(sb, "' alt='");
-  sb_html(sb, alt);
-  sb_puts(sb, "'>");
+  html_picture(sb, {.url = url, .size = "w500", .alt = alt, .cls = cls});
 }
 
 // One slide. The title line names the film (its own logo, else its title as text); the

@@ -2,6 +2,7 @@
 
 #include "web/core/links.h"
 #include "web/ui/grid.h"
+#include "web/ui/html.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
 
@@ -26,13 +27,8 @@ void fact(sbuf& sb, std::string_view label, std::string_view value, std::string_
 
 void portrait(sbuf& sb, std::string_view name, const json::Value& model) {
   sb_puts(sb, "<div class='person-portrait'>");
-  if (const auto profile = jget_str(model, "profile")) {
-    sb_puts(sb, "<img src='");
-    sb_html(sb, quor_img(*profile, "w342"));
-    sb_puts(sb, "' alt='");
-    sb_html(sb, name);
-    sb_puts(sb, "'>");
-  } else {
+  const auto profile = jget_str(model, "profile");
+  if (!profile || !html_picture(sb, {.url = *profile, .size = "w342", .alt = name})) {
     sb_puts(sb, "<span class='person-initial' aria-hidden='true'>");
     sb_html(sb, name.empty() ? std::string_view("?") : name.substr(0, 1));
     sb_puts(sb, "</span>");
@@ -57,16 +53,14 @@ void biography(sbuf& sb, std::string_view text) {
 void stills(sbuf& sb, std::string_view name, const json::Value& model) {
   const json::Value* list = jget_items(model, "stills");
   if (!list) return;
-  sb_puts(sb, "<section class='quor-sec'><h2 class='quor-sec-title'>Stills</h2><div class='person-stills'>");
+  html_section_open(sb, "quor-sec", "Stills");
+  sb_puts(sb, "<div class='person-stills'>");
   for (const json::Value& s : list->GetArray()) {
     if (!s.IsString() || s.GetStringLength() == 0) continue;
-    sb_puts(sb, "<img src='");
-    sb_html(sb, quor_img(json::as_view(s), "w342"));
-    sb_puts(sb, "' alt='");
-    sb_html(sb, name);
-    sb_puts(sb, "' loading='lazy' decoding='async'>");
+    html_picture(sb, {.url = json::as_view(s), .size = "w342", .alt = name, .loading = "lazy", .async = true});
   }
-  sb_puts(sb, "</div></section>");
+  sb_puts(sb, "</div>");
+  html_section_close(sb);
 }
 
 }  // namespace

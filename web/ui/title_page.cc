@@ -7,6 +7,7 @@
 #include "web/core/out.h"
 #include "web/ui/cards.h"
 #include "web/ui/forms.h"
+#include "web/ui/html.h"
 #include "web/ui/jread.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
@@ -48,11 +49,11 @@ const json::Value* object(const json::Value& obj, std::string_view key) {
   return v && v->IsObject() ? v : nullptr;
 }
 
-void open_section(sbuf& sb, std::string_view heading) {
-  sb_puts(sb, "<section class='quor-wrap detail-section'>");
-  if (!heading.empty()) quor_section_title(sb, heading);
+void open_section(sbuf& sb, std::string_view heading) { html_section_open(sb, "quor-wrap detail-section", heading); }
+void close_section(sbuf& sb) {
+  html_section_close(sb);
+  sb_puts(sb, "\n");
 }
-void close_section(sbuf& sb) { sb_puts(sb, "</section>\n"); }
 
 // year (or year range) · runtime · certificate
 void meta_line(sbuf& sb, const json::Value& m, bool series) {
@@ -146,11 +147,7 @@ void providers(sbuf& sb, const json::Value& m) {
     const std::string_view name = text(p, "name");
     if (name.empty()) continue;
     sb_puts(sb, "<span class='chip provider'>");
-    if (const std::string_view logo = text(p, "logo"); !logo.empty()) {
-      sb_puts(sb, "<img src='");
-      sb_html(sb, quor_img(logo, "w92"));
-      sb_puts(sb, "' alt='' loading='lazy' decoding='async'>");
-    }
+    html_picture(sb, {.url = text(p, "logo"), .size = "w92", .loading = "lazy", .async = true});
     sb_html(sb, name);
     sb_puts(sb, "</span>");
   }
@@ -198,11 +195,7 @@ void gallery(sbuf& sb, const json::Value& m) {
   open_section(sb, "Gallery");
   sb_puts(sb, "<div class='gallery'>");
   for (const json::Value& p : pictures->GetArray()) {
-    const std::string_view url = text(p, "url");
-    if (url.empty()) continue;
-    sb_puts(sb, "<img src='");
-    sb_html(sb, quor_img(url, "w780"));
-    sb_puts(sb, "' alt='' loading='lazy' decoding='async'>");
+    html_picture(sb, {.url = text(p, "url"), .size = "w780", .loading = "lazy", .async = true});
   }
   sb_puts(sb, "</div>");
   close_section(sb);

@@ -16,7 +16,7 @@ constexpr const char* MOVIE = R"({"ok":true,"imdb":"tt1","title":"Rock & <Roll>"
   "providers":[{"id":"8","name":"Flix","logo":"","type":"flatrate","priority":1}],
   "cast":[{"name":"Ann Lee","id":"nm0000001","photo":"https://i/a.jpg","character":"Director","director":true},
           {"name":"Bo Ray","id":"Bo Ray & Co","photo":"","character":"Hero","director":false}],
-  "gallery":[{"url":"g1","width":2,"height":1,"language":""}],
+  "gallery":[{"url":"https://img.example/g1.jpg","width":2,"height":1,"language":""}],
   "similar":[{"imDbId":"tt2","title":"Two"}],"similarTitle":"Similar to \u2013 Rock","collection":null,
   "info":[{"key":"Released","value":"01 Jan 1999"},{"key":"Runtime","value":"148 min"}]})";
 

@@ -4,6 +4,7 @@
 
 #include "web/core/links.h"
 #include "web/ui/card.h"
+#include "web/ui/html.h"
 #include "web/ui/ui.h"
 
 namespace quor::web {
@@ -60,11 +61,7 @@ void quor_button(sbuf& sb, std::string_view href, std::string_view text, std::st
   sb_puts(sb, link ? "</a>" : "</span>");
 }
 
-void quor_section_title(sbuf& sb, std::string_view text) {
-  sb_puts(sb, "<h2 class='quor-sec-title'>");
-  sb_html(sb, text);
-  sb_puts(sb, "</h2>");
-}
+void quor_section_title(sbuf& sb, std::string_view text) { html_elem(sb, "h2", "quor-sec-title", text); }
 
 void quor_empty(sbuf& sb, std::optional<std::string_view> heading, std::string_view text, std::string_view href,
                 std::string_view label) {
@@ -84,30 +81,19 @@ void quor_detail_hero_begin(sbuf& sb, std::string_view title, std::string_view b
                             std::string_view tagline, std::string_view logo) {
   sb_puts(sb, "<section class='detail-hero'>");
   if (!backdrop.empty()) {
-    sb_puts(sb, "<div class='detail-backdrop'><img src='");
-    sb_html(sb, quor_img(backdrop, "w1280"));
-    sb_puts(sb, "' alt='' loading='eager' decoding='async'></div>");
+    sb_puts(sb, "<div class='detail-backdrop'>");
+    html_picture(sb, {.url = backdrop, .size = "w1280", .loading = "eager", .async = true});
+    sb_puts(sb, "</div>");
   }
   sb_puts(sb, "<div class='quor-wrap detail-body'><div class='detail-grid'>");
   if (!poster.empty()) {
-    sb_puts(sb, "<div class='detail-poster'><img src='");
-    sb_html(sb, quor_img(poster, "w500"));
-    sb_puts(sb, "' alt='");
-    sb_html(sb, title);
-    sb_puts(sb, " poster'></div>");
+    sb_puts(sb, "<div class='detail-poster'>");
+    html_picture(sb, {.url = poster, .size = "w500", .alt = std::string(title) + " poster"});
+    sb_puts(sb, "</div>");
   }
   sb_puts(sb, "<div class='detail-main'>");
-  if (!logo.empty()) {
-    sb_puts(sb, "<img class='hero-logo' src='");
-    sb_html(sb, quor_img(logo, "w500"));
-    sb_puts(sb, "' alt='");
-    sb_html(sb, title);
-    sb_puts(sb, "'>");
-  } else {
-    sb_puts(sb, "<h1 class='detail-title'>");
-    sb_html(sb, title);
-    sb_puts(sb, "</h1>");
-  }
+  if (!html_picture(sb, {.url = logo, .size = "w500", .alt = title, .cls = "hero-logo"}))
+    html_elem(sb, "h1", "detail-title", title);
   if (!tagline.empty()) {
     sb_puts(sb, "<p class='detail-tagline'>");
     sb_html(sb, tagline);
@@ -213,13 +199,10 @@ void quor_info_grid_obj(sbuf& sb, const Value* facts) {
 
 void quor_episode_row(sbuf& sb, const Value& episode, std::string_view play_href) {
   sb_puts(sb, "<article class='ep-row'>");
-  if (const auto picture = jget_str(episode, "picture")) {
-    sb_puts(sb, "<div class='ep-still'><img src='");
-    sb_html(sb, quor_img(*picture, "w342"));
-    sb_puts(sb, "' alt='' loading='lazy' decoding='async'></div>");
-  } else {
-    sb_puts(sb, "<div class='ep-still'></div>");
-  }
+  sb_puts(sb, "<div class='ep-still'>");
+  if (const auto picture = jget_str(episode, "picture"))
+    html_picture(sb, {.url = *picture, .size = "w342", .loading = "lazy", .async = true});
+  sb_puts(sb, "</div>");
   sb_puts(sb, "<div class='ep-main'><div class='ep-title'>");
   sb_html(sb, jget_str(episode, "label").value_or(jget_str(episode, "title").value_or("")));
   sb_puts(sb, "</div>");
