@@ -3,8 +3,10 @@
 #include <string>
 
 #include "web/core/links.h"
+#include "web/ui/assets.h"
 #include "web/ui/cards.h"
 #include "web/ui/forms.h"
+#include "web/ui/html.h"
 #include "web/ui/jread.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
@@ -16,43 +18,7 @@ namespace {
 
 using quor::json::Value;
 
-constexpr std::string_view kStyle =
-    "<style>.acct{padding-top:calc(var(--nav-h,64px) + 24px)}.acct-sec{margin:34px 0}"
-    ".acct-head{display:flex;align-items:center;gap:18px;flex-wrap:wrap}"
-    ".acct-avatar{width:64px;height:64px;border-radius:50%;display:grid;place-items:center;font-size:28px;"
-    "font-weight:700;background:var(--accent);color:#fff;flex:none}"
-    ".acct-name{font-size:clamp(1.5rem,3vw,2.1rem);font-weight:700;margin:0}.acct-mail{color:var(--text-2);margin:2px 0 0}"
-    ".acct-members{display:grid;gap:12px;grid-template-columns:repeat(auto-fill,minmax(260px,1fr))}"
-    ".acct-member{background:var(--surface);border:1px solid var(--line);border-radius:var(--radius,14px);padding:16px}"
-    ".acct-member b{display:block;font-size:17px}.acct-member span{display:block;color:var(--text-2);font-size:14px;"
-    "margin-top:4px}.acct-profiles{display:flex;flex-wrap:wrap;gap:18px}"
-    ".acct-profile{display:flex;flex-direction:column;align-items:center;gap:8px;width:104px;background:none;border:0;"
-    "color:var(--text);cursor:pointer;font:inherit;padding:0}.acct-profile:disabled{cursor:default;opacity:.45}"
-    ".acct-pic{width:88px;height:88px;border-radius:18px;overflow:hidden;display:grid;place-items:center;"
-    "background:var(--surface-2);font-size:32px;font-weight:700;border:3px solid transparent}"
-    ".acct-pic img{width:100%;height:100%;object-fit:cover}.acct-profile[aria-current] .acct-pic{border-color:var(--accent)}"
-    ".acct-profile small{color:var(--text-2);font-size:12px}"
-    ".acct-grid{display:grid;gap:clamp(12px,1.4vw,20px);grid-template-columns:repeat(auto-fill,minmax(140px,1fr))}"
-    ".acct-grid.landscape{grid-template-columns:repeat(auto-fill,minmax(240px,1fr))}"
-    ".acct-item{display:flex;flex-direction:column;gap:8px;min-width:0}.acct-item .quor-form{display:block}"
-    ".acct-item .quor-btn{width:100%}.acct-note{color:var(--text-2)}"
-    "@media (max-width:640px){.acct-grid{grid-template-columns:repeat(3,minmax(0,1fr))}"
-    ".acct-grid.landscape{grid-template-columns:repeat(2,minmax(0,1fr))}.acct-item .quor-btn{padding:0 8px;"
-    "font-size:12px}.acct-profile{width:76px}.acct-pic{width:68px;height:68px}}"
-    ".acct-empty{color:var(--text-2);padding:22px;border:1px dashed var(--line);border-radius:var(--radius,14px);"
-    "text-align:center}.acct-empty a{color:var(--accent)}</style>\n";
-
-void section_open(sbuf& sb, std::string_view id, std::string_view title) {
-  sb_puts(sb, "<section class='acct-sec' id='");
-  sb_html(sb, id);
-  sb_puts(sb, "' aria-labelledby='");
-  sb_html(sb, id);
-  sb_puts(sb, "-h'><h2 class='quor-sec-title' id='");
-  sb_html(sb, id);
-  sb_puts(sb, "-h'>");
-  sb_html(sb, title);
-  sb_puts(sb, "</h2>");
-}
+void section_open(sbuf& sb, std::string_view id, std::string_view title) { html_section_open(sb, "acct-sec", title, id); }
 
 void empty_note(sbuf& sb, std::string_view text, std::string_view href, std::string_view label) {
   sb_puts(sb, "<p class='acct-empty'>");
@@ -128,11 +94,8 @@ void profile_tile(sbuf& sb, const Value& p, int current) {
   if (id == current) sb_puts(sb, " aria-current='true'");
   if (!enabled) sb_puts(sb, " disabled");
   sb_puts(sb, "><span class='acct-pic'>");
-  if (auto poster = jget_str(p, "poster")) {
-    sb_puts(sb, "<img src='");
-    sb_html(sb, *poster);
-    sb_puts(sb, "' alt='' loading='lazy'>");
-  } else {
+  const auto poster = jget_str(p, "poster");
+  if (!poster || !html_picture(sb, {.url = *poster, .size = "original", .loading = "lazy"})) {
     const char letter = initial(name);
     sb_html(sb, std::string_view(&letter, 1));
   }
@@ -213,7 +176,7 @@ void watchlist_grid(sbuf& sb, const Value* items) {
 void quor_account_content(sbuf& sb, const AccountPage& page) {
   static const Value kEmpty(rapidjson::kObjectType);
   const Value& account = page.account && page.account->IsObject() ? *page.account : kEmpty;
-  sb_puts(sb, kStyle);
+  html_style(sb, quor_account_css());
   sb_puts(sb, "<div class='quor-wrap acct'>");
   identity(sb, account);
   memberships(sb, account);
@@ -224,7 +187,7 @@ void quor_account_content(sbuf& sb, const AccountPage& page) {
 }
 
 void quor_account_signed_out(sbuf& sb, bool unknown) {
-  sb_puts(sb, kStyle);
+  html_style(sb, quor_account_css());
   sb_puts(sb, "<div class='acct'>");
   if (unknown)
     quor_empty(sb, "DRAVE+ does not know this account",

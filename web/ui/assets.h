@@ -19,6 +19,12 @@ std::size_t quor_js_len();
 std::string_view quor_player_css();   // the /watch player page
 std::string_view quor_player_js();    // the /watch player script
 std::string_view card_css_text();      // card style with its @@IMDB@@ / @@RT@@ placeholders
+std::string_view quor_head_js();       // the head script: saved theme and embedded mode
+std::string_view quor_embedded_css();  // what an embedded page hides
+std::string_view quor_account_css();   // the /account page
+std::string_view quor_settings_css();  // the /settings page
+std::string_view quor_watchlist_css(); // the Watchlist toggle button
+std::string_view quor_watchlist_js();  // its script: toggles in place
 
 // The brand images as raw PNG bytes.
 std::string_view brand_png_logo();

@@ -11,21 +11,13 @@
 #include "web/ui/assets.h"
 #include "web/ui/card.h"
 #include "web/ui/forms.h"
+#include "web/ui/html.h"
 
 namespace quor::web {
 
 std::optional<std::string> g_active;
 
 namespace {
-
-constexpr std::string_view kHeadScript =
-    "<script>(function(){var r=document.documentElement;try{var t=localStorage.getItem('quor_theme');"
-    "if(t==='light'||t==='dark')r.setAttribute('data-theme',t);}catch(e){}try{if(/[?&]embed=(1|true)(&|$)/"
-    ".test(location.search))r.classList.add('embedded');}catch(e){}})();</script>\n";
-
-constexpr std::string_view kEmbeddedRule =
-    "html.embedded .quor-nav,html.embedded .quor-tabbar,html.embedded .quor-footer,html.embedded "
-    ".embed-hide{display:none!important}\nhtml.embedded .quor-main{padding-bottom:12px}\n";
 
 constexpr std::string_view kSvgOpen =
     "<svg class='ico' viewBox='0 0 24 24' aria-hidden='true' stroke-width='1.7'>";
@@ -205,31 +197,34 @@ void user_menu(sbuf& sb) {
   sb_puts(sb, "</div></div>");
 }
 
-void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active) {
-  g_active = active.empty() ? std::nullopt : std::optional<std::string>(active);
-  const bool signed_out = visitor_signed_out();
-  const bool bare = quor_wants_bare();
-  sb_puts(sb,
-          "<!DOCTYPE html>\n<html lang='en'");
+void quor_document_head(sbuf& sb, std::string_view title) {
+  sb_puts(sb, "<!DOCTYPE html>\n<html lang='en'");
   // A theme chosen on the settings page holds before any script runs.
   if (const auto theme = quor::web::quor_theme_cookie()) sb_printf(sb, " data-theme='%s'", theme->c_str());
   sb_puts(sb,
           "><head>\n<meta charset='utf-8'>\n<meta name='viewport' "
           "content='width=device-width,initial-scale=1,viewport-fit=cover'>\n<meta name='color-scheme' content='dark "
           "light'>\n<title>");
-  sb_html(sb, title.empty() ? std::string_view("DRAVE+") : title);
+  sb_html(sb, title);
   sb_puts(sb, "</title>\n");
+}
+
+void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active) {
+  g_active = active.empty() ? std::nullopt : std::optional<std::string>(active);
+  const bool signed_out = visitor_signed_out();
+  const bool bare = quor_wants_bare();
+  quor_document_head(sb, title.empty() ? std::string_view("DRAVE+") : title);
   if (bare) sb_puts(sb, "<meta name='robots' content='noindex'>\n");
   sb_puts(sb, "<link rel='icon' type='image/png' href='");
   sb_puts(sb, card_brand_favicon());
   sb_puts(sb, "'>\n");
-  sb_puts(sb, kHeadScript);
+  html_script(sb, quor_head_js());
   sb_puts(sb, "<style>\n");
   sb_puts(sb, quor_theme_css());
   sb_putn(sb, quor_css(), quor_css_len());
   sb_puts(sb, quor_usermenu_css());
   sb_puts(sb, quor_browse_css());
-  sb_puts(sb, kEmbeddedRule);
+  sb_puts(sb, quor_embedded_css());
   sb_putn(sb, card_css(), card_css_len());
   sb_puts(sb, "</style>\n</head>\n<body>\n<a class='skip-link' href='#main'>Skip to content</a>\n");
 

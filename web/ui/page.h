@@ -28,6 +28,9 @@ inline constexpr quor_tab QUOR_TABS[] = {
 // The current tab of the page being built (set by quor_page_begin).
 extern std::optional<std::string> g_active;
 
+// The start every document shares: the doctype, <html> with the theme the settings chose,
+// the meta lines and the escaped <title>, each line ended.
+void quor_document_head(sbuf& sb, std::string_view title);
 // Everything from the doctype to the opening of main. An empty title gives "DRAVE+";
 // an empty `active` marks no tab.
 void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active);

@@ -1,29 +1,15 @@
 #include "web/ui/settings_page.h"
 
 #include "web/core/links.h"
+#include "web/ui/assets.h"
 #include "web/ui/cards.h"
+#include "web/ui/html.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
 
 namespace quor::web {
 
 namespace {
-
-constexpr std::string_view kStyle =
-    "<style>.set{padding-top:calc(var(--nav-h,64px) + 24px);max-width:920px}.set h1{font-size:clamp(1.6rem,3vw,2.2rem);"
-    "margin:0 0 6px}.set fieldset{border:0;margin:30px 0;padding:0}.set legend{font-size:19px;font-weight:700;"
-    "margin-bottom:4px}.set-hint{color:var(--text-2);margin:0 0 14px}"
-    ".set-options{display:grid;gap:14px;grid-template-columns:repeat(auto-fill,minmax(200px,1fr))}"
-    ".set-option{position:relative;display:flex;flex-direction:column;gap:10px;padding:14px;border-radius:var(--radius,14px);"
-    "border:2px solid var(--line);background:var(--surface);cursor:pointer}"
-    ".set-option:has(input:checked){border-color:var(--accent)}.set-option input{position:absolute;top:14px;right:14px;"
-    "width:18px;height:18px;accent-color:var(--accent)}.set-option b{font-size:15px}.set-option small{color:var(--text-2)}"
-    ".set-preview{width:150px;pointer-events:none}.set-swatch{height:64px;border-radius:10px;border:1px solid var(--line);"
-    "display:flex;gap:6px;align-items:flex-end;padding:8px}.set-swatch i{display:block;height:10px;border-radius:4px;flex:1}"
-    ".set-swatch.dark{background:#000}.set-swatch.dark i{background:#1c1c1e}.set-swatch.light{background:#f5f5f7}"
-    ".set-swatch.light i{background:#fff;border:1px solid #ddd}.set-swatch.system{background:linear-gradient(120deg,#000 50%,"
-    "#f5f5f7 50%)}.set-swatch.system i{background:#0a84ff}.set-saved{padding:12px 16px;border-radius:12px;"
-    "background:var(--surface);border:1px solid var(--accent);margin:18px 0}</style>\n";
 
 constexpr std::string_view kSample =
     R"({"imDbId":"tt0000000","title":"Preview Title","year":2024,"duration":118,"genres":["Drama","Mystery"],)"
@@ -74,7 +60,7 @@ void theme_options(sbuf& sb, std::string_view theme) {
 }  // namespace
 
 void quor_settings_content(sbuf& sb, int style, std::string_view theme, bool saved) {
-  sb_puts(sb, kStyle);
+  html_style(sb, quor_settings_css());
   sb_puts(sb, "<div class='quor-wrap set'><h1>Settings</h1><p class='set-hint'>Saved in this browser.</p>");
   if (saved) {
     sb_puts(sb, "<p class='set-saved' role='status'>Your settings are saved.</p>");

@@ -1,8 +1,9 @@
 #include "web/ui/watch_page.h"
 
 #include "web/core/links.h"
-#include "web/core/theme_cookie.h"
 #include "web/ui/assets.h"
+#include "web/ui/html.h"
+#include "web/ui/page.h"
 
 namespace quor::web {
 
@@ -42,11 +43,7 @@ void find_episodes(const Value* model, WatchView& view) {
   }
 }
 
-void attr(sbuf& sb, const char* name, std::string_view value) {
-  sb_printf(sb, " %s='", name);
-  sb_html(sb, value);
-  sb_puts(sb, "'");
-}
+void attr(sbuf& sb, const char* name, std::string_view value) { html_attr(sb, name, value); }
 
 std::string watch_href(std::string_view id, int season, int episode) {
   return quor_link("/watch?id=" + quor_url_encode(id) + "&s=" + std::to_string(season) + "&e=" + std::to_string(episode));
@@ -96,13 +93,8 @@ WatchView watch_view(const Value& watch, const Value* title_model) {
 }
 
 void quor_watch_page(sbuf& sb, const WatchView& v) {
-  sb_puts(sb, "<!DOCTYPE html>\n<html lang='en'");
-  if (const auto theme = quor_theme_cookie()) sb_printf(sb, " data-theme='%s'", theme->c_str());
-  sb_puts(sb,
-          "><head>\n<meta charset='utf-8'>\n<meta name='viewport' content='width=device-width,initial-scale=1,"
-          "viewport-fit=cover'>\n<meta name='color-scheme' content='dark light'>\n<title>");
-  sb_html(sb, v.title.empty() ? std::string_view("Watch") : std::string_view(v.title));
-  sb_puts(sb, " \xC2\xB7 DRAVE+</title>\n<style>\n");
+  quor_document_head(sb, (v.title.empty() ? std::string("Watch") : v.title) + " \xC2\xB7 DRAVE+");
+  sb_puts(sb, "<style>\n");
   sb_puts(sb, quor_theme_css());
   sb_puts(sb, quor_player_css());
   sb_puts(sb, "</style>\n</head>\n<body class='watch-body'>\n<main class='player' id='player'");

@@ -2,7 +2,9 @@
 
 #include "web/core/api_client.h"
 #include "web/core/model_cache.h"
+#include "web/ui/assets.h"
 #include "web/ui/forms.h"
+#include "web/ui/html.h"
 #include "web/ui/ui.h"
 
 namespace quor::web {
@@ -13,21 +15,6 @@ std::set<std::string>& ids() {
   static std::set<std::string> on_list;
   return on_list;
 }
-
-// Both labels are drawn; the form's "on" class shows one. The script posts the form (its
-// address read as an attribute: the field named "action" shadows the form's property),
-// reads {"on":bool} and flips the class and the action field; on any failure it sends the
-// form the plain way.
-constexpr std::string_view kToggleAssets =
-    "<style>.wl-toggle.on .wl-add,.wl-toggle:not(.on) .wl-on{display:none}.quor-form{display:inline}"
-    ".wl-toggle button>span{display:inline-flex;align-items:center;gap:8px}</style>"
-    "<script>document.addEventListener('submit',function(e){var f=e.target;if(!f.classList||"
-    "!f.classList.contains('wl-toggle')||!window.fetch)return;e.preventDefault();var b=f.querySelector('button');"
-    "b.disabled=true;fetch(f.getAttribute('action'),{method:'POST',credentials:'same-origin',headers:{'Accept':'application/json',"
-    "'Content-Type':'application/x-www-form-urlencoded'},body:new URLSearchParams(new FormData(f)).toString()})"
-    ".then(function(r){return r.ok?r.json():Promise.reject(r.status)}).then(function(d){var on=!!d.on;"
-    "f.classList.toggle('on',on);f.querySelector('[name=action]').value=on?'remove':'add';"
-    "b.setAttribute('aria-pressed',on?'true':'false');b.disabled=false}).catch(function(){f.submit()})});</script>";
 
 }  // namespace
 
@@ -65,9 +52,13 @@ void quor_watchlist_mark(std::string_view id, bool on) {
 }
 
 void quor_watchlist_button(sbuf& sb, std::string_view id, std::string_view back) {
+  // Both labels are drawn; the form's "on" class shows one. The script
+  // (shared/quor_watchlist.js) posts the form and flips the class; on any failure it sends
+  // the form the plain way. Once per page.
   static bool assets_sent = false;
   if (!assets_sent) {
-    sb_puts(sb, kToggleAssets);
+    html_style(sb, quor_watchlist_css(), "");
+    html_script(sb, quor_watchlist_js(), "");
     assets_sent = true;
   }
   const bool on = quor_watchlist_has(id);
