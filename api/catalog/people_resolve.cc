@@ -45,6 +45,9 @@ std::optional<PersonId> from_name_cache(const std::string& path) {
 std::optional<std::string> from_search_service(std::string_view text) {
   const std::string url = join_url(quor_config("QUOR_SEARCH_SERVICE_URL", PP_SEARCH_SERVICE_DEFAULT), "/search") +
                           "?q=" + percent_encode(text) + "&take=1";
+  // A slow search service falls back to the popular list, which keeps its share of the
+  // route's time (and so do the person and the filmography after it).
+  const QuorBudgetReserve popular(quor_fallback_reserve_ms());
   const QuorHttpReply reply = quor_upstream_url(url);
   if (!reply.ok()) return std::nullopt;
   const auto doc = json::Doc::parse(*reply.body);

@@ -86,6 +86,9 @@ SortedIds pl_sorted(const json::Value* playlist, std::string_view variant) {
     }
   }
 
+  // A slow sort service falls back to the stored order: the cards of the page, fetched
+  // after it, keep their share of the route's time.
+  const QuorBudgetReserve cards(quor_fallback_reserve_ms());
   const QuorHttpReply reply =
       ids.size() > static_cast<std::size_t>(limit)
           ? quor_http_post("/api/Sort/ByIMDb", json_array_text(stored), "application/json", timeout)

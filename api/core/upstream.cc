@@ -52,6 +52,8 @@ using Clock = std::chrono::steady_clock;
 const Clock::time_point g_started = Clock::now();
 // A budget set by quor_route_budget_restart, as a steady-clock count; 0: none.
 std::atomic<Clock::rep> g_restarted_deadline{0};
+// Milliseconds held back by the live QuorBudgetReserve scopes.
+std::atomic<long long> g_reserved_ms{0};
 
 bool in_route_process() {
   const char* gateway = std::getenv("GATEWAY_INTERFACE");
@@ -97,13 +99,12 @@ QuorHttpReply http_req(std::string_view method, std::string_view url, std::optio
   const long limit = quor_http_timeout(seconds);
   // The whole exchange ends within the limit and within what is left of the route's budget.
   long long total_ms = limit * 1000LL;
-  if (const auto deadline = budget_deadline()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-    if (left <= 0) {
+  if (const auto left = quor_budget_left_ms()) {
+    if (*left <= 0) {
       reply.timed_out = true;
       return reply;
     }
-    total_ms = std::min<long long>(total_ms, left);
+    total_ms = std::min<long long>(total_ms, *left);
   }
   if (utf16_units(url) >= QUOR_URL_MAX || utf16_units(method) >= METHOD_MAX || !is_http_url(url)) return reply;
   if (url.find('\0') != std::string_view::npos) return reply;
@@ -205,6 +206,18 @@ int quor_route_budget() {
 void quor_route_budget_restart(int seconds) {
   g_restarted_deadline = (Clock::now() + std::chrono::seconds(std::max(1, seconds))).time_since_epoch().count();
 }
+
+std::optional<long long> quor_budget_left_ms() {
+  const auto deadline = budget_deadline();
+  if (!deadline) return std::nullopt;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+  return std::max<long long>(0, left - g_reserved_ms.load());
+}
+
+long long quor_fallback_reserve_ms() { return quor_route_budget() * 1000LL / 3; }
+
+QuorBudgetReserve::QuorBudgetReserve(long long ms) : ms_(std::max(0LL, ms)) { g_reserved_ms += ms_; }
+QuorBudgetReserve::~QuorBudgetReserve() { g_reserved_ms -= ms_; }
 
 std::string quor_http_failure(const QuorHttpReply& reply) {
   if (reply.too_large) return "reply larger than " + std::to_string(quor_upstream_max_bytes()) + " bytes";

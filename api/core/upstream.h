@@ -63,6 +63,27 @@ int quor_route_budget();
 // worker that has its own deadline).
 void quor_route_budget_restart(int seconds);
 
+// Milliseconds the calls made now may still take: what is left of the budget less the
+// time held back by live QuorBudgetReserve scopes (0 when nothing is left); none without
+// a budget.
+std::optional<long long> quor_budget_left_ms();
+// The share of the budget a step holds back for the fallback that follows it (a third).
+long long quor_fallback_reserve_ms();
+
+// Holds `ms` of the budget back for what comes after the current step (a fallback, the
+// next call) while it lives: every call made meanwhile, and quor_budget_left_ms, end that
+// much earlier. Scopes nest and add up.
+class QuorBudgetReserve {
+ public:
+  explicit QuorBudgetReserve(long long ms);
+  ~QuorBudgetReserve();
+  QuorBudgetReserve(const QuorBudgetReserve&) = delete;
+  QuorBudgetReserve& operator=(const QuorBudgetReserve&) = delete;
+
+ private:
+  long long ms_;
+};
+
 // What went wrong with a reply, for messages: "status N", "reply larger than N bytes" or
 // "timed out".
 std::string quor_http_failure(const QuorHttpReply& reply);

@@ -200,6 +200,28 @@ TEST_F(Upstream, BudgetCutsACallShort) {
   quor_route_budget_restart(24 * 3600);  // out of the way of the other tests
 }
 
+// Time held back for a later step is not spent by the calls made meanwhile; once the
+// scope ends it is there again. A reserve over what is left leaves the calls nothing.
+TEST_F(Upstream, AReserveHoldsBudgetBackForTheStepAfter) {
+  up.on("/quick", {.body = "ok"});
+  quor_route_budget_restart(100);
+  EXPECT_GT(*quor_budget_left_ms(), 90000);
+  {
+    const QuorBudgetReserve later(60000);
+    EXPECT_LE(*quor_budget_left_ms(), 40000);
+    {
+      const QuorBudgetReserve more(50000);
+      EXPECT_EQ(*quor_budget_left_ms(), 0);
+      const QuorHttpReply r = quor_http_get("/quick", 30);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_TRUE(r.timed_out);
+    }
+    EXPECT_EQ(quor_http_get("/quick", 30).status, 200);
+  }
+  EXPECT_GT(*quor_budget_left_ms(), 90000);
+  quor_route_budget_restart(24 * 3600);  // out of the way of the other tests
+}
+
 TEST_F(Upstream, SilentServerGivesStatusZeroWithinTheLimit) {
   up.on("/slow", {.body = "late", .delay = std::chrono::seconds(8)});
   const auto start = std::chrono::steady_clock::now();

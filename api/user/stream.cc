@@ -52,7 +52,9 @@ UwResult start_job(uw_watch& w) {
   url += "&crf=" + std::to_string(quor_config_int("QUOR_STREAM_CRF", 23));
   url += "&abitrate=" + u_url_quote(quor_config("QUOR_STREAM_ABITRATE", "128k"));
   url += "&segdur=" + std::to_string(quor_config_int("QUOR_STREAM_SEGDUR", 4));
-  if (const auto start = static_cast<long long>(w.resume); start > 0) url += "&start=" + std::to_string(start);
+  // No "start": the job streams the file from its beginning, so the stream's time is the
+  // file's own. The play record reuses the job for every profile and for later requests,
+  // whose resume points differ; the player seeks to the resume point it is given.
   const QuorHttpReply reply =
       quor_http_request("POST", url, std::string_view(), "application/x-www-form-urlencoded", quor_http_timeout(0));
   if (reply.status == 0 || !reply.body) return {-3, "quor-streaming unreachable"};
@@ -106,9 +108,13 @@ UwResult uw_build(const UwQuery& query, uw_watch& w, std::string_view user, int 
   w.year = basics.year;
   w.poster = basics.poster;
   w.is_show = basics.is_show;
-  // A series asked for without an episode plays its first one, so that the player knows
-  // which episode it reports progress for.
-  if (w.is_show && w.season < 0) w.season = 1, w.episode = 1;
+  // A series asked for without an episode resumes the one in progress, else plays the
+  // first: the player reports progress for exactly the episode it plays.
+  if (w.is_show && w.season < 0) {
+    const UwEpisode e = uw_series_episode(user, profile, w.id);
+    w.season = e.season;
+    w.episode = e.episode;
+  }
 
   const std::string play_path = u_cache_path("wplay", uw_play_key(w.id, w.season, w.episode));
   if (const auto text = quor_cache_read(play_path, uw_play_ttl())) {
@@ -123,9 +129,14 @@ UwResult uw_build(const UwQuery& query, uw_watch& w, std::string_view user, int 
   w.picked = pick(w.files);
   if (w.picked < 0) return {-2, "no playable file"};
   const uw_file& file = w.files.files[static_cast<std::size_t>(w.picked)];
-  if (UwResult link = resolve_real(file, w.files.link); !link.ok())
-    return {link.code == -3 ? -2 : -3, std::move(link.message)};
-  w.probe = probe_url(file.name, w.files.link);
+  {
+    // A slow link service or file host must leave the resume lookup and the transcoding
+    // job (the way an unprobed file plays) their share of the route's time.
+    const QuorBudgetReserve job(quor_fallback_reserve_ms());
+    if (UwResult link = resolve_real(file, w.files.link); !link.ok())
+      return {link.code == -3 ? -2 : -3, std::move(link.message)};
+    w.probe = probe_url(file.name, w.files.link);
+  }
   w.duration = file.duration > 0 ? file.duration : static_cast<std::int64_t>(w.probe.duration);
   if (!user.empty() && !w.id.empty() && w.duration > 0)
     w.resume = uw_resume(user, profile, w.id, std::max(w.season, 0), std::max(w.episode, 0), file.size, w.duration);

@@ -128,6 +128,35 @@ TEST_F(BrowseRoutes, LongListsAreSortedThroughAPost) {
   EXPECT_NE(log.find(R"("method":"POST","target":"/api/Sort/ByIMDb")"), std::string::npos) << log.substr(0, 600);
 }
 
+// A sort or people search slower than the route's whole budget still leaves the fallback
+// its time: browse shows the cards in the stored order, a name is found in the popular list.
+TEST_F(BrowseRoutes, SlowServicesLeaveTheirFallbacksTime) {
+  const auto popular = json::Doc::parse(demo->get("/api/AAA/GetPeoplePopular?pageIndex=0&pageNumbers=2000").body);
+  ASSERT_TRUE(popular && popular->root().IsArray() && popular->root().Size() > 0);
+  const std::string name(json::as_view(*json::get(popular->root()[0], "name")));
+  struct Case {
+    const char* slow_path;
+    std::string target;
+  } cases[] = {{"/api/Sort/ByIMDb", "/playlists?kind=movies"}, {"/search", "/person?id=" + percent_encode(name)}};
+  auto settings = api_settings(dir, demo->url());
+  settings.push_back("QUOR_ROUTE_BUDGET=9");
+  settings.push_back("QUOR_ANSWER_TTL=0");
+  quor::test::RouteServer budgeted(QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api", settings);
+  for (const Case& c : cases) {
+    demo->request("POST", "/_demo/reset");
+    demo->request("POST", std::string("/_demo/latency?ms=15000&path=") + c.slow_path);
+    const auto reply = quor::test::http_request(budgeted.port(), "GET", c.target, {{"X-Quor-Password", PASSWORD}});
+    demo->request("DELETE", "/_demo/latency");
+    ASSERT_EQ(reply.status, 200) << c.target << ": " << reply.body.substr(0, 300);
+    const auto doc = json::Doc::parse(reply.body);
+    ASSERT_TRUE(doc);
+    const json::Value* cards = json::get(doc->root(), "cards");
+    EXPECT_TRUE(cards && cards->IsArray() && cards->Size() > 0) << c.target;
+  }
+  const std::string log = demo->get("/_demo/log").body;
+  EXPECT_NE(log.find("/api/AAA/GetPeoplePopular"), std::string::npos) << "the popular list was asked";
+}
+
 TEST_F(BrowseRoutes, UnknownKindsAndListsAreRefused) {
   EXPECT_EQ(get("/playlists?kind=documentaries").status, 400);
   const Answer missing = get("/playlists?kind=series&list=No%20Such%20List");

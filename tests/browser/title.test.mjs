@@ -89,6 +89,31 @@ describe('title pages in a browser', { skip: missing ?? false }, () => {
     await context.close();
   });
 
+  test('opening a playable title warms what Play needs in the background', async () => {
+    const { context, page, failures } = await watchedPage();
+    const prewarms = [];
+    page.on('request', (r) => { if (new URL(r.url()).pathname === '/prewarm') prewarms.push(r.method()); });
+    const id = samples.playableSeries;
+    const fileLists = async () => {
+      const log = await (await fetch(`${demo.site.demoBase}/_demo/log`)).json();
+      return log.requests.filter((r) => r.target.startsWith(`/api/Finder/GetFiles?id=${id}&`)).length;
+    };
+    await fetch(`${demo.site.demoBase}/_demo/log`, { method: 'DELETE' });
+    await page.goto(`${demo.site.base}/title?id=${id}`);
+    for (let i = 0; i < 300 && (await fileLists()) === 0; i++) await new Promise((r) => setTimeout(r, 100));
+    assert.deepEqual(prewarms, ['POST']);
+    assert.equal(await fileLists(), 1, 'the file list was fetched in the background');
+    await page.waitForLoadState('networkidle');
+    // Play finds the file list cached: the catalogue is not asked for it again.
+    await Promise.all([page.waitForURL(/\/watch\?/), page.locator('.detail-actions a[href*="/watch?"]').first().click()]);
+    assert.equal(await fileLists(), 1, 'Play read the warm file list');
+    await page.goto(`${demo.site.base}/title?id=${samples.unplayable}`);
+    await page.waitForLoadState('networkidle');
+    assert.deepEqual(prewarms, ['POST'], 'a title that cannot be played warms nothing');
+    assert.deepEqual(failures, []);
+    await context.close();
+  });
+
   test('the tabs answer the keyboard', async () => {
     const { context, page } = await watchedPage();
     await page.goto(`${demo.site.base}/title?id=${samples.specialsSeries}`);
