@@ -149,7 +149,7 @@ void Listener::run(int workers, const Serve& serve) {
 }
 
 void Listener::accept_all() {
-  while (true) {
+  for (int accepted = 0; accepted < kAcceptBatch; ++accepted) {
     sockaddr_in peer{};
     socklen_t len = sizeof peer;
     UniqueFd fd(accept4(listen_fd_.get(), reinterpret_cast<sockaddr*>(&peer), &len,
@@ -164,6 +164,12 @@ void Listener::accept_all() {
     }
     char ip[INET_ADDRSTRLEN] = "";
     inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
+    bool full, pressed;
+    {
+      std::lock_guard lock(mu_);
+      full = open_ >= limits_.max_open;
+    }
+    if (full) make_room();
     {
       std::lock_guard lock(mu_);
       if (open_ >= limits_.max_open || !peers_.open(ip)) {
@@ -171,18 +177,36 @@ void Listener::accept_all() {
         continue;
       }
       ++open_;
+      pressed = open_ * 4 > limits_.max_open * 3;
     }
     const bool allowed = whitelist_.allows(ip);
     const int one = 1;
     setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     Waiting w(std::move(fd), ip, ntohs(peer.sin_port), limits_);
     const int raw = w.fd.get();
-    admit(std::move(w), Clock::now() + ClientConnection::kHeadTime);
+    const auto now = Clock::now();
+    admit(std::move(w), now + (pressed ? kHeadTimeUnderPressure : ClientConnection::kHeadTime));
     // Refused before a byte is read; it only lingers to let the answer arrive.
     if (!allowed) {
       if (const auto it = waiting_.find(raw); it != waiting_.end()) refuse(it->second, 403);
+    } else if (waiting_.contains(raw)) {
+      on_readable(raw);  // a client that sent its request with the connection is served at once
     }
   }
+  // More may wait in the backlog: the listening socket is still readable, so the loop comes
+  // back to them after reading what the others sent.
+}
+
+bool Listener::make_room() {
+  auto oldest = waiting_.end();
+  for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+    const Waiting& w = it->second;
+    if (w.lingering || w.request.step() != Step::Head) continue;
+    if (oldest == waiting_.end() || w.head_started < oldest->second.head_started) oldest = it;
+  }
+  if (oldest == waiting_.end()) return false;
+  drop(oldest->first);
+  return true;
 }
 
 void Listener::pause_accepting() {
@@ -226,6 +250,7 @@ void Listener::admit(Waiting w, Clock::time_point deadline) {
     return;
   }
   auto& slot = waiting_.emplace(fd, std::move(w)).first->second;
+  slot.head_started = Clock::now();
   set_deadline(slot, deadline);
   if (!slot.received.empty()) advance(slot);  // a pipelined request came with it
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/server/server_process.h"
+#include "tests/server/slow_heads.h"
 
 namespace server_test {
 namespace {
@@ -213,6 +214,19 @@ TEST_F(AttackTest, PartialHeadsFromOneAddressDoNotStarveAnother) {
   EXPECT_EQ(status, 200);
   EXPECT_LT(took, 3s);
   EXPECT_TRUE(server.wait_for_log("127.0.0.2 \"- \" 503")) << "no attacker connection was refused";
+}
+
+TEST_F(AttackTest, SlowHeadsFromManyAddressesYieldToANewVisitor) {
+  // 20 addresses x 60 connections is more than the whole table of connections, and no
+  // address reaches its own cap. (bench/slow_heads measures how fast the visitor is served.)
+  raise_own_descriptor_limit(4096);
+  ServerProcess server({root_ / "routes"}, root_ / "log");
+  SlowHeads attackers(server.port(), 20, 60);
+  std::this_thread::sleep_for(1s);  // the table fills up
+  int answered = 0;
+  for (const auto& visit : visit(server.port(), "/ok", 16, 20s)) answered += visit.status == 200;
+  EXPECT_GE(answered, 15) << "of 16 tries";
+  EXPECT_GT(attackers.reopened(), 0) << "the slow heads filled the table";
 }
 
 TEST_F(AttackTest, SlowBodiesFromOneAddressDoNotStarveAnother) {
