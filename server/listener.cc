@@ -290,6 +290,11 @@ void Listener::advance(Waiting& w) {
       return refuse(w, w.request.refusal());
     case Step::Ready: {
       Waiting ready = std::move(w);
+      if (const auto& head = ready.request.head(); !head.authority.empty()) {
+        // The parser behind sees the absolute-form target in its origin form.
+        const auto from = head.method.size() + 1;
+        ready.received.replace(from, ready.received.find(' ', from) - from, head.target);
+      }
       drop(fd);  // forgets the (now empty) slot, keeps the connection open
       return hand_to_worker(std::move(ready));
     }

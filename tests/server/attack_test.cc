@@ -91,6 +91,20 @@ TEST_F(AttackTest, RequestsFramedTwoWaysAreRefusedAndClosed) {
   EXPECT_TRUE(server.wait_for_log("\"TRACE /ok\" 400")) << server.log();
 }
 
+TEST_F(AttackTest, AbsoluteTargetsAreServedForOurOwnHostOnly) {
+  ServerProcess server({root_ / "routes"}, root_ / "log");
+  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  const auto own = raw_exchange(server.port(), "GET http://" + host + "/ok?x=1 HTTP/1.1\r\nHost: " + host +
+                                                   "\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(status_of(own), 200) << own;
+  EXPECT_TRUE(own.ends_with("ok"));
+  EXPECT_EQ(read_file(trace()), "GET /ok?x=1\n") << "the route sees the origin form";
+  const auto other = raw_exchange(server.port(), "GET http://example.com/ok HTTP/1.1\r\nHost: " + host +
+                                                     "\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(status_of(other), 400) << "no proxying for another host";
+  EXPECT_EQ(read_file(trace()), "GET /ok?x=1\n");
+}
+
 TEST_F(AttackTest, WellFramedRequestsStillFlowInOrder) {
   ServerProcess server({root_ / "routes"}, root_ / "log");
   // A chunked body with an extension, then a pipelined request on the same connection.
