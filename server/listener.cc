@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "server/access_log.h"
+#include "server/error_headers.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ void write_refusal(int fd, std::string_view peer, std::string_view method,
   access_log_write({peer, method, target, status, text.size() + 1,
                     std::chrono::steady_clock::duration{}});
   std::string reply = "HTTP/1.1 " + text;
-  reply.append("\r\nContent-Type: text/plain\r\nContent-Length: ");
+  reply.append("\r\n");
+  for (const auto& [name, value] : kErrorHeaders) reply.append(name).append(": ").append(value).append("\r\n");
+  reply.append("Content-Type: text/plain\r\nContent-Length: ");
   reply.append(std::to_string(text.size() + 1)).append("\r\nConnection: close\r\n\r\n");
   reply.append(text).append("\n");
   [[maybe_unused]] auto ignored =
