@@ -2,8 +2,8 @@
 // cache file, QUOR_PROBE_TTL, one day), else guesses from the file name. When QUOR_FFPROBE
 // is on and ffprobe is installed, a link without a stored probe is probed on the spot and
 // the document stored: ffprobe runs without a shell, with the link as one argument, only
-// http and https (and what they ride on) allowed, under QUOR_FFPROBE_TIMEOUT seconds and
-// with its output bounded.
+// http and https (and what they ride on) allowed, no redirect followed, only to the hosts
+// probe_hosts.h allows, under QUOR_FFPROBE_TIMEOUT seconds and with its output bounded.
 #pragma once
 
 #include <cstddef>
