@@ -21,7 +21,7 @@ int main() {
   ServerProcess server({root / "routes"}, root / "log");
   if (server.port() == 0) return 1;
   SlowHeads attackers(server.port(), 20, 60);
-  std::this_thread::sleep_for(1s);
+  if (!attackers.wait_until_full(60s)) std::printf("the slow heads did not fill the table\n");
   const auto tries = visit(server.port(), "/ok", 16, 5s);
   int within = 0;
   std::vector<long long> took;

@@ -236,11 +236,10 @@ TEST_F(AttackTest, SlowHeadsFromManyAddressesYieldToANewVisitor) {
   raise_own_descriptor_limit(4096);
   ServerProcess server({root_ / "routes"}, root_ / "log");
   SlowHeads attackers(server.port(), 20, 60);
-  std::this_thread::sleep_for(1s);  // the table fills up
+  ASSERT_TRUE(attackers.wait_until_full(60s)) << "the slow heads fill the table";
   int answered = 0;
   for (const auto& visit : visit(server.port(), "/ok", 16, 20s)) answered += visit.status == 200;
   EXPECT_GE(answered, 15) << "of 16 tries";
-  EXPECT_GT(attackers.reopened(), 0) << "the slow heads filled the table";
 }
 
 TEST_F(AttackTest, SlowBodiesFromOneAddressDoNotStarveAnother) {

@@ -62,6 +62,13 @@ SlowHeads::~SlowHeads() {
   thread_.join();
 }
 
+bool SlowHeads::wait_until_full(std::chrono::milliseconds limit) const {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (reopened_.load() == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return reopened_.load() > 0;
+}
+
 void raise_own_descriptor_limit(unsigned long wanted) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= wanted) return;

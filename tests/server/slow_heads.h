@@ -22,6 +22,9 @@ class SlowHeads {
 
   // Connections the server had closed and that were opened again, so far.
   long reopened() const { return reopened_.load(); }
+  // Waits (at most `limit`) until the server has closed slow connections to make room:
+  // the table is full. False when that did not happen.
+  bool wait_until_full(std::chrono::milliseconds limit) const;
 
  private:
   std::atomic<long> reopened_{0};
