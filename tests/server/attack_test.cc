@@ -337,7 +337,13 @@ TEST_F(AttackTest, DescriptorLimitAtStartBoundsConnections) {
   const long ticks = idle_ticks(server.pid(), 2s);
   std::printf("server used %ld ticks in 2 s with 80 idle clients, started with 64 descriptors\n", ticks);
   EXPECT_LE(ticks, 20);
-  EXPECT_TRUE(server.wait_for_log("\"- \" 503"));  // the ones over the limit were told so
+  // Connections over the limit took the places of the oldest idle ones.
+  int closed = 0;
+  for (const auto& fd : clients) {
+    char byte;
+    closed += ::recv(fd.get(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+  }
+  EXPECT_GE(closed, 80 - 28);
 
   clients.clear();
   int status = 0;
