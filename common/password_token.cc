@@ -1,18 +1,16 @@
 #include "common/password_token.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <vector>
 
-#include "common/fd_io.h"
 #include "common/files.h"
-#include "common/unique_fd.h"
+#include "common/nonce_index.h"
 
 namespace {
 
@@ -22,9 +20,6 @@ constexpr std::string_view TOKEN_LABEL = "dravel-quor sign-in v2\n";
 constexpr std::size_t NONCE_HEX = 16;
 constexpr std::size_t MAC_HEX = 2 * crypto_auth_hmacsha256_BYTES;
 constexpr long long CLOCK_SKEW = 60;
-// The list is rewritten without its expired entries once it grows past this size.
-constexpr std::size_t SIGNED_OUT_COMPACT = 64 * 1024;
-constexpr std::size_t SIGNED_OUT_READ_MAX = 4 * 1024 * 1024;
 
 struct TokenParts {
   long long issued = 0;
@@ -84,6 +79,18 @@ std::vector<std::pair<std::string, long long>> read_list(const std::string& text
   return entries;
 }
 
+// The text list that older versions kept beside the index.
+std::string legacy_path(const std::string& list_path) {
+  const auto slash = list_path.rfind('/');
+  return (slash == std::string::npos ? std::string() : list_path.substr(0, slash + 1)) + "signed-out.txt";
+}
+
+std::uint64_t nonce_value(std::string_view hex) {
+  std::uint64_t value = 0;
+  std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+  return value;
+}
+
 }  // namespace
 
 std::string quor_password_token_at(std::string_view password, long long issued, std::string_view nonce) {
@@ -112,37 +119,33 @@ bool quor_password_token_valid(std::string_view token, std::string_view password
          sodium_memcmp(want.data(), token.data(), want.size()) == 0;  // constant time
 }
 
-std::string quor_signed_out_path(const std::string& data_dir) { return data_dir + "/signed-out.txt"; }
+std::string quor_signed_out_path(const std::string& data_dir) { return data_dir + "/signed-out.idx"; }
 
 bool quor_token_sign_out(const std::string& list_path, std::string_view token, long long now) {
   const auto parts = split(token);
   if (!parts) return false;
-  const long long expires = parts->issued + QUOR_TOKEN_MAX_AGE + CLOCK_SKEW;
   if (const auto slash = list_path.rfind('/'); slash != std::string::npos && slash > 0)
     quor_mkdir_p(list_path.substr(0, slash));
-  UniqueFd fd(::open(list_path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd) return false;
-  if (::flock(fd.get(), LOCK_EX) != 0) return false;
-  if (!write_all(fd.get(), std::string(parts->nonce) + " " + std::to_string(expires) + "\n")) return false;
-  // Compact in place under the lock, so no other writer's entry can land in a replaced
-  // file: once the list is large and its oldest entry has expired, keep the live entries.
-  if (::lseek(fd.get(), 0, SEEK_END) < static_cast<off_t>(SIGNED_OUT_COMPACT)) return true;
-  const auto text = quor_read_file(list_path);
-  if (!text) return true;
-  const auto first = read_list(text->substr(0, text->find('\n')));
-  if (first.empty() || first.front().second >= now) return true;
-  std::string kept;
-  for (const auto& [nonce, until] : read_list(*text))
-    if (until >= now) kept += nonce + " " + std::to_string(until) + "\n";
-  if (::ftruncate(fd.get(), 0) != 0) return true;
-  return write_all(fd.get(), kept);
+  // Entries of the older text list move into the index before the list goes.
+  const std::string legacy = legacy_path(list_path);
+  std::vector<NonceEntry> entries{{nonce_value(parts->nonce), parts->issued + QUOR_TOKEN_MAX_AGE + CLOCK_SKEW}};
+  const auto text = quor_read_file(legacy);
+  if (text)
+    for (const auto& [nonce, until] : read_list(*text))
+      if (until >= now) entries.push_back({nonce_value(nonce), until});
+  if (!quor_nonce_index_add(list_path, entries, now)) return false;
+  if (text) ::unlink(legacy.c_str());
+  return true;
 }
 
 bool quor_token_signed_out(const std::string& list_path, std::string_view token) {
   const auto parts = split(token);
   if (!parts) return false;
-  const auto text = quor_read_file(list_path);
-  if (!text || text->size() > SIGNED_OUT_READ_MAX) return false;
+  // A list that cannot be read could hold the token: it does not pass.
+  const NonceLookup found = quor_nonce_index_find(list_path, nonce_value(parts->nonce));
+  if (found != NonceLookup::absent) return true;
+  const auto text = quor_read_file(legacy_path(list_path));
+  if (!text) return false;
   for (const auto& [nonce, until] : read_list(*text))
     if (nonce == parts->nonce) return true;
   return false;

@@ -26,10 +26,11 @@ std::string quor_password_token_at(std::string_view password, long long issued, 
 bool quor_password_token_valid(std::string_view token, std::string_view password, long long now,
                                int max_age = QUOR_TOKEN_MAX_AGE);
 
-// The signed-out list in the data directory, shared by the gates of both daemons.
+// The signed-out list in the data directory, shared by the gates of both daemons: an index
+// keyed by the tokens' nonces, so a list of any size is checked in a few reads.
 std::string quor_signed_out_path(const std::string& data_dir);
 // Puts the token's nonce on the list (until the token would expire anyway); false when the
 // token is malformed or the list cannot be written.
 bool quor_token_sign_out(const std::string& list_path, std::string_view token, long long now);
-// Whether the token's nonce is on the list.
+// Whether the token's nonce is on the list; a list that cannot be read counts as holding it.
 bool quor_token_signed_out(const std::string& list_path, std::string_view token);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "tests/support/temp_dir.h"
@@ -60,20 +61,50 @@ TEST(PasswordToken, SigningOutEndsOnlyThatToken) {
   EXPECT_FALSE(quor_token_sign_out(list, "not a token", T0));
 }
 
-TEST(PasswordToken, TheSignedOutListDropsExpiredEntriesAsItGrows) {
+std::string nonce_of(int i) {
+  char nonce[17];
+  std::snprintf(nonce, sizeof nonce, "%016x", i);
+  return nonce;
+}
+
+TEST(PasswordToken, TheSignedOutListReusesTheSlotsOfExpiredEntries) {
   const quor::test::TempDir dir;
   const std::string list = quor_signed_out_path(dir.path());
-  char nonce[17];
-  for (int i = 0; i < 4000; ++i) {
-    std::snprintf(nonce, sizeof nonce, "%016x", i);
-    ASSERT_TRUE(quor_token_sign_out(list, quor_password_token_at("pw", T0, nonce), T0));
+  for (int i = 0; i < 1500; ++i) ASSERT_TRUE(quor_token_sign_out(list, quor_password_token_at("pw", T0, nonce_of(i)), T0));
+  for (int i = 0; i < 1500; ++i) EXPECT_TRUE(quor_token_signed_out(list, quor_password_token_at("pw", T0, nonce_of(i))));
+  EXPECT_FALSE(quor_token_signed_out(list, quor_password_token_at("pw", T0, nonce_of(1500))));
+  const auto size = std::filesystem::file_size(list);
+  const long long later = T0 + 2LL * QUOR_TOKEN_MAX_AGE;
+  for (int i = 1500; i < 3000; ++i)
+    ASSERT_TRUE(quor_token_sign_out(list, quor_password_token_at("pw", later, nonce_of(i)), later));
+  EXPECT_EQ(std::filesystem::file_size(list), size) << "the expired entries made room";
+  for (int i = 1500; i < 3000; ++i)
+    EXPECT_TRUE(quor_token_signed_out(list, quor_password_token_at("pw", later, nonce_of(i))));
+}
+
+TEST(PasswordToken, AnOlderTextListOfAnySizeIsCheckedAndMovedIntoTheIndex) {
+  const quor::test::TempDir dir;
+  const std::string list = quor_signed_out_path(dir.path());
+  const std::string last = quor_password_token_at("pw", T0, "00000000000000ff");
+  {
+    std::ofstream text(dir.path() + "/signed-out.txt");
+    const std::string line = "0123456789abcdef " + std::to_string(T0 + QUOR_TOKEN_MAX_AGE) + "\n";
+    for (std::size_t written = 0; written <= 5u * 1024 * 1024; written += line.size()) text << line;
+    text << "00000000000000ff " << T0 + QUOR_TOKEN_MAX_AGE << "\n";
   }
-  const std::string late = quor_password_token_at("pw", T0 + QUOR_TOKEN_MAX_AGE, "ffffffffffffffff");
-  ASSERT_TRUE(quor_token_sign_out(list, late, T0 + 2LL * QUOR_TOKEN_MAX_AGE));
-  std::ifstream in(list);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_LT(text.size(), 1000u) << "the early entries have expired";
-  EXPECT_TRUE(quor_token_signed_out(list, late));
+  EXPECT_TRUE(quor_token_signed_out(list, last)) << "the entry past 4 MiB counts";
+  ASSERT_TRUE(quor_token_sign_out(list, quor_password_token_at("pw", T0, "00000000000000aa"), T0));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/signed-out.txt"));
+  EXPECT_TRUE(quor_token_signed_out(list, last)) << "moved into the index";
+}
+
+TEST(PasswordToken, AListThatCannotBeWrittenOrReadFailsClosed) {
+  const quor::test::TempDir dir;
+  const std::string token = quor_password_token_at("pw", T0, "00000000000000aa");
+  std::ofstream(dir.path() + "/file") << "x";
+  EXPECT_FALSE(quor_token_sign_out(quor_signed_out_path(dir.path() + "/file"), token, T0)) << "not recorded";
+  std::filesystem::create_directory(quor_signed_out_path(dir.path()));
+  EXPECT_TRUE(quor_token_signed_out(quor_signed_out_path(dir.path()), token)) << "an unreadable list holds every token";
 }
 
 }  // namespace

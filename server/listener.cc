@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "server/access_log.h"
+#include "server/error_headers.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ void write_refusal(int fd, std::string_view peer, std::string_view method,
   access_log_write({peer, method, target, status, text.size() + 1,
                     std::chrono::steady_clock::duration{}});
   std::string reply = "HTTP/1.1 " + text;
-  reply.append("\r\nContent-Type: text/plain\r\nContent-Length: ");
+  reply.append("\r\n");
+  for (const auto& [name, value] : kErrorHeaders) reply.append(name).append(": ").append(value).append("\r\n");
+  reply.append("Content-Type: text/plain\r\nContent-Length: ");
   reply.append(std::to_string(text.size() + 1)).append("\r\nConnection: close\r\n\r\n");
   reply.append(text).append("\n");
   [[maybe_unused]] auto ignored =
@@ -149,7 +152,7 @@ void Listener::run(int workers, const Serve& serve) {
 }
 
 void Listener::accept_all() {
-  while (true) {
+  for (int accepted = 0; accepted < kAcceptBatch; ++accepted) {
     sockaddr_in peer{};
     socklen_t len = sizeof peer;
     UniqueFd fd(accept4(listen_fd_.get(), reinterpret_cast<sockaddr*>(&peer), &len,
@@ -164,6 +167,12 @@ void Listener::accept_all() {
     }
     char ip[INET_ADDRSTRLEN] = "";
     inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
+    bool full, pressed;
+    {
+      std::lock_guard lock(mu_);
+      full = open_ >= limits_.max_open;
+    }
+    if (full) make_room();
     {
       std::lock_guard lock(mu_);
       if (open_ >= limits_.max_open || !peers_.open(ip)) {
@@ -171,18 +180,36 @@ void Listener::accept_all() {
         continue;
       }
       ++open_;
+      pressed = open_ * 4 > limits_.max_open * 3;
     }
     const bool allowed = whitelist_.allows(ip);
     const int one = 1;
     setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     Waiting w(std::move(fd), ip, ntohs(peer.sin_port), limits_);
     const int raw = w.fd.get();
-    admit(std::move(w), Clock::now() + ClientConnection::kHeadTime);
+    const auto now = Clock::now();
+    admit(std::move(w), now + (pressed ? kHeadTimeUnderPressure : ClientConnection::kHeadTime));
     // Refused before a byte is read; it only lingers to let the answer arrive.
     if (!allowed) {
       if (const auto it = waiting_.find(raw); it != waiting_.end()) refuse(it->second, 403);
+    } else if (waiting_.contains(raw)) {
+      on_readable(raw);  // a client that sent its request with the connection is served at once
     }
   }
+  // More may wait in the backlog: the listening socket is still readable, so the loop comes
+  // back to them after reading what the others sent.
+}
+
+bool Listener::make_room() {
+  auto oldest = waiting_.end();
+  for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+    const Waiting& w = it->second;
+    if (w.lingering || w.request.step() != Step::Head) continue;
+    if (oldest == waiting_.end() || w.head_started < oldest->second.head_started) oldest = it;
+  }
+  if (oldest == waiting_.end()) return false;
+  drop(oldest->first);
+  return true;
 }
 
 void Listener::pause_accepting() {
@@ -226,6 +253,7 @@ void Listener::admit(Waiting w, Clock::time_point deadline) {
     return;
   }
   auto& slot = waiting_.emplace(fd, std::move(w)).first->second;
+  slot.head_started = Clock::now();
   set_deadline(slot, deadline);
   if (!slot.received.empty()) advance(slot);  // a pipelined request came with it
 }
@@ -265,6 +293,11 @@ void Listener::advance(Waiting& w) {
       return refuse(w, w.request.refusal());
     case Step::Ready: {
       Waiting ready = std::move(w);
+      if (const auto& head = ready.request.head(); !head.authority.empty()) {
+        // The parser behind sees the absolute-form target in its origin form.
+        const auto from = head.method.size() + 1;
+        ready.received.replace(from, ready.received.find(' ', from) - from, head.target);
+      }
       drop(fd);  // forgets the (now empty) slot, keeps the connection open
       return hand_to_worker(std::move(ready));
     }

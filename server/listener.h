@@ -8,7 +8,10 @@
 //
 // Peers outside the whitelist are refused at accept, before a byte is read. Each peer
 // address may hold only so many connections and so many requests in progress, so a few
-// slow clients cannot starve the rest. When the process runs out of descriptors the
+// slow clients cannot starve the rest. Many slow clients on many addresses cannot either:
+// once the table of connections is mostly taken, a new connection's head must arrive
+// within a shorter time, and when the table is full a new connection takes the place of
+// the oldest one that has not finished its head (idle kept-alive ones included). When the process runs out of descriptors the
 // listening socket leaves the epoll set until a connection closes (or a second passes),
 // instead of waking the loop again and again.
 #pragma once
@@ -52,6 +55,11 @@ class Listener {
   // A refused client gets this long to take its answer before the connection closes.
   static constexpr auto kLingerTime = std::chrono::seconds(2);
   static constexpr auto kAcceptRetry = std::chrono::seconds(1);
+  // The head's time of a connection accepted while more than three quarters of the table
+  // are taken.
+  static constexpr auto kHeadTimeUnderPressure = std::chrono::seconds(2);
+  // Connections accepted in a row before the loop reads what the accepted ones sent.
+  static constexpr int kAcceptBatch = 32;
 
   // Binds `address` (an IPv4 address) on `port` (0: any free port). Throws
   // std::runtime_error.
@@ -83,6 +91,7 @@ class Listener {
     std::size_t requests = 0;  // answered on this connection so far
     IncomingRequest request;
     Clock::time_point deadline{};
+    Clock::time_point head_started{};  // when this request's head began to be awaited
     Clock::time_point body_started{};
     bool continue_sent = false;  // "100 Continue" went out for this request
     bool peer_closed = false;    // the client shut down its side after the request
@@ -96,6 +105,8 @@ class Listener {
   void resume_accepting();
   void take_back_returned();
   void admit(Waiting w, Clock::time_point deadline);
+  // Closes the connection that has waited longest for a complete head; false when none does.
+  bool make_room();
   void on_readable(int fd);
   void advance(Waiting& w);
   void refuse(Waiting& w, int status);

@@ -100,8 +100,20 @@ int check_request_line(std::string_view line, HeadVerdict& v) {
     return 400;
   }
   if (version != "HTTP/1.1" && version != "HTTP/1.0") return 505;
-  // TRACE and CONNECT have no place here; "OPTIONS *" and absolute targets name no route.
-  if (!is_known_method(method) || target.front() != '/') return 400;
+  // TRACE and CONNECT have no place here; "OPTIONS *" names no route.
+  if (!is_known_method(method)) return 400;
+  if (target.front() == '/') return 0;
+  // The absolute form names its host; it is taken for this server's own host only (the one
+  // the Host header names), as the origin form. Anything else would be a proxy request.
+  constexpr std::string_view scheme = "http://";
+  if (target.size() <= scheme.size() || !iequals(target.substr(0, scheme.size()), scheme)) return 400;
+  const auto rest = target.substr(scheme.size());
+  const auto path_at = std::min(rest.find('/'), rest.find('?'));
+  v.authority = rest.substr(0, path_at);
+  if (v.authority.empty() || v.authority.find('@') != std::string::npos) return 400;
+  const auto path = path_at == std::string_view::npos ? std::string_view() : rest.substr(path_at);
+  v.target = (path.empty() || path.front() == '?' ? "/" : "") + std::string(path);
+  if (v.target.find('#') != std::string::npos) return 400;
   return 0;
 }
 
@@ -149,7 +161,7 @@ HeadVerdict check_request_head(std::string_view head, std::size_t max_body) {
   const bool http10 = head.substr(0, eol).ends_with("HTTP/1.0");
 
   int lengths = 0, encodings = 0, hosts = 0;
-  std::string_view length_text;
+  std::string_view length_text, host;
   bool chunked = false, expect_continue = false;
   for (auto rest = head.substr(eol + 2); !rest.empty();) {
     eol = rest.find("\r\n");
@@ -165,11 +177,13 @@ HeadVerdict check_request_head(std::string_view head, std::size_t max_body) {
       chunked = iequals(field->value, "chunked");
     } else if (iequals(field->name, "Host")) {
       ++hosts;
+      host = field->value;
     } else if (iequals(field->name, "Expect")) {
       expect_continue = iequals(field->value, "100-continue");
     }
   }
   if (hosts > 1 || (hosts == 0 && !http10)) return refuse(400);
+  if (!v.authority.empty() && (hosts == 0 || !iequals(host, v.authority))) return refuse(400);
   if (encodings > 0) {
     // One framing only, and only "chunked", which HTTP/1.0 does not know.
     if (encodings > 1 || lengths > 0 || !chunked || http10) return refuse(400);

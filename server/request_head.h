@@ -19,7 +19,8 @@ enum class BodyFraming {
 struct HeadVerdict {
   int status = 0;       // 0: hand it to the parser; otherwise refuse with it and close
   std::string method;   // from the request line, empty when it could not be read
-  std::string target;
+  std::string target;   // in origin form ("/path?query"), also for an absolute-form target
+  std::string authority;  // the host of an absolute-form target ("http://host/path"), else empty
   BodyFraming framing = BodyFraming::None;
   std::size_t content_length = 0;  // for BodyFraming::Length
   bool expect_continue = false;    // "Expect: 100-continue" with a body to come

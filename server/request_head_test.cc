@@ -59,7 +59,11 @@ TEST(RequestHead, TableOfHeads) {
       {"options star", "OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n", 400},
       {"options path", "OPTIONS /ok HTTP/1.1\r\nHost: x\r\n\r\n", 0},
       {"lower-case method", "get /ok HTTP/1.1\r\nHost: x\r\n\r\n", 400},
-      {"absolute target", "GET http://x/ok HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+      {"absolute target for another host", "GET http://y/ok HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+      {"absolute target without a host header", "GET http://x/ok HTTP/1.0\r\n\r\n", 400},
+      {"absolute target with user info", "GET http://u@x/ok HTTP/1.1\r\nHost: u@x\r\n\r\n", 400},
+      {"absolute https target", "GET https://x/ok HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+      {"absolute target without a host", "GET http:///ok HTTP/1.1\r\nHost: x\r\n\r\n", 400},
       {"two spaces", "GET  /ok HTTP/1.1\r\nHost: x\r\n\r\n", 400},
       {"space in target", "GET /o k HTTP/1.1\r\nHost: x\r\n\r\n", 400},
       {"tab separator", "GET\t/ok HTTP/1.1\r\nHost: x\r\n\r\n", 400},
@@ -93,6 +97,27 @@ TEST(RequestHead, ReportsLengthContinueAndRequestLine) {
   const auto refused = check_request_head("POST /x HTTP/1.1\r\nHost: x\r\nA : b\r\n\r\n", kMaxBody);
   EXPECT_EQ(refused.status, 400);
   EXPECT_EQ(refused.target, "/x");
+}
+
+TEST(RequestHead, AbsoluteTargetsForOurOwnHostAreReadInOriginForm) {
+  const struct {
+    const char* target;
+    const char* host;
+    const char* origin;
+  } cases[] = {
+      {"http://x/ok?a=1", "x", "/ok?a=1"},
+      {"HTTP://X:8154/ok", "x:8154", "/ok"},
+      {"http://127.0.0.1:8154", "127.0.0.1:8154", "/"},
+      {"http://x?a=1", "x", "/?a=1"},
+  };
+  for (const auto& c : cases) {
+    const auto v = check_request_head(std::string("GET ") + c.target + " HTTP/1.1\r\nHost: " + c.host + "\r\n\r\n",
+                                      kMaxBody);
+    EXPECT_EQ(v.status, 0) << c.target;
+    EXPECT_EQ(v.target, c.origin) << c.target;
+    EXPECT_FALSE(v.authority.empty()) << c.target;
+  }
+  EXPECT_TRUE(check_request_head("GET /ok HTTP/1.1\r\nHost: x\r\n\r\n", kMaxBody).authority.empty());
 }
 
 TEST(RequestHead, FindsTheEndOfTheHead) {

@@ -9,6 +9,7 @@
 
 #include "server/access_log.h"
 #include "server/compression.h"
+#include "server/error_headers.h"
 #include "server/listener.h"
 #include "server/route_answer.h"
 #include "server/route_process.h"
@@ -50,6 +51,7 @@ const char* reason(int status) {
 
 void set_error(httplib::Response& res, int status) {
   res.status = status;
+  for (const auto& [name, value] : kErrorHeaders) res.set_header(std::string(name), std::string(value));
   res.set_content(std::to_string(status) + " " + reason(status) + "\n",
                   "text/plain; charset=utf-8");
 }

@@ -14,6 +14,7 @@
 #include "common/password_token.h"
 #include "api/core/response.h"
 #include "common/identity_file.h"
+#include "common/sign_in_throttle.h"
 
 namespace quor::api {
 
@@ -35,21 +36,48 @@ std::optional<std::string_view> bearer(std::string_view header) {
   return header;
 }
 
+bool cookie_passes(std::string_view cookie, std::string_view password) {
+  return quor_password_token_valid(cookie, password, ::time(nullptr)) &&
+         !quor_token_signed_out(quor_signed_out_path(quor_data_dir()), cookie);
+}
+
 bool password_passes() {
   const auto password = quor_config("QUOR_PASSWORD");
   if (!password) return false;
   if (auto header = env("HTTP_X_QUOR_PASSWORD"); header && !header->empty() && ct_eq(header, *password))
     return true;
   if (auto cookies = env("HTTP_COOKIE")) {
-    if (auto cookie = quor_pw_cookie(*cookies);
-        cookie && quor_password_token_valid(*cookie, *password, ::time(nullptr)) &&
-        !quor_token_signed_out(quor_signed_out_path(quor_data_dir()), *cookie))
-      return true;
+    if (auto cookie = quor_pw_cookie(*cookies); cookie && cookie_passes(*cookie, *password)) return true;
   }
   if (auto authorization = env("HTTP_AUTHORIZATION")) {
     if (auto given = bearer(*authorization); given && ct_eq(given, *password)) return true;
   }
   return false;
+}
+
+// A password sent in a header is a guess, throttled per local address like the web's
+// sign-in (the counters live in the data directory that both daemons share). A valid
+// cookie is no guess. Returns when the check may go on; answers a guess that must wait or
+// cannot be counted, and lets a right one clear the address's count.
+void password_gate() {
+  const bool guess = !non_empty_env("HTTP_X_QUOR_PASSWORD").empty() ||
+                     bearer(non_empty_env("HTTP_AUTHORIZATION")).has_value();
+  if (!guess || !quor_config("QUOR_PASSWORD")) return;
+  if (auto cookies = env("HTTP_COOKIE")) {
+    if (auto cookie = quor_pw_cookie(*cookies); cookie && cookie_passes(*cookie, *quor_config("QUOR_PASSWORD")))
+      return;
+  }
+  SignInAttempt attempt(quor_throttle_dir(quor_data_dir()), "api " + std::string(non_empty_env("REMOTE_ADDR")),
+                        ::time(nullptr));
+  if (attempt.error()) quor_json_err(503, "unavailable", *attempt.error());
+  if (const auto wait = attempt.wait()) {
+    std::string answer = quor_json_err_response(
+        429, "too_many_attempts",
+        "Too many wrong passwords from this address. Try again in " + std::to_string(*wait) + " seconds.");
+    answer.insert(answer.find("\r\n") + 2, "Retry-After: " + std::to_string(*wait) + "\r\n");
+    quor_send_and_exit(answer);
+  }
+  if (password_passes()) attempt.passed();
 }
 
 std::string cut(std::string_view text, std::size_t max) { return std::string(text.substr(0, max)); }
@@ -86,6 +114,7 @@ bool quor_auth_check() {
 }
 
 void quor_require_auth() {
+  if (quor_auth_mode() == "password") password_gate();
   if (quor_auth_check()) return;
   quor_json_err(401, "unauthorized",
                 quor_auth_mode() == "password" ? QUOR_AUTH_PASSWORD_REFUSAL : QUOR_AUTH_JWT_REFUSAL);

@@ -16,6 +16,7 @@
 #include "api/core/cache.h"
 #include "api/core/config.h"
 #include "api/core/upstream.h"
+#include "api/user/probe_hosts.h"
 #include "common/json.h"
 #include "api/user/util.h"
 #include "common/unique_fd.h"
@@ -133,7 +134,7 @@ int uw_ffprobe_limit() {
 }
 
 std::optional<std::string> uw_ffprobe(std::string_view link, int limit) {
-  if (!uw_probe_link_ok(link) || limit <= 0) return std::nullopt;
+  if (!uw_probe_link_ok(link) || !uw_probe_host_ok(link) || limit <= 0) return std::nullopt;
   const auto program = ffprobe_program();
   if (!program) return std::nullopt;
 
@@ -142,7 +143,7 @@ std::optional<std::string> uw_ffprobe(std::string_view link, int limit) {
   UniqueFd read_end(fds[0]), write_end(fds[1]);
   const std::string timeout_us = std::to_string(static_cast<long long>(limit) * 1000000);
   std::vector<std::string> args = {*program, "-v", "quiet", "-protocol_whitelist", "http,https,tcp,tls",
-                                   "-rw_timeout", timeout_us, "-print_format", "json", "-show_streams",
+                                   "-max_redirects", "0", "-rw_timeout", timeout_us, "-print_format", "json", "-show_streams",
                                    "-show_format", "-i", std::string(link)};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

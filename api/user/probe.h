@@ -2,10 +2,11 @@
 // cache file, QUOR_PROBE_TTL, one day), else guesses from the file name. When QUOR_FFPROBE
 // is on and ffprobe is installed, a link without a stored probe is probed on the spot and
 // the document stored: ffprobe runs without a shell, with the link as one argument, only
-// http and https (and what they ride on) allowed, with its output bounded, under
-// QUOR_FFPROBE_TIMEOUT seconds cut to what is left of the route's budget. A probe that
-// fails is remembered ("wprobefail", QUOR_PROBE_FAIL_TTL, 5 minutes): meanwhile the link is
-// not probed again and the name alone speaks for it (never direct play).
+// http and https (and what they ride on) allowed, no redirect followed, only to the hosts
+// probe_hosts.h allows, with its output bounded, under QUOR_FFPROBE_TIMEOUT seconds cut to
+// what is left of the route's budget. A probe that fails is remembered ("wprobefail",
+// QUOR_PROBE_FAIL_TTL, 5 minutes): meanwhile the link is not probed again and the name alone
+// speaks for it (never direct play).
 #pragma once
 
 #include <cstddef>

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "api/user/probe.h"
+#include "api/user/probe_hosts.h"
 #include "api/user/user_test.h"
 
 using namespace quor::api;
@@ -161,6 +164,36 @@ TEST_F(Watch, ResumeMatchesTheFileBySizeOrRoundedDuration) {
   EXPECT_DOUBLE_EQ(answer(record("0.99", 2000000000, "a")), 0);
   EXPECT_DOUBLE_EQ(answer(record("0.02", 2000000000, "a")), 72) << "bounds inclusive";
   EXPECT_DOUBLE_EQ(answer(record("0.5", 2000000000, "b") + "," + record("0.25", 2000000000, "a")), 1800) << "newest";
+}
+
+TEST_F(Watch, FfprobeFetchesNoInternalAddressAndFollowsNoRedirect) {
+  // The fixture's upstream is the configured link service; `other` is another port of this
+  // machine that no setting names.
+  quor::test::UpstreamServer other;
+  other.set_default({.body = "x", .headers = {{"Content-Type", "video/mp4"}}});
+  up.on("/moved.mp4", {.status = 302, .headers = {{"Location", other.url() + "/a.mp4"}}});
+  const struct {
+    std::string link;
+    bool allowed;
+  } hosts[] = {
+      {up.url() + "/a.mp4", true},
+      {other.url() + "/a.mp4", false},
+      {"http://localhost:" + other.url().substr(other.url().rfind(':') + 1) + "/a.mp4", false},
+      {"http://169.254.169.254/latest/meta-data", false},
+      {"http://10.0.0.1/a.mp4", false},
+      {"http://192.168.1.1/a.mp4", false},
+      {"http://[::1]:8155/a.mp4", false},
+      {"http://[::ffff:127.0.0.1]/a.mp4", false},
+      {"http://0.0.0.0/a.mp4", false},
+      {"http://u@" + up.url().substr(7) + "/a.mp4", false},
+      {"http://203.0.113.7/a.mp4", true},
+  };
+  for (const auto& h : hosts) EXPECT_EQ(uw_probe_host_ok(h.link), h.allowed) << h.link;
+  if (!std::filesystem::exists("/usr/bin/ffprobe")) GTEST_SKIP() << "no ffprobe";
+  EXPECT_FALSE(uw_ffprobe(other.url() + "/a.mp4"));
+  EXPECT_FALSE(uw_ffprobe(up.url() + "/moved.mp4"));
+  EXPECT_EQ(other.requests().size(), 0u) << "neither directly nor through the redirect";
+  EXPECT_EQ(up.count("/moved.mp4"), 1u) << "the configured service is asked";
 }
 
 TEST_F(Watch, FfprobeGivesUpAfterItsTimeLimit) {

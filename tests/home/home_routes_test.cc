@@ -13,6 +13,7 @@
 
 #include "api/catalog/home.h"
 #include "api/core/cache.h"
+#include "common/sealed_file.h"
 #include "tests/support/catalog_fixture.h"
 #include "tests/support/route_server.h"
 
@@ -312,6 +313,41 @@ TEST_F(WebOverHome, BrowsersTakingBrotliGetTheKeptCompressedPage) {
   EXPECT_TRUE(off.body == plain.body);
 }
 
+// A kept file cut short or damaged on disk is never served: it is removed and made again.
+// Kept files are the owner's alone.
+TEST_F(WebOverHome, DamagedKeptFilesAreMadeAgainNotServed) {
+  const std::pair<std::string, std::string> brotli = {"Accept-Encoding", "br"};
+  const auto plain = page();
+  const auto packed = page({brotli});
+  ASSERT_EQ(plain.status, 200);
+  ASSERT_EQ(packed.header("Content-Encoding"), "br");
+  const struct {
+    const char* extension;
+    bool cut;  // else one bit flipped near the end
+  } damages[] = {{".br", true}, {".json", true}, {".json", false}, {".html", true}, {".html", false}};
+  for (const auto& d : damages) {
+    const auto files = kept(d.extension, "");
+    ASSERT_FALSE(files.empty()) << d.extension;
+    for (const auto& file : files) {
+      std::string text = *quor_read_file(file.string());
+      if (d.cut) text.resize(text.size() / 2);
+      else text[text.size() - 3] ^= 0x01;
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    }
+    const std::string what = std::string(d.extension) + (d.cut ? " cut short" : " with a bit flipped");
+    const auto again = page();
+    EXPECT_EQ(again.status, 200) << what;
+    EXPECT_TRUE(again.body == plain.body) << what;  // (too long to print)
+    const auto again_packed = page({brotli});
+    EXPECT_EQ(again_packed.header("Content-Encoding"), "br") << what;
+    EXPECT_TRUE(again_packed.body == packed.body) << what;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "web-cache/web-models"))
+    EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read |
+                                                                             std::filesystem::perms::owner_write)
+        << entry.path();
+}
+
 // The later parts come from the same kept model as the page; a part past the last shelf
 // answers empty and is not kept, however many are asked for.
 TEST_F(WebOverHome, LaterPartsAreDrawnFromTheKeptModel) {
@@ -354,9 +390,9 @@ TEST_F(WebOverHome, AnUnchangedModelIsRevalidatedAndAnUnchangedPageAnswers304) {
 
   // An unchanged page is sent as it was kept, not drawn again.
   const auto kept_page = kept(".html", "<html").front();
-  std::string html = *quor_read_file(kept_page.string());
+  std::string html(*quor_unseal(*quor_read_file(kept_page.string())));
   html.insert(html.find("</body>"), "Kept-Page-Marker");
-  std::ofstream(kept_page, std::ios::binary | std::ios::trunc) << html;
+  std::ofstream(kept_page, std::ios::binary | std::ios::trunc) << quor_seal(html);
   const auto from_kept = page();
   ASSERT_EQ(from_kept.status, 200);
   EXPECT_NE(from_kept.body.find("Kept-Page-Marker"), std::string::npos);
@@ -378,12 +414,12 @@ TEST_F(WebOverHome, AnUnchangedModelIsRevalidatedAndAnUnchangedPageAnswers304) {
   // Past the copy's freshness the web asks the API with the copy's tag. A marker put into
   // the copy shows on the page only if the API answered 304 and the copy was used.
   const auto file = kept(".json", "\"heroes\"").front();
-  std::string text = *quor_read_file(file.string());
+  std::string text(*quor_unseal(*quor_read_file(file.string())));
   const auto second_line = text.find('\n') + 1;
   text.replace(second_line, text.find('\n', second_line) - second_line, "0");  // expired
   const auto title = text.find("\"title\":\"", text.find('\n', second_line)) + 9;
   text.insert(title, "Kept-Copy-Marker ");
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << quor_seal(text);
   const std::size_t page_fetches = page_requests();
 
   const auto revalidated = page();
@@ -391,7 +427,7 @@ TEST_F(WebOverHome, AnUnchangedModelIsRevalidatedAndAnUnchangedPageAnswers304) {
   EXPECT_NE(revalidated.body.find("Kept-Copy-Marker"), std::string::npos);
   EXPECT_EQ(revalidated.header("ETag"), tag);  // the same model, the same page tag
   EXPECT_EQ(page_requests(), page_fetches);
-  const std::string kept_text = *quor_read_file(file.string());
+  const std::string kept_text(*quor_unseal(*quor_read_file(file.string())));
   EXPECT_NE(kept_text.substr(second_line, 2), "0\n");  // fresh again for the API's max-age
 
   // Another theme is another page.

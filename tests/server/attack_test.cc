@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/server/server_process.h"
+#include "tests/server/slow_heads.h"
 
 namespace server_test {
 namespace {
@@ -88,6 +89,20 @@ TEST_F(AttackTest, RequestsFramedTwoWaysAreRefusedAndClosed) {
   }
   EXPECT_FALSE(fs::exists(trace())) << read_file(trace());
   EXPECT_TRUE(server.wait_for_log("\"TRACE /ok\" 400")) << server.log();
+}
+
+TEST_F(AttackTest, AbsoluteTargetsAreServedForOurOwnHostOnly) {
+  ServerProcess server({root_ / "routes"}, root_ / "log");
+  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  const auto own = raw_exchange(server.port(), "GET http://" + host + "/ok?x=1 HTTP/1.1\r\nHost: " + host +
+                                                   "\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(status_of(own), 200) << own;
+  EXPECT_TRUE(own.ends_with("ok"));
+  EXPECT_EQ(read_file(trace()), "GET /ok?x=1\n") << "the route sees the origin form";
+  const auto other = raw_exchange(server.port(), "GET http://example.com/ok HTTP/1.1\r\nHost: " + host +
+                                                     "\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(status_of(other), 400) << "no proxying for another host";
+  EXPECT_EQ(read_file(trace()), "GET /ok?x=1\n");
 }
 
 TEST_F(AttackTest, WellFramedRequestsStillFlowInOrder) {
@@ -215,6 +230,18 @@ TEST_F(AttackTest, PartialHeadsFromOneAddressDoNotStarveAnother) {
   EXPECT_TRUE(server.wait_for_log("127.0.0.2 \"- \" 503")) << "no attacker connection was refused";
 }
 
+TEST_F(AttackTest, SlowHeadsFromManyAddressesYieldToANewVisitor) {
+  // 20 addresses x 60 connections is more than the whole table of connections, and no
+  // address reaches its own cap. (bench/slow_heads measures how fast the visitor is served.)
+  raise_own_descriptor_limit(4096);
+  ServerProcess server({root_ / "routes"}, root_ / "log");
+  SlowHeads attackers(server.port(), 20, 60);
+  ASSERT_TRUE(attackers.wait_until_full(60s)) << "the slow heads fill the table";
+  int answered = 0;
+  for (const auto& visit : visit(server.port(), "/ok", 16, 20s)) answered += visit.status == 200;
+  EXPECT_GE(answered, 15) << "of 16 tries";
+}
+
 TEST_F(AttackTest, SlowBodiesFromOneAddressDoNotStarveAnother) {
   ServerProcess server({root_ / "routes", {"SERVER_MAX_CONNECTIONS=8"}}, root_ / "log");
   // 64 uploads of 100 KB at a byte every two seconds: none of them holds one of the 8 workers.
@@ -310,7 +337,13 @@ TEST_F(AttackTest, DescriptorLimitAtStartBoundsConnections) {
   const long ticks = idle_ticks(server.pid(), 2s);
   std::printf("server used %ld ticks in 2 s with 80 idle clients, started with 64 descriptors\n", ticks);
   EXPECT_LE(ticks, 20);
-  EXPECT_TRUE(server.wait_for_log("\"- \" 503"));  // the ones over the limit were told so
+  // Connections over the limit took the places of the oldest idle ones.
+  int closed = 0;
+  for (const auto& fd : clients) {
+    char byte;
+    closed += ::recv(fd.get(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+  }
+  EXPECT_GE(closed, 80 - 28);
 
   clients.clear();
   int status = 0;

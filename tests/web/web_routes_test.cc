@@ -10,6 +10,7 @@
 #include "tests/support/html_probe.h"
 #include "tests/support/route_server.h"
 #include "tests/support/temp_dir.h"
+#include "tests/server/server_process.h"
 #include "tests/support/upstream_server.h"
 #include "tests/web/home_fixture.h"
 
@@ -180,6 +181,37 @@ TEST_F(WebRoutes, UnknownPathsGetThe404Page) {
   const auto json = get("/no-such?format=json");
   EXPECT_EQ(json.status, 404);
   EXPECT_EQ(json.body, "{\"ok\":false,\"error\":\"not_found\",\"message\":\"There is no page at this address.\"}\n");
+}
+
+TEST_F(WebRoutes, EveryAnswerCarriesTheSecurityHeaders) {
+  // Answers of the routes (pages, refusals, JSON errors) and of the server itself (a bad
+  // request, a path that is no route).
+  const struct {
+    const char* what;
+    std::string request;
+    int status;
+    bool page;  // an HTML answer: its own policy, with frame-ancestors
+  } cases[] = {
+      {"404 page", "GET /no/such/page HTTP/1.1\r\nHost: x\r\n", 404, true},
+      {"404 json", "GET /no-such?format=json HTTP/1.1\r\nHost: x\r\n", 404, false},
+      {"sign-in redirect", "GET / HTTP/1.1\r\nHost: x\r\n", 302, true},
+      {"401 json", "GET /?format=json HTTP/1.1\r\nHost: x\r\n", 401, false},
+      {"502 page", "GET / HTTP/1.1\r\nHost: x\r\nCookie: quor_pw=" + quor_password_token(kPassword) + "\r\n", 502,
+       true},
+      {"server 400", "GET /a b HTTP/1.1\r\nHost: x\r\n", 400, false},
+      {"server 404", "GET /.hidden HTTP/1.1\r\nHost: x\r\n", 404, false},
+  };
+  api_.on("/home", {.status = 500, .body = "{}"});
+  for (const auto& c : cases) {
+    const auto answer = server_test::raw_exchange(web_->port(), c.request + "Connection: close\r\n\r\n");
+    const std::string head = answer.substr(0, answer.find("\r\n\r\n") + 2);
+    EXPECT_TRUE(head.starts_with("HTTP/1.1 " + std::to_string(c.status))) << c.what << "\n" << head;
+    EXPECT_NE(head.find("\r\nX-Content-Type-Options: nosniff\r\n"), std::string::npos) << c.what << "\n" << head;
+    EXPECT_NE(head.find("\r\nReferrer-Policy: same-origin\r\n"), std::string::npos) << c.what;
+    if (c.page) {
+      EXPECT_NE(head.find("frame-ancestors 'none'"), std::string::npos) << c.what << "\n" << head;
+    }
+  }
 }
 
 TEST_F(WebRoutes, HomePageReportsAFailingApi) {

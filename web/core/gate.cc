@@ -97,15 +97,18 @@ std::optional<std::string> quor_gate_refusal() {
   if (mode == QUOR_AUTH_PASSWORD) {
     // A password sent in the header is a guess like one typed on the sign-in page, and is
     // throttled the same way per client address.
-    const std::string addr = env_text("REMOTE_ADDR");
-    const bool guess = !env_text("HTTP_X_QUOR_PASSWORD").empty();
-    const long long now = ::time(nullptr);
-    if (guess)
-      if (const auto wait = quor_throttle_wait(addr, now)) return quor_throttle_answer(*wait);
-    const QuorCredential passed = quor_password_credential();
-    if (passed == QuorCredential::header) quor_throttle_passed(addr);
-    if (passed != QuorCredential::none) return std::nullopt;
-    if (guess) quor_throttle_failed(addr, now);
+    // A valid cookie passes without a guess; a guess that cannot be counted is refused
+    // before the password is compared.
+    if (quor_password_credential() == QuorCredential::cookie) return std::nullopt;
+    if (!env_text("HTTP_X_QUOR_PASSWORD").empty()) {
+      SignInAttempt attempt = quor_sign_in_attempt(::time(nullptr));
+      if (attempt.error()) return quor_throttle_unrecorded_answer(*attempt.error());
+      if (attempt.wait()) return quor_throttle_answer(*attempt.wait());
+      if (quor_password_credential() == QuorCredential::header) {
+        attempt.passed();
+        return std::nullopt;
+      }
+    }
   } else if (quor_authenticated()) {
     return std::nullopt;
   }

@@ -96,9 +96,17 @@ TEST(WebGate, WrongHeaderPasswordsAreThrottledPerAddress) {
   EXPECT_TRUE(quor_gate_refusal()->starts_with("Status: 429\r\n")) << "even the right password waits";
   env.set("REMOTE_ADDR", "192.0.2.8").set("HTTP_X_QUOR_PASSWORD", "guess");
   EXPECT_TRUE(quor_gate_refusal()->starts_with("Status: 401\r\n")) << "another address is not held back";
-  const long long later = std::time(nullptr) + QUOR_THROTTLE_MAX_WAIT + 1;
-  EXPECT_FALSE(quor_throttle_wait("192.0.2.7", later)) << "forgotten after the longest wait";
-  quor_throttle_passed("192.0.2.7");
+  // Waiting out the back-off does not forget the count: the next wrong guess waits longer.
+  const auto attempt_at = [&](long long when) {
+    return SignInAttempt(quor_throttle_dir(quor_web_data_dir()), "192.0.2.7", when);
+  };
+  const long long late = std::time(nullptr) + QUOR_THROTTLE_KEEP - 10;
+  EXPECT_FALSE(attempt_at(late).wait()) << "the wait is over";
+  EXPECT_TRUE(attempt_at(late).wait()) << "the count was kept, so this guess waits";
+  const long long next_day = late + QUOR_THROTTLE_KEEP + 1;
+  EXPECT_FALSE(attempt_at(next_day).wait());
+  EXPECT_FALSE(attempt_at(next_day).wait()) << "a day after the last failure the count is forgotten";
+  attempt_at(next_day).passed();
   env.set("REMOTE_ADDR", "192.0.2.7").set("HTTP_X_QUOR_PASSWORD", "s3cret");
   EXPECT_FALSE(quor_gate_refusal()) << "a success clears the count";
 }

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <ctime>
-#include <fstream>
 #include <optional>
 
 #include "common/files.h"
+#include "common/sealed_file.h"
 #include "common/text_ids.h"
 #include "web/core/config.h"
 #include "web/core/gate.h"
@@ -42,7 +42,7 @@ struct KeptFile {
 };
 
 std::optional<KeptFile> read_kept_file(const std::string& path) {
-  auto text = quor_read_file(path);
+  auto text = quor_read_sealed(path);
   if (!text) return std::nullopt;
   const auto first = text->find('\n');
   const auto second = first == std::string::npos ? first : text->find('\n', first + 1);
@@ -59,19 +59,10 @@ std::optional<KeptModel> read_kept(const std::string& path) {
   return kept;
 }
 
-// Written beside and renamed into place, so a reader never sees half a file.
+// Written beside and renamed into place, so a reader never sees half a file, and sealed,
+// so a file damaged later is removed instead of served.
 void write_atomic(const std::string& path, std::string_view head, std::string_view body) {
-  quor_mkdir_p(path.substr(0, path.rfind('/')));
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << head << body;
-    if (!out.flush()) {
-      std::remove(temp.c_str());
-      return;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) std::remove(temp.c_str());
+  quor_write_sealed(path, std::string(head) + std::string(body));
 }
 
 // Copies nobody used for this long are removed when a new one is made (profiles come and
@@ -111,7 +102,7 @@ void use(quor_api_result& result, std::string body) {
 }  // namespace
 
 std::optional<std::string> quor_kept_page(std::string_view slot, std::string_view page_etag) {
-  auto text = quor_read_file(quor_kept_dir() + "/" + std::string(slot) + ".html");
+  auto text = quor_read_sealed(quor_kept_dir() + "/" + std::string(slot) + ".html");
   if (!text || page_etag.empty()) return std::nullopt;
   const auto eol = text->find('\n');
   if (eol == std::string::npos || std::string_view(*text).substr(0, eol) != page_etag) return std::nullopt;

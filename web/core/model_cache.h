@@ -4,7 +4,8 @@
 // API's max-age lasts the copy is used without asking; after that it is revalidated with
 // If-None-Match, so an unchanged model costs a 304 instead of moving the whole document
 // again. Beside each copy the page last drawn from
-// it is kept under the page's tag.
+// it is kept under the page's tag. Every kept file is owner-only and sealed with its length
+// and checksum (common/sealed_file.h): one that does not verify is removed and made again.
 #pragma once
 
 #include <optional>

@@ -63,11 +63,13 @@ void out_header(std::string_view line) {
   write_all("\r\n");
 }
 
-void out_raw_and_exit(std::string_view answer) {
-  write_all(answer);
+[[noreturn]] static void write_and_exit(std::string_view bytes) {
+  write_all(bytes);
   std::fflush(stdout);
   std::exit(0);
 }
+
+void out_raw_and_exit(std::string_view answer) { write_and_exit(quor_with_security_headers(answer)); }
 
 void out_body(std::string_view type, std::string_view data) {
   write_all(quor_security_headers(type, data));
@@ -75,7 +77,7 @@ void out_body(std::string_view type, std::string_view data) {
   write_all(type);
   write_all("\r\n\r\n");
   std::fflush(stdout);
-  out_raw_and_exit(data);
+  write_and_exit(data);
 }
 
 void out_json_raw(int status, std::string_view data) {

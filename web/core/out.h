@@ -32,7 +32,8 @@ void out_header(std::string_view line);
 [[noreturn]] void out_json_err(int status, std::optional<std::string_view> code, std::optional<std::string_view> text);
 // `location` must not hold CR or LF.
 [[noreturn]] void out_redirect(std::string_view location, std::string_view extra_headers = {});
-// Writes bytes as they are and ends the process.
+// Writes a whole answer (with the security headers for its type added when it has none)
+// and ends the process.
 [[noreturn]] void out_raw_and_exit(std::string_view answer);
 // The API's own status and body, or 502 "upstream" when it did not answer.
 std::string quor_json_passthrough_text(const quor_http_resp& resp);

@@ -71,4 +71,22 @@ std::string quor_security_headers(std::string_view type, std::string_view body) 
   return std::string(kEveryAnswer);
 }
 
+std::string quor_with_security_headers(std::string_view answer) {
+  const auto end = answer.find("\r\n\r\n");
+  if (end == std::string_view::npos) return std::string(answer);
+  const std::string_view head = answer.substr(0, end + 2);
+  constexpr std::string_view marker = "X-Content-Type-Options:";
+  if (head.starts_with(marker) || head.find("\r\n" + std::string(marker)) != std::string_view::npos)
+    return std::string(answer);
+  std::string_view type;
+  if (const auto at = head.find("Content-Type: "); at == 0 || (at != std::string_view::npos && head[at - 1] == '\n')) {
+    const auto from = at + 14;
+    type = head.substr(from, head.find("\r\n", from) - from);
+  }
+  // A 304 has no body of its own: a policy for it would replace the kept page's.
+  const std::string headers = head.starts_with("Status: 304\r\n") ? std::string(kEveryAnswer)
+                                                                     : quor_security_headers(type, answer.substr(end + 4));
+  return std::string(head) + headers + std::string(answer.substr(end + 2));
+}
+
 }  // namespace quor::web

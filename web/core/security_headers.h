@@ -19,5 +19,9 @@ std::string quor_content_security_policy(std::string_view html);
 std::string quor_html_security_headers(std::string_view policy);
 // The header lines (each ending in CRLF) for an answer of content type `type`.
 std::string quor_security_headers(std::string_view type, std::string_view body);
+// A whole answer (head lines, an empty line, the body) with the security headers for its
+// content type added to its head, unless it carries them already. Every answer a web route
+// writes goes through here.
+std::string quor_with_security_headers(std::string_view answer);
 
 }  // namespace quor::web

@@ -37,5 +37,29 @@ TEST(SecurityHeaders, PagesGetAPolicyAndEveryAnswerNosniff) {
   EXPECT_NE(css.find("nosniff"), std::string::npos);
 }
 
+TEST(SecurityHeaders, WholeAnswersGetThemOnce) {
+  WebEnv env;
+  const struct {
+    const char* what;
+    std::string answer;
+    bool policy;
+  } cases[] = {
+      {"error page", "Status: 404\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>x</p>", true},
+      {"redirect", "Status: 302\r\nLocation: /\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<a>", true},
+      {"plain text", "Status: 429\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nwait", false},
+      {"json", "Status: 401\r\nContent-Type: application/json; charset=utf-8\r\n\r\n{}", false},
+      {"not modified", "Status: 304\r\nETag: \"p1\"\r\n\r\n", false},
+  };
+  for (const auto& c : cases) {
+    const std::string out = quor_with_security_headers(c.answer);
+    const auto end = out.find("\r\n\r\n");
+    const std::string head = out.substr(0, end + 2);
+    EXPECT_NE(head.find("\r\nX-Content-Type-Options: nosniff\r\n"), std::string::npos) << c.what;
+    EXPECT_EQ(head.find("Content-Security-Policy: ") != std::string::npos, c.policy) << c.what;
+    EXPECT_EQ(out.substr(end + 4), c.answer.substr(c.answer.find("\r\n\r\n") + 4)) << c.what;
+    EXPECT_EQ(quor_with_security_headers(out), out) << c.what << ": not twice";
+  }
+}
+
 }  // namespace
 }  // namespace quor::web

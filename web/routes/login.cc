@@ -4,7 +4,6 @@
 #include <ctime>
 #include <string>
 
-#include "common/env.h"
 #include "web/core/form.h"
 #include "web/core/quor.h"
 #include "web/ui/login_page.h"
@@ -43,16 +42,15 @@ int main() {
   const std::string typed = quor_form_field(body, "password").value_or("");
   const std::string password = quor_config("QUOR_PASSWORD", "");
   if (password.empty()) form_page(next, "This server has no password set, so nobody can sign in.", 401);
-  const std::string addr = env_text("REMOTE_ADDR");
-  const long long now = std::time(nullptr);
-  if (const auto wait = quor_throttle_wait(addr, now))
+  // The guess is counted before the password is compared: one that cannot be counted
+  // would be a free guess, so it is refused.
+  SignInAttempt attempt = quor_sign_in_attempt(std::time(nullptr));
+  if (attempt.error()) form_page(next, *attempt.error(), 503);
+  if (const auto wait = attempt.wait())
     form_page(next, "Too many wrong passwords from this address. Try again in " + std::to_string(*wait) + " seconds.",
               429, "Retry-After: " + std::to_string(*wait));
-  if (!quor_ct_eq(typed, password)) {
-    quor_throttle_failed(addr, now);
-    form_page(next, "That password is not right. Try again.", 401);
-  }
-  quor_throttle_passed(addr);
+  if (!quor_ct_eq(typed, password)) form_page(next, "That password is not right. Try again.", 401);
+  attempt.passed();
   sbuf cookie;
   quor_set_password_cookie(cookie, QUOR_LOGIN_MAX_AGE);
   go_next(next, quor_set_cookie_header(cookie.view()));
