@@ -27,9 +27,9 @@ void head(sbuf& sb, int shape, std::string_view href, std::string_view title, st
 }
 
 void art(sbuf& sb, std::string_view image, std::string_view size, std::string_view id) {
-  if (!image.empty()) {
+  if (const std::string src = quor_img(image, size); !src.empty()) {
     sb_puts(sb, "<img src='");
-    sb_html(sb, quor_img(image, size));
+    sb_html(sb, src);
     sb_puts(sb, "' alt='' loading='lazy' decoding='async'>");
   } else {
     sb_puts(sb, "<span class='pc-ph'>");

@@ -26,9 +26,9 @@ void fact(sbuf& sb, std::string_view label, std::string_view value, std::string_
 
 void portrait(sbuf& sb, std::string_view name, const json::Value& model) {
   sb_puts(sb, "<div class='person-portrait'>");
-  if (const auto profile = jget_str(model, "profile")) {
+  if (const std::string src = quor_img(jget_str(model, "profile").value_or(""), "w342"); !src.empty()) {
     sb_puts(sb, "<img src='");
-    sb_html(sb, quor_img(*profile, "w342"));
+    sb_html(sb, src);
     sb_puts(sb, "' alt='");
     sb_html(sb, name);
     sb_puts(sb, "'>");
@@ -59,9 +59,10 @@ void stills(sbuf& sb, std::string_view name, const json::Value& model) {
   if (!list) return;
   sb_puts(sb, "<section class='quor-sec'><h2 class='quor-sec-title'>Stills</h2><div class='person-stills'>");
   for (const json::Value& s : list->GetArray()) {
-    if (!s.IsString() || s.GetStringLength() == 0) continue;
+    const std::string src = s.IsString() ? quor_img(json::as_view(s), "w342") : std::string();
+    if (src.empty()) continue;
     sb_puts(sb, "<img src='");
-    sb_html(sb, quor_img(json::as_view(s), "w342"));
+    sb_html(sb, src);
     sb_puts(sb, "' alt='");
     sb_html(sb, name);
     sb_puts(sb, "' loading='lazy' decoding='async'>");

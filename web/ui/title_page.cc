@@ -146,9 +146,9 @@ void providers(sbuf& sb, const json::Value& m) {
     const std::string_view name = text(p, "name");
     if (name.empty()) continue;
     sb_puts(sb, "<span class='chip provider'>");
-    if (const std::string_view logo = text(p, "logo"); !logo.empty()) {
+    if (const std::string src = quor_img(text(p, "logo"), "w92"); !src.empty()) {
       sb_puts(sb, "<img src='");
-      sb_html(sb, quor_img(logo, "w92"));
+      sb_html(sb, src);
       sb_puts(sb, "' alt='' loading='lazy' decoding='async'>");
     }
     sb_html(sb, name);
@@ -198,10 +198,10 @@ void gallery(sbuf& sb, const json::Value& m) {
   open_section(sb, "Gallery");
   sb_puts(sb, "<div class='gallery'>");
   for (const json::Value& p : pictures->GetArray()) {
-    const std::string_view url = text(p, "url");
-    if (url.empty()) continue;
+    const std::string src = quor_img(text(p, "url"), "w780");
+    if (src.empty()) continue;
     sb_puts(sb, "<img src='");
-    sb_html(sb, quor_img(url, "w780"));
+    sb_html(sb, src);
     sb_puts(sb, "' alt='' loading='lazy' decoding='async'>");
   }
   sb_puts(sb, "</div>");

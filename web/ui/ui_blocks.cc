@@ -83,26 +83,27 @@ void quor_empty(sbuf& sb, std::optional<std::string_view> heading, std::string_v
 void quor_detail_hero_begin(sbuf& sb, std::string_view title, std::string_view backdrop, std::string_view poster,
                             std::string_view tagline, std::string_view logo) {
   sb_puts(sb, "<section class='detail-hero'>");
-  if (!backdrop.empty()) {
+  if (const std::string src = quor_img(backdrop, "w1280"); !src.empty()) {
     sb_puts(sb, "<div class='detail-backdrop'><img src='");
-    sb_html(sb, quor_img(backdrop, "w1280"));
+    sb_html(sb, src);
     sb_puts(sb, "' alt='' loading='eager' decoding='async'></div>");
   }
   sb_puts(sb, "<div class='quor-wrap detail-body'><div class='detail-grid'>");
-  if (!poster.empty()) {
+  if (const std::string src = quor_img(poster, "w500"); !src.empty()) {
     sb_puts(sb, "<div class='detail-poster'><img src='");
-    sb_html(sb, quor_img(poster, "w500"));
+    sb_html(sb, src);
     sb_puts(sb, "' alt='");
     sb_html(sb, title);
     sb_puts(sb, " poster'></div>");
   }
   sb_puts(sb, "<div class='detail-main'>");
-  if (!logo.empty()) {
-    sb_puts(sb, "<img class='hero-logo' src='");
-    sb_html(sb, quor_img(logo, "w500"));
+  // A logo that cannot be drawn leaves the title as text.
+  if (const std::string src = quor_img(logo, "w500"); !src.empty()) {
+    sb_puts(sb, "<h1 class='detail-title-logo'><img class='hero-logo' src='");
+    sb_html(sb, src);
     sb_puts(sb, "' alt='");
     sb_html(sb, title);
-    sb_puts(sb, "'>");
+    sb_puts(sb, "'></h1>");
   } else {
     sb_puts(sb, "<h1 class='detail-title'>");
     sb_html(sb, title);
@@ -213,9 +214,9 @@ void quor_info_grid_obj(sbuf& sb, const Value* facts) {
 
 void quor_episode_row(sbuf& sb, const Value& episode, std::string_view play_href) {
   sb_puts(sb, "<article class='ep-row'>");
-  if (const auto picture = jget_str(episode, "picture")) {
+  if (const std::string src = quor_img(jget_str(episode, "picture").value_or(""), "w342"); !src.empty()) {
     sb_puts(sb, "<div class='ep-still'><img src='");
-    sb_html(sb, quor_img(*picture, "w342"));
+    sb_html(sb, src);
     sb_puts(sb, "' alt='' loading='lazy' decoding='async'></div>");
   } else {
     sb_puts(sb, "<div class='ep-still'></div>");
