@@ -97,8 +97,12 @@ void add_request_hooks(httplib::Server& server, Demo& demo) {
   // log right after an answer finds the request in it.
   server.set_post_routing_handler([&demo](const httplib::Request& req, httplib::Response& res) {
     if (is_control(req)) return;
-    if (demo.chaos && !t_forced && res.status == 200 && chaos_reshapes(req.path))
+    if (demo.chaos && !t_forced && res.status == 200 && chaos_reshapes(req.path)) {
       res.set_content(chaos_reply(demo.chaos->seed(), req.target, res.body), "application/json");
+      // The length of the answer as first written is already among the headers.
+      res.headers.erase("Content-Length");
+      res.set_header("Content-Length", std::to_string(res.body.size()));
+    }
     LogEntry e;
     e.time = utc_now_millis();
     e.method = req.method;
