@@ -1,5 +1,7 @@
 #include "common/json.h"
 
+#include <cmath>
+
 #include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
@@ -88,12 +90,24 @@ bool erase(Value& obj, std::string_view name) {
   return false;
 }
 
+namespace {
+
+using ValidatingWriter = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                                           rapidjson::CrtAllocator, rapidjson::kWriteValidateEncodingFlag>;
+
+// The writer's handler with one change: a number JSON cannot hold (NaN, an infinity) is
+// written as null, so data read from outside never makes a document unwritable.
+struct TotalWriter : ValidatingWriter {
+  using ValidatingWriter::ValidatingWriter;
+  bool Double(double d) { return std::isfinite(d) ? ValidatingWriter::Double(d) : ValidatingWriter::Null(); }
+};
+
+}  // namespace
+
 std::optional<std::string> write(const Value& v) {
   rapidjson::StringBuffer out;
-  rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator,
-                    rapidjson::kWriteValidateEncodingFlag>
-      writer(out);
-  if (!v.Accept(writer)) return std::nullopt;  // invalid UTF-8 or a non-finite number
+  TotalWriter writer(out);
+  if (!v.Accept(writer)) return std::nullopt;  // invalid UTF-8
   // In compact output a "/" can only stand inside a string, so escaping every one is exact.
   std::string_view text(out.GetString(), out.GetSize());
   std::string escaped;

@@ -3,7 +3,8 @@
 // What callers may rely on: parsed documents keep member order and duplicate member
 // names (look-ups take the first), removal keeps the order of the rest, values deep-copy
 // between documents, and `json_write` produces compact text with every "/" written as
-// "\/" and fails on invalid UTF-8 or a non-finite number instead of writing bad JSON.
+// "\/", writes a non-finite number as null, and fails on invalid UTF-8 instead of writing
+// bad JSON.
 #pragma once
 
 #include <optional>
@@ -67,7 +68,8 @@ void add(Value& obj, std::string_view name, std::string_view s, Allocator& a);
 // Removes the first member called `name`, keeping the order of the others.
 bool erase(Value& obj, std::string_view name);
 
-// Compact JSON text of a value, "/" escaped as "\/"; none on invalid UTF-8 or NaN/Inf.
+// Compact JSON text of a value, "/" escaped as "\/", NaN and infinities as null; none on
+// invalid UTF-8.
 std::optional<std::string> write(const Value& v);
 
 }  // namespace quor::json

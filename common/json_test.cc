@@ -1,6 +1,7 @@
 #include "common/json.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -70,17 +71,19 @@ TEST(Json, NonAsciiTextStaysUtf8) {
   EXPECT_EQ(json::write(d.root()), "{\"t\":\"Am\xC3\xA9lie \xC3\xA9\"}");
 }
 
-TEST(Json, WritingFailsOnInvalidUtf8AndNonFiniteNumbers) {
+TEST(Json, WritingFailsOnInvalidUtf8AndWritesNonFiniteNumbersAsNull) {
   json::Doc d;
   auto& root = d.set_object();
   json::add(root, "bad", std::string_view("a\xFF" "b"), d.alloc());
   EXPECT_EQ(json::write(root), std::nullopt);
 
-  for (double v : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+  // A popularity of "nan", "inf" or "1e999" read with strtod must not make a model unwritable.
+  for (const char* text : {"nan", "inf", "-inf", "1e999"}) {
     json::Doc n;
-    auto& arr = n.set_array();
-    arr.PushBack(json::Value(v), n.alloc());
-    EXPECT_EQ(json::write(arr), std::nullopt) << v;
+    auto& obj = n.set_object();
+    obj.AddMember("popularity", json::Value(std::strtod(text, nullptr)), n.alloc());
+    obj.AddMember("votes", json::Value(2.5), n.alloc());
+    EXPECT_EQ(json::write(obj), "{\"popularity\":null,\"votes\":2.5}") << text;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/utf8.h"
+
 std::string quor_slugify(std::string_view text, std::size_t size) {
   if (size == 0) return {};
   std::string slug;
@@ -38,7 +40,7 @@ std::string quor_csv_next(std::optional<std::string_view>& cursor, std::size_t s
   else
     cursor = text.substr(comma + 1);
   if (size == 0) return {};
-  return std::string(item.substr(0, size - 1));
+  return std::string(utf8_cut(item, size - 1));
 }
 
 std::uint64_t quor_hash(std::string_view text) {

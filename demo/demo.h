@@ -4,11 +4,13 @@
 // and the jobs lock themselves.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "demo/account.h"
 #include "demo/catalogue.h"
+#include "demo/chaos.h"
 #include "demo/control.h"
 #include "demo/jobs.h"
 #include "demo/links.h"
@@ -23,7 +25,9 @@ struct Response;
 namespace demo {
 
 struct Demo {
-  explicit Demo(DemoOptions o) : options(std::move(o)), store(options.state_file) {}
+  explicit Demo(DemoOptions o) : options(std::move(o)), store(options.state_file) {
+    if (options.chaos) chaos = std::make_unique<Chaos>(*options.chaos);
+  }
 
   DemoOptions options;
   Catalogue catalogue;
@@ -33,6 +37,7 @@ struct Demo {
   Control control;
   TranscodeJobs jobs;
   std::string home_page;  // the GetHomePage reply, built once
+  std::unique_ptr<Chaos> chaos;  // --chaos only
 };
 
 // Catalogue service: home page, basics, sort, details, people, title search; people search.

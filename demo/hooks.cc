@@ -81,6 +81,15 @@ void add_request_hooks(httplib::Server& server, Demo& demo) {
       answer(res, forced->status, std::move(forced->body), forced->content_type.c_str());
       return httplib::Server::HandlerResponse::Handled;
     }
+    if (demo.chaos) {
+      const ChaosCall call = demo.chaos->decide(req.method, req.path, req.target);
+      if (call == ChaosCall::slow) std::this_thread::sleep_for(std::chrono::milliseconds(kChaosSlowMs));
+      if (call == ChaosCall::fail) {
+        t_forced = true;
+        answer_error(res, 503, "the service failed this call");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
@@ -88,6 +97,12 @@ void add_request_hooks(httplib::Server& server, Demo& demo) {
   // log right after an answer finds the request in it.
   server.set_post_routing_handler([&demo](const httplib::Request& req, httplib::Response& res) {
     if (is_control(req)) return;
+    if (demo.chaos && !t_forced && res.status == 200 && chaos_reshapes(req.path)) {
+      res.set_content(chaos_reply(demo.chaos->seed(), req.target, res.body), "application/json");
+      // The length of the answer as first written is already among the headers.
+      res.headers.erase("Content-Length");
+      res.set_header("Content-Length", std::to_string(res.body.size()));
+    }
     LogEntry e;
     e.time = utc_now_millis();
     e.method = req.method;

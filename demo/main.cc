@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   auto demo = std::make_unique<Demo>(options);
   demo->catalogue = generate_catalogue(options.seed);
+  if (options.chaos) apply_chaos_catalogue(demo->catalogue, *options.chaos);
 
   httplib::Server server;
   server.new_task_queue = [] { return new httplib::ThreadPool(32); };  // the server owns and deletes it
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
 
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   std::string where = options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
-  say("dravel-demo: listening on http://" + where + ":" + std::to_string(port) + " (seed " + std::to_string(options.seed) + ": " +
+  say("dravel-demo: listening on http://" + where + ":" + std::to_string(port) + " (seed " + std::to_string(options.seed) + (options.chaos ? ", chaos " + std::to_string(*options.chaos) : std::string()) + ": " +
       std::to_string(kMovieCount) + " movies, " + std::to_string(kSeriesCount) + " series, " +
       std::to_string(demo->catalogue.people.size()) + " people, ready in " + std::to_string(ms) + " ms; account " +
       demo->account.email + ", user id " + demo->account.user_id + ")\n");

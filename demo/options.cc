@@ -21,6 +21,8 @@ const char* const kDemoUsage =
     "  --marker-host H   host of marker file entries (default " "marker-cdn.drive-entries.dravel-demo.invalid)\n"
     "  --empty-store     start without the sample progress and watchlist\n"
     "  --quiet           no access log on standard output\n"
+    "  --chaos N         records as a real catalogue sends them (odd values, long texts,\n"
+    "                    slow and failing calls), chosen by seed N\n"
     "  --print-user-id   print the demo account's user id and exit\n"
     "  -h, --help        this text\n";
 
@@ -72,7 +74,7 @@ DemoCommandLine parse_demo_command_line(std::span<char* const> args, const char*
       continue;
     }
     const bool takes_value = arg == "--port" || arg == "--host" || arg == "--seed" || arg == "--state" || arg == "--user" ||
-                             arg == "--password" || arg == "--public-url" || arg == "--marker-host";
+                             arg == "--password" || arg == "--public-url" || arg == "--marker-host" || arg == "--chaos";
     if (!takes_value) return fail("unknown option '" + std::string(arg) + "'");
     if (i + 1 >= args.size()) return fail(std::string(arg) + " needs a value");
     const std::string_view value = args[++i];
@@ -84,6 +86,10 @@ DemoCommandLine parse_demo_command_line(std::span<char* const> args, const char*
       o.host = value;
     } else if (arg == "--seed") {
       if (!read_number(value, o.seed)) return fail("--seed must be a whole number, not '" + std::string(value) + "'");
+    } else if (arg == "--chaos") {
+      std::uint64_t chaos = 0;
+      if (!read_number(value, chaos)) return fail("--chaos must be a whole number, not '" + std::string(value) + "'");
+      o.chaos = chaos;
     } else if (arg == "--state") {
       if (value.empty()) return fail("--state needs a file name");
       o.state_file = value;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -23,6 +24,7 @@ struct DemoOptions {
   std::string marker_host = kDefaultMarkerHost;
   bool empty_store = false;        // start without the demo account's sample progress and watchlist
   bool quiet = false;              // no access log
+  std::optional<std::uint64_t> chaos;  // --chaos: records as a real catalogue sends them
 };
 
 struct DemoCommandLine {

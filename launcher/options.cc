@@ -53,6 +53,9 @@ parse_result parse_run_args(const std::vector<std::string_view>& args) {
       web_port = parse_port(args[++i]);
     } else if (has_value && a == "--demo-port") {
       demo_port = parse_port(args[++i]);
+    } else if (has_value && a == "--chaos" && !args[i + 1].empty() &&
+               args[i + 1].find_first_not_of("0123456789") == std::string_view::npos) {
+      o.chaos = value();
     } else if (has_value && a == "--api-dir") {
       o.api_dir = value();
     } else if (has_value && a == "--web-dir") {
@@ -111,6 +114,7 @@ std::string usage_text(std::string_view program) {
             "  --api-only | --web-only\n"
             "  --demo                upstream is the demo catalogue (dravel-demo), not DRAVE+\n"
             "  --demo-port <n>       demo catalogue port (default %d, loopback only)\n"
+            "  --chaos <seed>        with --demo: records as a real catalogue sends them\n"
             "  -v, --version | -h, --help\n",
             QUOR_VERSION, n, n, n, n, n, DEFAULT_API_PORT, DEFAULT_WEB_PORT, DEFAULT_DEMO_PORT);
   return text.str();

@@ -22,6 +22,7 @@ struct run_options {
   bool status = false;
   bool demo = false;  // run dravel-demo as the upstream services
   int demo_port = DEFAULT_DEMO_PORT;
+  std::optional<std::string> chaos;  // --chaos <seed>: the demo sends records as a real catalogue does
 };
 
 enum class parse_outcome { ok, help, version, bad_argument, bad_port };

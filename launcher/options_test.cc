@@ -52,12 +52,18 @@ TEST(RunArgs, UnknownArgumentsAndMissingValuesAreNamed) {
     const char* bad;
   };
   const row rows[] = {{{"-P"}, "-P"}, {{"--port"}, "--port"}, {{"-x"}, "-x"}, {{"STATUS"}, "STATUS"},
-                      {{"--api-only", "login"}, "login"}, {{"--data-dir", "/d", "--cache-dir"}, "--cache-dir"}};
+                      {{"--api-only", "login"}, "login"}, {{"--data-dir", "/d", "--cache-dir"}, "--cache-dir"},
+                      {{"--demo", "--chaos", "x1"}, "--chaos"}, {{"--chaos", ""}, "--chaos"}};
   for (const auto& r : rows) {
     const auto result = parse(r.args);
     EXPECT_EQ(result.outcome, parse_outcome::bad_argument) << r.bad;
     EXPECT_EQ(result.bad_argument, r.bad);
   }
+}
+
+TEST(RunArgs, ChaosTakesTheDemoSeed) {
+  EXPECT_FALSE(parse({"--demo"}).options.chaos);
+  EXPECT_EQ(parse({"--demo", "--chaos", "7"}).options.chaos, "7");
 }
 
 TEST(RunArgs, HelpAndVersionEndTheParseWhereTheyStand) {

@@ -77,6 +77,7 @@ void print_banner(const run_options& o, const std::string& server, const std::st
   }
   if (o.demo) {
     std::printf("  %-12s %s  (demo catalogue: invented titles, not DRAVE+)\n", "demo:", demo_url(o.demo_port).c_str());
+    if (o.chaos) std::printf("  %-12s seed %s  (records as a real catalogue sends them)\n", "chaos:", o.chaos->c_str());
   }
   std::printf("  %-12s %s\n", "data:", data_dir.c_str());
   std::printf("  %-12s %s\n", "cache:", cache_dir.c_str());
@@ -154,7 +155,7 @@ int cmd_run(const run_options& o) {
   std::vector<daemon_record> records;
   // The demo starts first, so the upstream is up by the time the API answers.
   if (demo) {
-    daemons.add(demo_command(*demo, o.demo_port, data_dir), "demo");
+    daemons.add(demo_command(*demo, o.demo_port, data_dir, o.chaos), "demo");
     records.push_back({.name = "demo"});
   }
   if (!o.web_only) {

@@ -30,7 +30,8 @@ std::string answer_store(std::string_view prefix, std::string_view key, const Mo
 }
 
 void answer_send(int status, std::string_view text) {
-  quor_send_and_exit(out_begin(status) + std::string(text));
+  // An answer that could not be written is this route's failure, never a success.
+  quor_send_and_exit(out_begin(quor_answer_status(status, text)) + std::string(text));
 }
 
 }  // namespace quor::api

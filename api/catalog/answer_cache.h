@@ -20,10 +20,12 @@ inline constexpr int ANSWER_FILES_MAX = 500;
 // The stored answer text for `key` while it is fresh.
 std::optional<std::string> answer_cached(std::string_view prefix, std::string_view key);
 
-// The answer as JSON text; stored under `key` when its status is 200 and `final` is set.
+// The answer as JSON text (QUOR_SERIALISE_FAILED when it cannot be written); stored under
+// `key` when its status is 200 and `final` is set.
 std::string answer_store(std::string_view prefix, std::string_view key, const ModelAnswer& answer, bool final);
 
-// Sends a JSON answer text with its status and ends the process.
+// Sends a JSON answer text with its status (500 for an error envelope sent as success)
+// and ends the process.
 [[noreturn]] void answer_send(int status, std::string_view text);
 
 }  // namespace quor::api

@@ -11,6 +11,7 @@
 #include "api/core/cache.h"
 #include "api/core/config.h"
 #include "api/core/files.h"
+#include "api/core/request.h"
 #include "api/core/upstream.h"
 
 namespace quor::api {
@@ -139,7 +140,7 @@ bool avail_load(avail_sets* sets) {
   sets->quor_ids.clear();
   sets->fast_ids.clear();
   sets->loaded = true;
-  const QuorHttpReply reply = quor_upstream(homepage_upstream_path(quor_config_int("QUOR_PROFILE_ID", 0)));
+  const QuorHttpReply reply = quor_upstream(homepage_upstream_path(quor_request_profile()));
   auto page = reply.ok() ? json::Doc::parse(*reply.body) : std::nullopt;
   if (!page) {
     // Sets from an older fetch are better than none while the upstream is down.

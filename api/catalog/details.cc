@@ -12,7 +12,8 @@ QuorCacheReply det_fetch_details(std::string_view ids) {
   return quor_cache_fetch(QuorCacheFetch{.path = path,
                                          .limit_setting = "QUOR_TITLE_TTL",
                                          .limit_default = DET_TITLE_TTL_DEFAULT,
-                                         .prefix = "detail"});
+                                         .prefix = "detail",
+                                         .shape = QuorShape::objects});
 }
 
 const json::Value* det_pick(const json::Value* root, std::optional<std::string_view> id) {
@@ -39,15 +40,12 @@ bool det_is_tv(const json::Value* record) {
 std::string det_card_ids(const json::Value* record) {
   std::string out;
   if (!record || !record->IsObject()) return out;
-  int kept = 0;
   auto walk = [&](const json::Value* ids) {
     if (!ids || !ids->IsArray()) return;
     for (const json::Value& v : ids->GetArray()) {
-      if (kept >= DET_CARD_IDS_MAX) return;
       if (!v.IsString() || !quor_is_imdb_id(json::as_view(v))) continue;
       if (!out.empty()) out += ',';
       out += json::as_view(v);
-      ++kept;
     }
   };
   walk(two_names(*record, "relatedIMDbIds", "RelatedIMDbIds"));

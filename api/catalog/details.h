@@ -14,8 +14,6 @@
 namespace quor::api {
 
 inline constexpr int DET_TITLE_TTL_DEFAULT = 3600;
-// At most this many ids go into det_card_ids.
-inline constexpr int DET_CARD_IDS_MAX = 48;
 
 // The detail reply for one title id or several joined with ",": the fresh cache file
 // "detail-<hash>.json" (QUOR_TITLE_TTL seconds, default 3600; status 200, from_cache set),
@@ -30,8 +28,8 @@ const json::Value* det_pick(const json::Value* root, std::optional<std::string_v
 // A series: "isTVShow"/"IsTVShow" is true, or "titleType"/"TitleType" begins with "tv".
 bool det_is_tv(const json::Value* record);
 
-// The title ids of the related titles and then of the collection, comma-joined, at most
-// 48 ("" when there are none). Repeats are kept.
+// The title ids of the related titles and then of the collection, comma-joined: every
+// card the page draws ("" when there are none). Repeats are kept.
 std::string det_card_ids(const json::Value* record);
 
 // The title model of `record` (an empty object when it is not an object). `basics` is an

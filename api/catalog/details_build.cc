@@ -87,20 +87,6 @@ int det_int(const json::Value& obj, std::string_view first, std::string_view sec
   return 0;
 }
 
-std::string_view utf8_cut(std::string_view text, std::size_t size) {
-  if (text.size() <= size) size = text.size();
-  std::size_t end = size;
-  // Step back over a sequence the cut (or the text's end) leaves unfinished.
-  std::size_t lead = end;
-  while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80 && end - lead < 3) --lead;
-  if (lead > 0) {
-    const auto c = static_cast<unsigned char>(text[lead - 1]);
-    const std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    if (need > 1 && end - (lead - 1) < need) end = lead - 1;
-  }
-  return text.substr(0, end);
-}
-
 TitleFields::TitleFields(const json::Value& record)
     : title(det_text(record, "title", "Title")),
       title_type(det_text(record, "titleType", "TitleType")),

@@ -9,6 +9,7 @@
 
 #include "api/catalog/avail.h"
 #include "common/json.h"
+#include "common/utf8.h"
 
 namespace quor::api {
 
@@ -45,8 +46,6 @@ void info_row(json::Doc& doc, json::Value& rows, std::string_view label, std::st
 std::optional<std::string> det_logo(std::string_view base64);
 // Equal without regard to the case of ASCII letters.
 bool same_letters(std::string_view a, std::string_view b);
-// `text` cut to at most `size` bytes, never inside a UTF-8 sequence.
-std::string_view utf8_cut(std::string_view text, std::size_t size);
 
 // Members of the title model built from the record's lists (details_lists.cc).
 json::Value det_providers(json::Doc& doc, const json::Value& record, std::optional<std::string_view> country);

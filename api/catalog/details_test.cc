@@ -209,13 +209,14 @@ TEST(DetailRecord, PickSeriesTestAndCardIds) {
   }
 
   const json::Doc many = parse_json(R"({"relatedIMDbIds":)" + ids_of(50, 100) + R"(,"collection":{"imDbs":["tt1","tt2","tt3"]}})");
+  // Every card the page draws gets its basics: all related titles and the whole collection.
   const std::string ids = det_card_ids(&many.root());
-  EXPECT_EQ(std::count(ids.begin(), ids.end(), ',') + 1, 48);
-  EXPECT_TRUE(ids.ends_with(",tt147"));
-  // Eight-digit ids, 48 of them, come back whole: the list is not cut to a path length.
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), ',') + 1, 53);
+  EXPECT_TRUE(ids.ends_with(",tt149,tt1,tt2,tt3"));
+  // Eight-digit ids come back whole: the list is not cut to a path length.
   const json::Doc eight = parse_json(R"({"relatedIMDbIds":[],"collection":{"imDbs":)" + ids_of(60, 10000001) + "}}");
-  EXPECT_TRUE(det_card_ids(&eight.root()).ends_with(",tt10000048"));
-  EXPECT_EQ(det_card_ids(&eight.root()).size(), 48u * 11 - 1);
+  EXPECT_TRUE(det_card_ids(&eight.root()).ends_with(",tt10000060"));
+  EXPECT_EQ(det_card_ids(&eight.root()).size(), 60u * 11 - 1);
   const json::Doc mixed = parse_json(R"({"RelatedIMDbIds":["tt1","nm2","tt","tt12345678901",3],"collection":{"ImDbs":["tt4"]}})");
   EXPECT_EQ(det_card_ids(&mixed.root()), "tt1,tt4");
 }

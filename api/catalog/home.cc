@@ -26,16 +26,47 @@ namespace json = quor::json;
 
 namespace {
 
-// Whether `text` is one whole JSON text, checked without building a document. Serving a
-// stored model only needs to know that the file is whole: model files come from our own
-// writer, which never writes invalid UTF-8, so the encoding is not checked again here
-// (that check would double the cost of serving a large model).
-bool is_json(std::string_view text) {
+// Reads a model's outermost members as they stream past: it must be an object with
+// "ok": true and the "heroes" and "shelves" lists the pages read.
+struct ModelShape : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ModelShape> {
+  int depth = 0;
+  std::string key;  // the reader's text lives only for the call
+  bool object = false, ok = false, heroes = false, shelves = false;
+
+  bool Default() { return true; }
+  bool Bool(bool b) {
+    if (depth == 1 && key == "ok") ok = b;
+    return true;
+  }
+  bool Key(const char* s, rapidjson::SizeType n, bool) {
+    if (depth == 1) key.assign(s, n);
+    return true;
+  }
+  bool StartObject() {
+    if (depth++ == 0) object = true;
+    return true;
+  }
+  bool EndObject(rapidjson::SizeType) { return --depth, true; }
+  bool StartArray() {
+    if (depth == 1 && key == "heroes") heroes = true;
+    if (depth == 1 && key == "shelves") shelves = true;
+    ++depth;
+    return true;
+  }
+  bool EndArray(rapidjson::SizeType) { return --depth, true; }
+};
+
+// Whether `text` is one whole home model, checked without building a document. Serving a
+// stored model only needs to know that the file is whole and of the model's shape: model
+// files come from our own writer, which never writes invalid UTF-8, so the encoding is
+// not checked again here (that check would double the cost of serving a large model).
+bool is_home_model(std::string_view text) {
   rapidjson::Reader reader;
-  rapidjson::BaseReaderHandler<> ignore;
+  ModelShape shape;
   rapidjson::MemoryStream ms(text.data(), text.size());
   rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> in(ms);
-  return !reader.Parse<rapidjson::kParseIterativeFlag>(in, ignore).IsError();
+  if (reader.Parse<rapidjson::kParseIterativeFlag>(in, shape).IsError()) return false;
+  return shape.object && shape.ok && shape.heroes && shape.shelves;
 }
 
 int setting_or(std::string_view name, int fallback) {
@@ -51,7 +82,7 @@ std::optional<MappedFile> read_stored(const std::string& path, HomeStatus& statu
   if (!age) return std::nullopt;
   status.age = *age;
   auto file = MappedFile::open(path);
-  if (!file || !is_json(file->view())) return std::nullopt;
+  if (!file || !is_home_model(file->view())) return std::nullopt;
   status.found = true;
   return file;
 }

@@ -17,7 +17,7 @@ using quor::test::Setting;
 
 namespace {
 
-constexpr const char* STORED = R"({"ok":true,"stored":1})";
+constexpr const char* STORED = R"({"ok":true,"heroes":[],"shelves":[],"stored":1})";
 
 }  // namespace
 
@@ -79,6 +79,19 @@ TEST_F(HomeModelFile, NonPositiveTtlMeans600Seconds) {
   const HomeModelText got = home_model_text(0, 0);
   EXPECT_EQ(got.text(), STORED);
   EXPECT_TRUE(got.status.stale);
+}
+
+// A kept file that is JSON but not a home model (a {"ok":true}) is rebuilt, never served
+// as a page without shelves.
+TEST_F(HomeModelFile, AFileOfTheWrongShapeIsRebuilt) {
+  for (const char* kept : {R"({"ok":true})", R"({"ok":false,"heroes":[],"shelves":[]})", R"([1])",
+                           R"({"ok":true,"heroes":{},"shelves":[]})"}) {
+    store(kept, 5);
+    const HomeModel got = home_model(0, 0);
+    ASSERT_TRUE(got.doc) << kept;
+    EXPECT_FALSE(got.status.found) << kept;
+    EXPECT_TRUE(got.doc->root()["generated"].IsString()) << kept;
+  }
 }
 
 TEST_F(HomeModelFile, AFileThatDoesNotParseIsRebuilt) {

@@ -20,8 +20,12 @@ std::optional<std::string> homepage_raw(int profile, std::string& message) {
   const std::string path = home_raw_path(profile);
   int ttl = quor_config_int("QUOR_HOME_RAW_TTL", HOME_RAW_TTL_DEFAULT);
   if (ttl < 1) ttl = HOME_RAW_TTL_DEFAULT;
-  if (auto cached = quor_cache_read(path, ttl)) return cached;
+  if (auto cached = quor_cache_read(path, ttl); cached && quor_shape_ok(*cached, QuorShape::object)) return cached;
   QuorHttpReply reply = quor_upstream(homepage_upstream_path(profile));
+  if (reply.ok() && !quor_shape_ok(*reply.body, QuorShape::object)) {
+    message = "dpimdb GetHomePage failed (not a home page)";
+    return std::nullopt;
+  }
   if (!reply.ok()) {
     message = "dpimdb GetHomePage failed (" + quor_http_failure(reply) + ")";
     return std::nullopt;

@@ -89,7 +89,8 @@ QuorCacheReply pp_fetch_detail(std::string_view id) {
                                          .key = path,
                                          .limit_setting = "QUOR_PEOPLE_TTL",
                                          .limit_default = PEOPLE_TTL_DEFAULT,
-                                         .prefix = "people"});
+                                         .prefix = "people",
+                                         .shape = QuorShape::object});
 }
 
 std::vector<std::string> filmography(const json::Value& record) {

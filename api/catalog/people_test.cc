@@ -105,6 +105,16 @@ TEST(PeopleModel, PagesTheFilmographyAndReadsTheRecord) {
             R"("pageSize":24,"pages":1,"pageFrom":0,"pageTo":0})");
 }
 
+// A popularity strtod reads as not finite still gives a model that can be written.
+TEST(PeopleModel, NonFinitePopularityIsWrittenAsNull) {
+  for (const char* text : {"nan", "inf", "-inf", "1e999"}) {
+    const json::Doc record = parse(std::string(R"({"name":"Ann","popularity":")") + text + "\"}");
+    const auto written = json::write(pp_model(record.root(), nullptr, 1, nullptr).root());
+    ASSERT_TRUE(written) << text;
+    EXPECT_NE(written->find("\"popularity\":null"), std::string::npos) << text;
+  }
+}
+
 TEST(PeopleModel, KeepsAtMost400FilmsAnd8Stills) {
   std::string pictures = "[";
   for (int i = 0; i < 10; ++i) pictures += (i ? ",{\"url\":\"https://i/" : "{\"url\":\"https://i/") + std::to_string(i) + "\"}";

@@ -8,6 +8,7 @@
 #include "api/core/cache.h"
 #include "api/core/config.h"
 #include "api/core/files.h"
+#include "api/core/request.h"
 #include "api/core/text.h"
 #include "api/core/two_names.h"
 
@@ -123,7 +124,7 @@ json::Doc pl_model_from_page(const json::Value& page, int profile) {
 
 PlaylistsModel pl_model() {
   PlaylistsModel out;
-  const int profile = quor_config_int("QUOR_PROFILE_ID", 0);
+  const int profile = quor_request_profile();
   const std::string path = pl_model_path(profile);
   int ttl = quor_config_int("QUOR_BROWSE_TTL", BROWSE_TTL_DEFAULT);
   if (ttl < 1) ttl = BROWSE_TTL_DEFAULT;

@@ -8,6 +8,7 @@
 #include "api/catalog/playlists_row.h"
 #include "api/catalog/playlists_sort.h"
 #include "api/core/config.h"
+#include "api/core/request.h"
 
 namespace quor::api {
 
@@ -57,7 +58,7 @@ void add_page(json::Value& root, json::Doc& doc, const std::vector<std::string>&
 
 BrowseAnswer row_answer(const BrowseRequest& request) {
   std::string message;
-  const auto raw = homepage_raw(quor_config_int("QUOR_PROFILE_ID", 0), message);
+  const auto raw = homepage_raw(quor_request_profile(), message);
   if (!raw) return answer_error(502, "upstream", message);
   const auto page = json::Doc::parse(*raw);
   if (!page) return answer_error(502, "upstream", "home page is not valid JSON");
@@ -80,7 +81,7 @@ BrowseAnswer row_answer(const BrowseRequest& request) {
 }  // namespace
 
 std::string pl_answer_key(const BrowseRequest& r) {
-  return std::to_string(quor_config_int("QUOR_PROFILE_ID", 0)) + "|" + std::to_string(pl_page_size()) + "|" +
+  return std::to_string(quor_request_profile()) + "|" + std::to_string(pl_page_size()) + "|" +
          std::to_string(r.page) + "|" + r.row + "|" + r.kind + "|" + (r.list ? "=" + *r.list : std::string("-"));
 }
 

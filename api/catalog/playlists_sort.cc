@@ -89,10 +89,14 @@ SortedIds pl_sorted(const json::Value* playlist, std::string_view variant) {
   // A slow sort service falls back to the stored order: the cards of the page, fetched
   // after it, keep their share of the route's time.
   const QuorBudgetReserve cards(quor_fallback_reserve_ms());
-  const QuorHttpReply reply =
-      ids.size() > static_cast<std::size_t>(limit)
-          ? quor_http_post("/api/Sort/ByIMDb", json_array_text(stored), "application/json", timeout)
-          : quor_http_get("/api/Sort/ByIMDb?ids=" + std::string(ids), timeout);
+  // The ids ride in the address only while the whole address fits: a longer one would be
+  // cut by the client and lose its last ids.
+  const std::string get_path = "/api/Sort/ByIMDb?ids=" + std::string(ids);
+  const bool post = ids.size() > static_cast<std::size_t>(limit) ||
+                    join_url(quor_dpimdb_base(), get_path).size() >= QUOR_URL_MAX;
+  const QuorHttpReply reply = post
+                                  ? quor_http_post("/api/Sort/ByIMDb", json_array_text(stored), "application/json", timeout)
+                                  : quor_http_get(get_path, timeout);
   // A failing service may still answer an array (often "[]"): only a 200 counts.
   if (reply.ok()) out.ids = order_of(*reply.body, stored);
   if (!out.ids.empty()) {

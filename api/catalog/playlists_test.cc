@@ -1,5 +1,7 @@
 #include "api/catalog/playlists.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "api/catalog/homepage.h"
@@ -194,6 +196,23 @@ TEST_F(PlaylistsSort, ShortListsAreSentInTheQueryAndLongOnesAsAPostBody) {
   EXPECT_EQ(pl_at(sorted, 1), "tt10000001");
   EXPECT_EQ(pl_at(sorted, 2), "tt10000003");
   EXPECT_EQ(pl_at(sorted, 520), "");
+}
+
+// Between the address limit and the id-text limit the ids go as a POST too: every id
+// arrives, none is cut off the end of the address.
+TEST_F(PlaylistsSort, IdsThatWouldNotFitTheAddressGoAsAPostAndEveryOneArrives) {
+  for (const int count : {300, 400, 472}) {  // 400 ids make an address of some 4,440 bytes
+    up.reset();
+    up.on("/api/Sort/ByIMDb", {.body = R"(["tt10000002"])"});
+    const json::Doc list = playlist(ids_of(count));
+    pl_sorted(&list.root(), std::to_string(count));
+    const auto sent = up.requests();
+    ASSERT_EQ(sent.size(), 1u) << count;
+    const std::string arrived = sent[0].method == "GET" ? sent[0].query.substr(4) : sent[0].body;
+    const std::string last = "tt" + std::to_string(10000000 + count);
+    EXPECT_EQ(std::count(arrived.begin(), arrived.end(), ','), count - 1) << count << " " << sent[0].method;
+    EXPECT_TRUE(arrived.ends_with(sent[0].method == "GET" ? last : "\"" + last + "\"]")) << count;
+  }
 }
 
 TEST_F(PlaylistsSort, AFailingServiceThatAnswersAnArrayIsNeitherTrustedNorCached) {

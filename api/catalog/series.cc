@@ -67,11 +67,15 @@ json::Value season_object(json::Doc& doc, const SeasonRecord& s) {
   return out;
 }
 
+// The season asked for; else the first regular season (the specials, season 0, open only
+// when asked for or when they are all there is).
 const SeasonRecord* choose(const std::vector<SeasonRecord>& seasons, int requested) {
   if (seasons.empty()) return nullptr;
   if (requested >= 0)
     for (const SeasonRecord& s : seasons)
       if (s.number == requested) return &s;
+  for (const SeasonRecord& s : seasons)
+    if (s.number > 0) return &s;
   return &seasons.front();
 }
 

@@ -13,7 +13,7 @@ namespace quor::api {
 
 // The series model of `record`; arguments as det_model. `season` asks for a season by
 // number (0 is the specials); a negative number, or one the series does not have, gives
-// the lowest season.
+// the lowest regular season (above 0), else the lowest season.
 json::Doc det_tv_model(const json::Value* record, const json::Value* basics, std::optional<std::string_view> country,
                        const avail_sets* sets, int season);
 

@@ -36,7 +36,8 @@ TEST(SeriesModel, SeasonsSortedAndChosen) {
   const json::Doc first = series(SERIES, -1);
   // "two" reads as season 0 and sorts first; the two season-1 records keep their order.
   EXPECT_EQ(season_numbers(first.root()), "0 1 1 2 3 ");
-  EXPECT_EQ(member_text(first.root(), "season"), "0");
+  // The series opens on its first regular season; the specials stay in the list.
+  EXPECT_EQ(member_text(first.root(), "season"), "1");
   EXPECT_EQ(member_text(first.root(), "seasonCount"), "5");
 
   const struct {
@@ -46,7 +47,7 @@ TEST(SeriesModel, SeasonsSortedAndChosen) {
     const char* poster;
   } cases[] = {{2, "2", R"("Season 2")", R"("s2.jpg")"},
                {1, "1", R"("Season 1")", R"("s1a.jpg")"},
-               {9, "0", R"("Season 0")", R"("title.jpg")"},
+               {9, "1", R"("Season 1")", R"("s1a.jpg")"},
                {0, "0", R"("Season 0")", R"("title.jpg")"}};
   for (const auto& c : cases) {
     const json::Doc m = series(SERIES, c.requested);
@@ -61,6 +62,11 @@ TEST(SeriesModel, SeasonsSortedAndChosen) {
       << keys;
   EXPECT_EQ(keys.find(",poster,"), std::string::npos);
   EXPECT_EQ(member_text(two.root(), "seasonDescription"), R"("Two")");
+}
+
+TEST(SeriesModel, OnlySpecialsOpenOnTheSpecials) {
+  const json::Doc m = series(R"({"seasons":[{"season":0}]})", -1);
+  EXPECT_EQ(member_text(m.root(), "season"), "0");
 }
 
 TEST(SeriesModel, SeasonAndEpisodeObjects) {

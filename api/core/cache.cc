@@ -129,8 +129,24 @@ int quor_cache_write(const std::string& path, std::string_view data) {
   return 0;
 }
 
-bool quor_cache_store_reply(const std::string& path, const QuorHttpReply& reply) {
-  if (!reply.ok() || reply.body->empty() || !quor::json::valid(*reply.body)) return false;
+bool quor_shape_ok(std::string_view body, QuorShape shape) {
+  if (shape == QuorShape::any) return quor::json::valid(body);
+  const auto doc = quor::json::Doc::parse(body);
+  if (!doc) return false;
+  const quor::json::Value& root = doc->root();
+  switch (shape) {
+    case QuorShape::object: return root.IsObject();
+    case QuorShape::array: return root.IsArray();
+    case QuorShape::objects:
+      return root.IsObject() ||
+             (root.IsArray() && std::all_of(root.Begin(), root.End(), [](const auto& v) { return v.IsObject(); }));
+    case QuorShape::any: break;
+  }
+  return true;
+}
+
+bool quor_cache_store_reply(const std::string& path, const QuorHttpReply& reply, QuorShape shape) {
+  if (!reply.ok() || reply.body->empty() || !quor_shape_ok(*reply.body, shape)) return false;
   return quor_cache_write(path, *reply.body) == 0;
 }
 
@@ -161,13 +177,17 @@ QuorCacheReply quor_cache_fetch(const QuorCacheFetch& fetch) {
       quor_config_int(fetch.limit_setting.empty() ? "QUOR_CACHE_TTL" : fetch.limit_setting, fetch.limit_default);
 
   QuorCacheReply reply;
-  if (auto cached = quor_cache_read(file, limit)) {
+  if (auto cached = quor_cache_read(file, limit); cached && (fetch.shape == QuorShape::any || quor_shape_ok(*cached, fetch.shape))) {
     reply.status = 200;
     reply.body = std::move(cached);
     reply.from_cache = true;
     return reply;
   }
   static_cast<QuorHttpReply&>(reply) = quor_http_get(fetch.path, 0);
+  if (reply.ok() && fetch.shape != QuorShape::any && !quor_shape_ok(*reply.body, fetch.shape)) {
+    reply.status = 502;  // a reply the reader cannot use is the service's failure
+    return reply;
+  }
   if (fetch.store) quor_cache_store_reply(file, reply);  // a failed write only costs a later refetch
   return reply;
 }

@@ -37,10 +37,18 @@ std::optional<long long> quor_file_age(const std::string& path);
 // Fresh for a limit of `limit` seconds: limit > 0 and 0 <= age <= limit.
 bool quor_cache_fresh(std::optional<long long> age, int limit);
 
+// The outermost shape a reader needs of a JSON reply before it may be kept.
+// `objects`: one object, or an array whose items are all objects (a record or records).
+enum class QuorShape { any, object, array, objects };
+
+// Whether `body` is one whole JSON text of that shape.
+bool quor_shape_ok(std::string_view body, QuorShape shape);
+
 // Stores an upstream reply in the cache file `path` only when it is a 200 whose body is
-// one whole JSON text: an error page, a cut-off or garbled reply is never kept, so the
-// next request asks upstream again. True when the file was written.
-bool quor_cache_store_reply(const std::string& path, const QuorHttpReply& reply);
+// one whole JSON text of the shape its reader needs: an error page, a cut-off, garbled
+// or misshapen reply is never kept, so the next request asks upstream again. True when
+// the file was written.
+bool quor_cache_store_reply(const std::string& path, const QuorHttpReply& reply, QuorShape shape = QuorShape::any);
 
 // The whole file while it is fresh for `limit`, otherwise none.
 std::optional<std::string> quor_cache_read(const std::string& path, int limit);
@@ -58,6 +66,9 @@ struct QuorCacheFetch {
   // Whether a 200 reply with a body is written back. Callers that only want the reply
   // once (and never the cached copy) say false.
   bool store = true;
+  // The shape the reader needs: a reply of another shape is neither kept nor taken from
+  // the cache, and a fresh one comes back as status 502.
+  QuorShape shape = QuorShape::any;
 };
 
 struct QuorCacheReply : QuorHttpReply {

@@ -283,6 +283,33 @@ TEST_F(CacheFetch, OnlyStoredFetchesOfANonEmpty200AreWritten) {
   EXPECT_TRUE(names_in(dir()).empty());
 }
 
+// A reply of another shape than its reader needs is the service's failure: a 502, never
+// kept; a kept file of the wrong shape is not served either.
+TEST_F(CacheFetch, RepliesOfTheWrongShapeAre502AndNotKept) {
+  struct Case {
+    QuorShape shape;
+    std::string body;
+    bool fits;
+  } cases[] = {{QuorShape::object, "{}", true},           {QuorShape::object, "[1]", false},
+               {QuorShape::array, "[]", true},            {QuorShape::array, R"({"a":1})", false},
+               {QuorShape::objects, R"([{},{}])", true}, {QuorShape::objects, R"({"a":1})", true},
+               {QuorShape::objects, R"([{},1])", false},  {QuorShape::objects, "\"x\"", false}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(reply_file);
+    up.reset();
+    up.on("/api/x", {.body = c.body});
+    const QuorCacheReply r = quor_cache_fetch({.path = "/api/x?id=1", .limit_default = 60, .shape = c.shape});
+    EXPECT_EQ(r.status, c.fits ? 200 : 502) << c.body;
+    EXPECT_EQ(std::filesystem::exists(reply_file), c.fits) << c.body;
+    EXPECT_EQ(quor_shape_ok(c.body, c.shape), c.fits) << c.body;
+  }
+  put(reply_file, "[1]");
+  up.on("/api/x", {.body = "{}"});
+  const QuorCacheReply r = quor_cache_fetch({.path = "/api/x?id=1", .limit_default = 60, .shape = QuorShape::object});
+  EXPECT_FALSE(r.from_cache);
+  EXPECT_EQ(r.body, "{}");
+}
+
 // A 200 that is not one whole JSON text (an HTML error page, a reply cut short, bad
 // UTF-8) is handed back but never stored: the next fetch asks upstream again.
 TEST_F(CacheFetch, RepliesThatAreNotJsonAreNotStored) {

@@ -8,6 +8,7 @@
 
 #include "api/core/config.h"
 #include "api/core/files.h"
+#include "api/core/response.h"
 #include "common/env.h"
 #include "common/fd_io.h"
 #include "common/request_query.h"
@@ -15,6 +16,22 @@
 namespace quor::api {
 
 std::optional<std::string> dvq_get(std::string_view name) { return request_query_param(name); }
+
+std::optional<int> quor_profile_from(std::optional<std::string_view> query_value, int configured) {
+  if (!query_value || query_value->empty()) return configured >= 0 && configured <= QUOR_PROFILE_MAX ? configured : 0;
+  const std::string_view text = *query_value;
+  if (text.size() > 2 || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  const int n = std::atoi(std::string(text).c_str());
+  if (n > QUOR_PROFILE_MAX) return std::nullopt;
+  return n;
+}
+
+int quor_request_profile() {
+  const auto given = dvq_get("profile");
+  const auto profile = quor_profile_from(given, quor_config_int("QUOR_PROFILE_ID", 0));
+  if (!profile) quor_json_err(400, "bad_request", QUOR_PROFILE_REFUSAL);
+  return *profile;
+}
 
 std::string quor_query(std::string_view name, std::size_t size) {
   if (size == 0) return {};

@@ -21,10 +21,19 @@ std::string out_begin(int status) {
   return head;
 }
 
+bool quor_reports_failure(std::string_view body) { return body.starts_with(R"({"ok":false)"); }
+
+int quor_answer_status(int status, std::string_view body) {
+  if ((status == 0 || status == 200) && quor_reports_failure(body)) return 500;
+  return status;
+}
+
 std::string quor_json_response(int status, const json::Value* value) {
   std::optional<std::string> body;
   if (value) body = json::write(*value);
-  return out_begin(status) + (body ? *body : std::string(QUOR_SERIALISE_FAILED));
+  // A document that cannot be written is a failure of this route, whatever it meant to say.
+  if (!body) return out_begin(500) + std::string(QUOR_SERIALISE_FAILED);
+  return out_begin(quor_answer_status(status, *body)) + *body;
 }
 
 std::string quor_json_err_response(int status, std::optional<std::string_view> code,
@@ -55,7 +64,7 @@ void quor_json_ok(const json::Doc& doc) { quor_out_json(200, &doc); }
 
 void quor_json_ok_validated(const json::Doc& doc, std::string_view tag_prefix, long long max_age) {
   const auto body = json::write(doc.root());
-  if (!body) quor_out_json(200, nullptr);
+  if (!body || quor_reports_failure(*body)) quor_out_json(500, body ? &doc : nullptr);
   const std::string etag = quor_etag(tag_prefix, *body);
   std::string head = "Content-Type: application/json; charset=utf-8\r\nCache-Control: private, max-age=" +
                      std::to_string(max_age) + "\r\nETag: " + etag + "\r\n\r\n";

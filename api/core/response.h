@@ -14,9 +14,17 @@ namespace quor::api {
 inline constexpr std::string_view QUOR_SERIALISE_FAILED =
     "{\"ok\":false,\"error\":\"internal\",\"message\":\"serialise failed\"}";
 
+// Whether a JSON answer body is the error envelope ({"ok":false,...}).
+bool quor_reports_failure(std::string_view body);
+// The status to send with `body`: a success status never goes out with the error
+// envelope (500 instead), so no answer reports a failure as success.
+int quor_answer_status(int status, std::string_view body);
+
 // The response head: "Status:" (left out for 0 and 200), content type, no-store.
 std::string out_begin(int status);
-// Head and body for a JSON value (null: the fallback text), as the writers send them.
+// Head and body for a JSON value, as the writers send them; a missing value or one that
+// cannot be written gives 500 with the fallback text, as does the error envelope sent
+// as 200.
 std::string quor_json_response(int status, const quor::json::Value* value);
 // The error envelope {"ok":false,"error":code,"message":message} as a full response.
 std::string quor_json_err_response(int status, std::optional<std::string_view> code,

@@ -19,11 +19,24 @@ TEST(Response, ErrorEnvelope) {
             "Status: 502\r\n" + out_begin(200) + R"({"ok":false,"error":"error","message":"up\/stream \"down\""})");
 }
 
-TEST(Response, UnserialisableDocumentGetsTheFallbackWithTheAskedStatus) {
+TEST(Response, UnserialisableDocumentIs500WithTheFallbackNever200) {
   json::Doc doc;
   json::add(doc.set_object(), "t", std::string_view("bad\xC0"), doc.alloc());
-  EXPECT_EQ(quor_json_response(201, &doc.root()), "Status: 201\r\n" + out_begin(200) + std::string(QUOR_SERIALISE_FAILED));
-  EXPECT_EQ(quor_json_response(200, nullptr), out_begin(200) + std::string(QUOR_SERIALISE_FAILED));
+  const std::string failed = "Status: 500\r\n" + out_begin(200) + std::string(QUOR_SERIALISE_FAILED);
+  for (int status : {200, 201, 404}) EXPECT_EQ(quor_json_response(status, &doc.root()), failed) << status;
+  EXPECT_EQ(quor_json_response(200, nullptr), failed);
+}
+
+TEST(Response, TheErrorEnvelopeNeverGoesOutAsSuccess) {
+  json::Doc doc;
+  auto& root = doc.set_object();
+  root.AddMember("ok", false, doc.alloc());
+  json::add(root, "error", "internal", doc.alloc());
+  EXPECT_EQ(quor_json_response(200, &root), "Status: 500\r\n" + out_begin(200) + R"({"ok":false,"error":"internal"})");
+  EXPECT_EQ(quor_json_response(404, &root), "Status: 404\r\n" + out_begin(200) + R"({"ok":false,"error":"internal"})");
+  EXPECT_EQ(quor_answer_status(0, R"({"ok":false})"), 500);
+  EXPECT_EQ(quor_answer_status(200, R"({"ok":true})"), 200);
+  EXPECT_EQ(quor_answer_status(502, R"({"ok":false})"), 502);
 }
 
 TEST(Response, WritersEndTheProcessWithExitZero) {

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "common/utf8.h"
+
 namespace quor::api {
 
 std::string quor_iso_now() {
@@ -27,7 +29,7 @@ bool join_item(std::string& line, std::string_view item, std::size_t size) {
     line += ", ";
   }
   if (line.size() + item.size() > room) {
-    line.append(item.substr(0, room - line.size()));
+    line.append(utf8_cut(item, room - line.size()));
     return false;
   }
   line += item;

@@ -49,6 +49,12 @@ TEST(Text, CsvWalk) {
   std::optional<std::string_view> cut = std::string_view("abcdef,g");
   EXPECT_EQ(quor_csv_next(cut, 3), "ab");
   EXPECT_EQ(cut, "g");
+
+  // A long name is cut between characters, so the model it goes into stays writable.
+  std::optional<std::string_view> names = std::string_view("\xC3\xA9\xC3\xA9\xC3\xA9,b");
+  EXPECT_EQ(quor_csv_next(names, 5), "\xC3\xA9\xC3\xA9");
+  std::optional<std::string_view> wide = std::string_view("ab\xF0\x9F\x8E\xAC");
+  EXPECT_EQ(quor_csv_next(wide, 5), "ab");
 }
 
 TEST(Text, GenresFromArrayElseList) {
@@ -60,6 +66,8 @@ TEST(Text, GenresFromArrayElseList) {
   EXPECT_EQ(quor_genres_text(nullptr, std::nullopt, 128), "");
   EXPECT_EQ(quor_genres_text(&r["two"], std::nullopt, 10), "Crime, Th") << "an item that does not fit ends the line";
   EXPECT_EQ(quor_genres_text(&r["two"], std::nullopt, 0), "");
+  auto accents = json::Doc::parse(R"(["Crime","\u00e9\u00e9\u00e9"])");
+  EXPECT_EQ(quor_genres_text(&accents->root(), std::nullopt, 12), "Crime, \xC3\xA9\xC3\xA9");
 }
 
 TEST(Text, IsoTimeAndUptime) {

@@ -10,6 +10,7 @@
 
 #include "api/core/config.h"
 #include "api/core/curl_loader.h"
+#include "common/utf8.h"
 
 namespace quor::api {
 
@@ -175,6 +176,9 @@ QuorHttpReply http_req(std::string_view method, std::string_view url, std::optio
   curl->easy_getinfo(h.get(), CURLINFO_RESPONSE_CODE, &code);
   if (code <= 0) return reply;
   reply.status = static_cast<int>(code);
+  // Services send text that is not UTF-8 now and then; it is read with U+FFFD in its place,
+  // so the reply parses and what is built from it can be written out again.
+  if (!utf8_valid(sink.body)) sink.body = utf8_repaired(sink.body);
   reply.body = std::move(sink.body);
   return reply;
 }

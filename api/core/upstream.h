@@ -1,7 +1,8 @@
 // The HTTP client of the API routes: one synchronous request to an upstream service that
 // hands back the whole reply body and its status. No retries, no redirects, no
 // compression, no connection reuse: every call opens and closes its own handle, so calls
-// from several threads at once are safe.
+// from several threads at once are safe. A body that is not UTF-8 comes back with U+FFFD
+// in place of each ill-formed part.
 //
 // Requests carry the user agent "dravel-quor-api/1.0.0" and "Accept: application/json";
 // a request with a body also carries its Content-Type (default "application/json").

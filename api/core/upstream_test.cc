@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/json.h"
 #include "tests/support/route_server.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/upstream_server.h"
@@ -79,6 +80,16 @@ TEST_F(Upstream, GetSendsTheAgentAndAcceptHeadersOnly) {
   EXPECT_EQ(sent.header("Accept"), "application/json");
   EXPECT_FALSE(sent.has_header("Content-Type"));
   EXPECT_FALSE(sent.has_header("Accept-Encoding"));
+}
+
+// Text that is not UTF-8 is read with U+FFFD in its place, so the reply parses.
+TEST_F(Upstream, BytesThatAreNotUtf8AreReadAsReplacementCharacters) {
+  up.on("/api/AAA/GetMovieDetails", {.body = "{\"title\":\"Caf\xC3\xA9 \xFF\xC3\"}"});
+  const QuorHttpReply r = quor_upstream("/api/AAA/GetMovieDetails?ids=tt1");
+  EXPECT_EQ(r.body, "{\"title\":\"Caf\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD\"}");
+  const auto doc = quor::json::Doc::parse(*r.body);
+  ASSERT_TRUE(doc);
+  EXPECT_TRUE(quor::json::write(doc->root()));
 }
 
 TEST_F(Upstream, BodyGoesOutWithItsContentTypeAndWithoutExpect) {

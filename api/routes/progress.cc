@@ -1,6 +1,7 @@
 // POST /progress?id=tt..&s=S&e=E&position=SEC&duration=SEC&size=BYTES&profile=P: a
 // player's position. Reported as the playback session, else written as position keys.
-// Numbers must be finite with 0 <= position <= duration <= one week; else 400.
+// Numbers must be finite with 0 <= position <= duration <= one week, and s and e come
+// together (an episode) or not at all (a movie); else 400.
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
 #include "api/user/progress.h"
@@ -17,6 +18,8 @@ int main() {
   place.user = u_require_user();
   place.profile = u_profile();
   place.imdb = u_require_title();
+  const auto given = [](const char* name) { return !dvq_get(name).value_or("").empty(); };
+  if (given("s") != given("e")) quor_json_err(400, "bad_request", "s and e must be given together");
   place.season = static_cast<int>(u_require_count("s", 100000, 0));
   place.episode = static_cast<int>(u_require_count("e", 100000, 0));
   place.size = u_require_count("size", INT64_MAX, 0);

@@ -8,6 +8,7 @@
 #include "common/json.h"
 #include "api/core/upstream.h"
 #include "api/user/util.h"
+#include "common/utf8.h"
 
 namespace quor::api {
 
@@ -17,29 +18,21 @@ using quor::json::Value;
 
 // At most width - 1 bytes, never ending inside a UTF-8 sequence (a cut sequence would make
 // the account's JSON answer unwritable).
-std::string cut(std::string_view text, std::size_t width) {
-  if (text.size() < width) return std::string(text);
-  std::size_t end = width - 1;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return std::string(text.substr(0, end));
-}
+std::string cut(std::string_view text, std::size_t width) { return std::string(utf8_cut(text, width - 1)); }
 
 UaLoad failure(int code, std::string message) { return UaLoad{code, std::move(message), false}; }
 
-// The reply for `user_id`: the cache file while fresh, else the service.
+// The reply for `user_id`: the cache file while fresh, else the service. Only an account
+// object is kept; any other reply is the service's failure.
 QuorCacheReply fetch(const std::string& user_id) {
-  const std::string path = u_cache_path("user", user_id);
-  QuorCacheReply reply;
-  if (auto cached = quor_cache_read(path, quor_config_int("QUOR_USER_TTL", 60))) {
-    reply.status = 200;
-    reply.body = std::move(cached);
-    reply.from_cache = true;
-    return reply;
-  }
   // The id comes from an identity file; encoded, it cannot add parameters to the request.
-  static_cast<QuorHttpReply&>(reply) = quor_http_get("/api/AAA/GetUserInfos?userId=" + u_url_quote(user_id), 0);
-  quor_cache_store_reply(path, reply);
-  return reply;
+  const std::string path = "/api/AAA/GetUserInfos?userId=" + u_url_quote(user_id);
+  return quor_cache_fetch(QuorCacheFetch{.path = path,
+                                         .key = user_id,
+                                         .limit_setting = "QUOR_USER_TTL",
+                                         .limit_default = 60,
+                                         .prefix = "user",
+                                         .shape = QuorShape::object});
 }
 
 void read_memberships(const Value* list, ua_account& account) {

@@ -98,6 +98,18 @@ TEST_F(AccountLoad, FetchesOnceThenServesTheCacheFile) {
   EXPECT_EQ(up.count("/api/AAA/GetUserInfos"), 1u);
 }
 
+// A reply that is not an account is never kept: the next load asks again and gets it.
+TEST_F(AccountLoad, AReplyThatIsNoAccountIsNotKept) {
+  up.on("/api/AAA/GetUserInfos", {.body = "[1]"}, 1);
+  up.on("/api/AAA/GetUserInfos", {.body = R"({"email":"owner@example.com"})"});
+  ua_account a;
+  EXPECT_FALSE(ua_load_for("u-4", a).ok());
+  const UaLoad second = ua_load_for("u-4", a);
+  ASSERT_TRUE(second.ok()) << second.message;
+  EXPECT_FALSE(second.from_cache);
+  EXPECT_EQ(a.email, "owner@example.com");
+}
+
 TEST_F(AccountLoad, TheUserIdIsEncodedInTheQuery) {
   up.on("/api/AAA/GetUserInfos", {.body = "{}"});
   ua_account a;
@@ -118,7 +130,7 @@ TEST_F(AccountLoad, FailuresGiveTheirCodeAndMessageAndAreNotCached) {
       {400, "{}", -3, "dpimdb answered http 400 for this account"},
       {500, "{}", -2, "dpimdb answered http 500 for this account"},
       {200, "<html>", -2, "dpimdb reply is not JSON"},
-      {200, "[1]", -2, "dpimdb reply is not an account"},
+      {200, "[1]", -2, "dpimdb answered http 502 for this account"},
   };
   for (const Case& c : cases) {
     quor::test::empty_test_cache_dir();

@@ -8,6 +8,7 @@
 #include "api/user/store.h"
 #include "api/user/user_cards.h"
 #include "api/user/util.h"
+#include "common/utf8.h"
 
 namespace quor::api {
 
@@ -29,7 +30,7 @@ std::vector<std::string_view> split_key(std::string_view key, std::size_t most) 
   return parts;
 }
 
-std::string_view cut(std::string_view text, std::size_t width) { return text.substr(0, width - 1); }
+std::string_view cut(std::string_view text, std::size_t width) { return utf8_cut(text, width - 1); }
 
 bool same_place(const uc_entry& a, const uc_entry& b) {
   return a.imdb == b.imdb && a.season == b.season && a.episode == b.episode;
@@ -78,7 +79,6 @@ void uc_read(const Value& records, std::string_view user, int profile, uc_table&
   if (!records.IsArray()) return;
   const std::string profile_text = std::to_string(profile);
   for (const Value& record : records.GetArray()) {
-    if (table.size() >= UC_TABLE_MAX) break;
     if (!record.IsObject()) continue;
     const auto parts = split_key(cut(u_jstr(&record, "key", "Key"), 512), 10);
     if (parts.size() < 8) continue;
@@ -95,6 +95,11 @@ void uc_read(const Value& records, std::string_view user, int profile, uc_table&
     if (!(e.fraction > kFractionMin && e.fraction < kFractionMax)) continue;
     e.updated = std::string(cut(u_jstr(&record, "recordUpdated", "RecordUpdated"), 40));
     table.push_back(std::move(e));
+  }
+  // The store lists in its own order; what is kept is the newest, whatever came first.
+  if (table.size() > UC_TABLE_MAX) {
+    std::stable_sort(table.begin(), table.end(), [](const uc_entry& a, const uc_entry& b) { return a.updated > b.updated; });
+    table.resize(UC_TABLE_MAX);
   }
 }
 

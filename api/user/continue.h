@@ -26,7 +26,8 @@ struct uc_entry {
   std::string updated;  // "recordUpdated", at most 39 bytes
 };
 
-// At most UC_TABLE_MAX entries, in the store's order.
+// At most UC_TABLE_MAX entries: the most recently updated ones, in the store's order
+// while they fit.
 using uc_table = std::vector<uc_entry>;
 
 // The listing prefix "SMF_Position_<user>_<profile>_"; none for a user id that cannot

@@ -1,5 +1,7 @@
 #include "api/user/continue.h"
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "api/user/user_test.h"
@@ -63,6 +65,20 @@ TEST(ContinueRead, TheTableHoldsTwoHundredRecords) {
   for (int i = 0; i < 250; ++i)
     body += std::string(i ? "," : "") + R"({"key":")" + key("tt" + std::to_string(i + 1), 60000) + R"(","value":0.5})";
   EXPECT_EQ(read(body + "]").size(), 200u);
+}
+
+// The store lists oldest first here: the newest 200 stay, not the first 200 listed.
+TEST(ContinueRead, TheNewestRecordsStayWhenThereAreMore) {
+  std::string body = "[";
+  for (int i = 0; i < 250; ++i) {
+    char updated[32];
+    std::snprintf(updated, sizeof updated, "2025-01-01T00:%02d:%02dZ", i / 60, i % 60);
+    body += std::string(i ? "," : "") + R"({"key":")" + key("tt" + std::to_string(i + 1), 60000) +
+            R"(","value":0.5,"recordUpdated":")" + updated + "\"}";
+  }
+  const uc_table t = read(body + "]");
+  ASSERT_EQ(t.size(), 200u);
+  for (const uc_entry& e : t) EXPECT_GT(std::stoi(e.imdb.substr(2)), 50) << e.imdb;
 }
 
 class Continue : public UserTest {

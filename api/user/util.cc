@@ -73,18 +73,11 @@ std::int64_t u_binary_now() { return u_binary_time(static_cast<std::int64_t>(std
 
 bool u_imdb_ok(std::string_view text) { return quor_is_imdb_id(text); }
 
-int u_profile_from(std::string_view query_value, int configured) {
-  if (!query_value.empty()) {
-    const std::string text(query_value);
-    errno = 0;
-    char* end = nullptr;
-    const long long n = std::strtoll(text.c_str(), &end, 10);
-    if (end != text.c_str() && errno == 0 && n >= 0 && n <= U_PROFILE_MAX) return static_cast<int>(n);
-  }
-  return configured >= 0 && configured <= U_PROFILE_MAX ? configured : 0;
+std::optional<int> u_profile_from(std::string_view query_value, int configured) {
+  return quor_profile_from(query_value, configured);
 }
 
-int u_profile() { return u_profile_from(quor_query("profile", 16), quor_config_int("QUOR_PROFILE_ID", 0)); }
+int u_profile() { return quor_request_profile(); }
 
 std::string_view u_method() {
   const char* method = std::getenv("REQUEST_METHOD");

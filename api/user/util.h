@@ -5,16 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "api/core/request.h"
 #include "common/json.h"
 #include "common/sbuf.h"
 
 namespace quor::api {
 
 // Profiles are numbered 0-64.
-inline constexpr int U_PROFILE_MAX = 64;
+inline constexpr int U_PROFILE_MAX = QUOR_PROFILE_MAX;
 
 // Member readers. `obj` may be null; an empty name is not looked up. When a member called
 // `name` exists (a JSON null counts as absent), its value alone decides the result, even
@@ -39,11 +41,13 @@ std::int64_t u_binary_now();
 std::int64_t u_binary_time(std::int64_t unix_seconds);
 bool u_imdb_ok(std::string_view text);
 
-// The profile number of this request: the "profile" parameter when it is 0-64, else
-// QUOR_PROFILE_ID when that is 0-64, else 0.
+// The profile number of this request: the "profile" parameter when it is a whole number
+// 0-64; without one, QUOR_PROFILE_ID when that is 0-64, else 0. Any other "profile" is
+// answered 400 (quor_request_profile).
 int u_profile();
-// The same rule over given texts, for callers and tests that have them at hand.
-int u_profile_from(std::string_view query_value, int configured);
+// The same rule over given texts, for callers and tests that have them at hand; none for a
+// "profile" that is not a whole number 0-64.
+std::optional<int> u_profile_from(std::string_view query_value, int configured);
 
 // The request's method (REQUEST_METHOD), "GET" when unset.
 std::string_view u_method();

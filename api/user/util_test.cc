@@ -45,14 +45,17 @@ TEST(UserUrlQuote, KeepsUnreservedAndEncodesEveryOtherByte) {
   EXPECT_EQ(sb.view(), "x%20y");
 }
 
-TEST(UserProfile, QueryInRangeElseConfiguredElseZero) {
+// A profile that is given must be a whole number 0-64: anything else is refused, never
+// read as another profile.
+TEST(UserProfile, QueryInRangeElseRefusedWithoutOneConfiguredElseZero) {
   struct Case {
     std::string_view query;
     int configured;
-    int want;
+    std::optional<int> want;
   } cases[] = {
-      {"64", 0, 64}, {"0", 5, 0}, {"65", 5, 5}, {"-1", 5, 5}, {"abc", 5, 5}, {"", 9, 9},
-      {"12x", 5, 12}, {"", 70, 0}, {"", -1, 0}, {"99999999999999999999", 3, 3},
+      {"64", 0, 64}, {"0", 5, 0}, {"07", 5, 7}, {"65", 5, std::nullopt}, {"-1", 5, std::nullopt},
+      {"1_2", 5, std::nullopt}, {"abc", 5, std::nullopt}, {"12x", 5, std::nullopt}, {"+1", 5, std::nullopt},
+      {"", 9, 9}, {"", 70, 0}, {"", -1, 0}, {"99999999999999999999", 3, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(u_profile_from(c.query, c.configured), c.want) << c.query << " " << c.configured;
 }

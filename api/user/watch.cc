@@ -92,7 +92,8 @@ uw_title_basics uw_basics(std::string_view imdb) {
                                                  .key = imdb,
                                                  .limit_setting = "QUOR_BASICS_TTL",
                                                  .limit_default = 21600,
-                                                 .prefix = "wbasics"});
+                                                 .prefix = "wbasics",
+                                                 .shape = QuorShape::objects});
   if (!reply.ok()) return out;
   const auto doc = quor::json::Doc::parse(*reply.body);
   if (!doc) return out;

@@ -8,12 +8,13 @@
 #include "api/user/util.h"
 #include "api/user/watch.h"
 #include "common/text_codec.h"
+#include "common/utf8.h"
 
 namespace quor::api {
 
 namespace {
 
-std::string cut(std::string_view text, std::size_t max) { return std::string(text.substr(0, max)); }
+std::string cut(std::string_view text, std::size_t max) { return std::string(utf8_cut(text, max)); }
 
 // "%XX" becomes its byte, everything else ("+" included) is copied; "%00" stays as it is so
 // that no NUL enters a path.

@@ -43,6 +43,18 @@ TEST(WatchPick, QualityTiersThenDurationThenSize) {
   EXPECT_EQ(pick(none), -1);
 }
 
+// Long names are cut on a character boundary, so the watch model stays writable.
+TEST(WatchFiles, LongNamesAreCutBetweenCharacters) {
+  std::string name;
+  for (int i = 0; i < 300; ++i) name += "\xC3\xA9";
+  uw_files files;
+  ASSERT_TRUE(files_parse("[" + file_json(name, 720, 60, 1) + "]", files, kMarker).ok());
+  EXPECT_EQ(files.files[0].name.size(), 510u);
+  quor::json::Doc doc;
+  quor::json::add(doc.set_object(), "name", files.files[0].name, doc.alloc());
+  EXPECT_TRUE(quor::json::write(doc.root()));
+}
+
 TEST(WatchFiles, ShapesMarkersAndLimits) {
   uw_files files;
   EXPECT_EQ(files_parse("nope", files, kMarker).code, -1);

@@ -6,6 +6,7 @@
 #include "api/user/store.h"
 #include "api/user/user_cards.h"
 #include "api/user/util.h"
+#include "common/utf8.h"
 
 namespace quor::api {
 
@@ -13,7 +14,7 @@ namespace {
 
 using quor::json::Value;
 
-std::string cut(std::string_view text, std::size_t width) { return std::string(text.substr(0, width - 1)); }
+std::string cut(std::string_view text, std::size_t width) { return std::string(utf8_cut(text, width - 1)); }
 
 // Tick counts of equal length compare as text; a shorter one is older.
 bool newer(const uw_watchlist_item& a, const uw_watchlist_item& b) {

@@ -130,11 +130,29 @@ TEST_F(AccountRoutes, ProgressRefusesBadNumbers) {
       "id=tt7100001&position=1&duration=604801", "id=tt7100001&position=1&duration=0",
       "id=tt7100001&position=1",                 "id=tt7100001&position=1e999&duration=2",
       "id=nope&position=1&duration=2",           "id=tt7100001&position=1&duration=2&s=-1",
-      "id=tt7100001&position=1&duration=2&size=x",
+      "id=tt7100001&position=1&duration=2&size=x", "id=tt7100001&position=1&duration=2&s=1",
+      "id=tt7100001&position=1&duration=2&e=3",
   };
   for (const char* query : bad) EXPECT_EQ(call("POST", std::string("/progress?profile=3&") + query).status, 400) << query;
   EXPECT_EQ(call("GET", "/progress?id=tt7100001&position=1&duration=2").status, 405);
   EXPECT_TRUE(ids("/continue?profile=3").empty());
+}
+
+// A profile that is not a whole number 0-64 is refused with a clear message, never read
+// as another profile.
+TEST_F(AccountRoutes, EveryRouteRefusesABadProfile) {
+  const auto zero = ids("/watchlist?profile=0"), one = ids("/watchlist?profile=1");
+  for (const char* profile : {"65", "-1", "1_2", "x", "1.5"}) {
+    for (const auto& [method, target] : std::vector<std::pair<std::string, std::string>>{
+             {"GET", "/account"}, {"GET", "/continue"}, {"GET", "/watchlist"}, {"GET", "/home?cap=12"},
+             {"POST", "/watchlist?id=tt7100001"}, {"POST", "/progress?id=tt7100001&position=1&duration=2"}}) {
+      const HttpResult r = call(method, target + (target.find('?') == std::string::npos ? "?" : "&") + "profile=" + profile);
+      EXPECT_EQ(r.status, 400) << method << " " << target << " profile=" << profile;
+      EXPECT_NE(r.body.find("profile must be a whole number from 0 to 64"), std::string::npos) << r.body;
+    }
+  }
+  EXPECT_EQ(ids("/watchlist?profile=0"), zero) << "nothing was added to another profile";
+  EXPECT_EQ(ids("/watchlist?profile=1"), one);
 }
 
 TEST_F(AccountRoutes, WatchlistPerProfileNewestFirst) {

@@ -282,7 +282,7 @@ std::vector<pid_t> home_route_processes(const std::string& cache_dir) {
 bool refresh_waiting_on_the_upstream(HomeFaults& t, const std::string& refresh_seconds) {
   t.up.on(PAGE, {.body = "{}", .delay = std::chrono::seconds(20)});
   t.start({"QUOR_ROUTE_BUDGET=30", "QUOR_HOME_REFRESH_SECONDS=" + refresh_seconds});
-  std::ofstream(t.model_path()) << R"({"ok":true,"marker":"old"})";
+  std::ofstream(t.model_path()) << R"({"ok":true,"heroes":[],"shelves":[],"marker":"old"})";
   quor::test::set_age(t.model_path(), 150);
   if (t.get("/home").status != 200) return false;
   return eventually([&] { return !home_route_processes(t.cache()).empty(); }, std::chrono::seconds(5));
@@ -308,11 +308,11 @@ TEST_F(HomeFaults, RefreshChildEndsAtItsDeadline) {
 TEST_F(HomeFaults, ExpiredModelIsAnsweredStaleWhileTheUpstreamIsDown) {
   up.on(PAGE, {.status = 503, .body = "{}"});
   start();
-  std::ofstream(model_path()) << R"({"ok":true,"marker":"old"})";
+  std::ofstream(model_path()) << R"({"ok":true,"heroes":[],"shelves":[],"marker":"old"})";
   quor::test::set_age(model_path(), 500);
   const auto during = get("/home");
   EXPECT_EQ(during.status, 200);
-  EXPECT_EQ(during.body, R"({"ok":true,"marker":"old","stale":true,"continue":[]})");
+  EXPECT_EQ(during.body, R"({"ok":true,"heroes":[],"shelves":[],"marker":"old","stale":true,"continue":[]})");
 
   up.on(PAGE, {.body = quor::test::read_fixture("homepage.json")});
   quor::test::set_age(model_path(), 500);  // whatever the refresh behind did

@@ -202,7 +202,7 @@ TEST_F(HomeRoutes, BuildFailureAnswers502) {
 
 TEST_F(HomeRoutes, StaleModelIsAnsweredAtOnceAndRebuiltBehind) {
   const std::string path = model_path(dir, 0);
-  std::ofstream(path) << R"({"ok":true,"marker":"old"})";
+  std::ofstream(path) << R"({"ok":true,"heroes":[],"shelves":[],"marker":"old"})";
   quor::test::set_age(path, 150);
   std::shared_ptr<Gate> held = gate;
   up.on_call("/api/AAA/GetHomePage", [held](const UpstreamRequest&) {
@@ -213,8 +213,8 @@ TEST_F(HomeRoutes, StaleModelIsAnsweredAtOnceAndRebuiltBehind) {
   // The answer arrives while the rebuild still waits for the home page.
   const auto reply = get("/home");
   EXPECT_EQ(reply.status, 200);
-  EXPECT_EQ(reply.body, R"({"ok":true,"marker":"old","stale":true,"continue":[]})");
-  EXPECT_EQ(*quor_read_file(path), R"({"ok":true,"marker":"old"})");
+  EXPECT_EQ(reply.body, R"({"ok":true,"heroes":[],"shelves":[],"marker":"old","stale":true,"continue":[]})");
+  EXPECT_EQ(*quor_read_file(path), R"({"ok":true,"heroes":[],"shelves":[],"marker":"old"})");
 
   gate->open();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

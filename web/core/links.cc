@@ -71,9 +71,36 @@ std::string quor_origin() {
 
 bool quor_request_is_https() { return env_text("HTTP_X_FORWARDED_PROTO") == "https" || env_text("HTTPS") == "on"; }
 
+std::optional<std::string> quor_data_picture(std::string_view url) {
+  constexpr std::string_view kPrefix = "data:image/", kBase64 = ";base64,";
+  if (!url.starts_with(kPrefix)) return std::nullopt;
+  const std::string_view rest = url.substr(kPrefix.size());
+  const auto comma = rest.find(kBase64);
+  if (comma == std::string_view::npos) return std::nullopt;
+  const std::string_view type = rest.substr(0, comma), payload = rest.substr(comma + kBase64.size());
+  if (payload.empty() || payload.size() > QUOR_DATA_PICTURE_MAX) return std::nullopt;
+  // Padding only at the end, and only as much as a whole text of four-letter groups has.
+  if (const auto pad = payload.find('='); pad != std::string_view::npos) {
+    const std::string_view tail = payload.substr(pad);
+    if (tail.size() > 2 || tail.find_first_not_of('=') != std::string_view::npos || payload.size() % 4 != 0)
+      return std::nullopt;
+  }
+  const auto bytes = base64_decode(payload);
+  if (!bytes) return std::nullopt;
+  const std::string_view b = *bytes;
+  const bool fits = (type == "png" && b.starts_with("\x89PNG\r\n\x1A\n")) ||
+                    (type == "jpeg" && b.starts_with("\xFF\xD8\xFF")) ||
+                    (type == "gif" && (b.starts_with("GIF87a") || b.starts_with("GIF89a"))) ||
+                    (type == "webp" && b.size() >= 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP");
+  if (!fits) return std::nullopt;
+  return std::string(url);
+}
+
 std::string quor_img(std::string_view url, std::string_view size) {
-  // Picture addresses come from the upstream: only http and https ones (or a path of this
-  // site) reach a page, never javascript:, data: or anything else a browser would act on.
+  if (auto picture = quor_data_picture(url)) return std::move(*picture);
+  // Picture addresses come from the upstream: only http and https ones, a path of this
+  // site or a checked raster data: picture reach a page, never javascript:, another data:
+  // address or anything else a browser would act on.
   const bool own_path = url.starts_with('/') && !url.starts_with("//") && !url.starts_with("/\\");
   if (!url.starts_with("https://") && !url.starts_with("http://") && !own_path) return {};
   constexpr std::string_view kOriginal = "/t/p/original/";

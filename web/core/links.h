@@ -2,6 +2,8 @@
 // links made absolute under it, the site's origin and catalogue images at a given size.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,8 +20,15 @@ std::string quor_site_url();
 std::string quor_origin();
 // Whether the visitor reached us over HTTPS (a proxy in front says so in X-Forwarded-Proto).
 bool quor_request_is_https();
-// A catalogue image address ("/t/p/original/" inside) rewritten to `size` ("w342", ...);
-// "" for anything but an http or https address or a path of this site.
+// The longest base64 payload of a data: picture a page takes.
+inline constexpr std::size_t QUOR_DATA_PICTURE_MAX = 1 << 20;
+// A "data:image/<png|jpeg|gif|webp>;base64," address whose payload is whole base64 and
+// decodes to a picture of that type (by its signature); none for anything else.
+std::optional<std::string> quor_data_picture(std::string_view url);
+// The one place that decides a picture address: a catalogue image address
+// ("/t/p/original/" inside) rewritten to `size` ("w342", ...), a checked data: picture as
+// it is; "" for anything else (not http or https, not a path of this site). Pages draw
+// no picture where this is "".
 std::string quor_img(std::string_view url, std::string_view size);
 // Percent-encodes every byte except ASCII letters, digits, "-", ".", "_" and "~"
 // ("%XX", upper-case hex), so the text is safe as one query value.

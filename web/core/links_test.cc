@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/text_codec.h"
 #include "tests/support/web_env.h"
 
 namespace quor::web {
@@ -68,6 +69,22 @@ TEST(WebLinks, ImageSizes) {
   EXPECT_EQ(quor_img("/local/bg.jpg", "w1280"), "/local/bg.jpg") << "a path of this site";
   const std::string long_url = "https://x/" + std::string(1000, 'a') + "/t/p/original/b.jpg";
   EXPECT_EQ(quor_img(long_url, "w342"), long_url);
+}
+
+TEST(WebLinks, DataPicturesOfRasterTypesWithTheirSignature) {
+  const std::string png = "data:image/png;base64," + base64_encode("\x89PNG\r\n\x1A\n....IHDR");
+  const std::string jpeg = "data:image/jpeg;base64," + base64_encode("\xFF\xD8\xFF\xE0..JFIF");
+  const std::string gif = "data:image/gif;base64," + base64_encode("GIF89a....");
+  const std::string webp = "data:image/webp;base64," + base64_encode(std::string("RIFF\x10\0\0\0WEBPVP8 ", 16));
+  for (const std::string& good : {png, jpeg, gif, webp}) EXPECT_EQ(quor_img(good, "w500"), good) << good;
+
+  const std::string not_png = "data:image/png;base64," + base64_encode("GIF89a....");
+  const std::string svg = "data:image/svg+xml;base64," + base64_encode("<svg onload=x>");
+  const std::string cut = png.substr(0, png.size() - 3) + "!";
+  const std::string inner_pad = "data:image/png;base64,iVBO=RAA";
+  for (const std::string& bad : {not_png, svg, cut, inner_pad, std::string("data:image/png;base64,"),
+                                 std::string("data:image/png,iVBORw0KGgo"), std::string("data:text/html;base64,PGI+")})
+    EXPECT_EQ(quor_img(bad, "w500"), "") << bad;
 }
 
 TEST(WebLinks, UrlEncodeKeepsOnlyUnreservedBytes) {

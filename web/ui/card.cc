@@ -127,9 +127,9 @@ void card_render(sbuf& sb, const Value& card, const card_options* options) {
     sb_puts(sb, o.large ? "<div class=\"dvc-card dvc-lg\">" : "<div class=\"dvc-card\">");
   }
   sb_puts(sb, "<div class=\"dvc-pw\">");
-  if (!v.poster.empty()) {
+  if (const std::string src = quor_img(v.poster, o.large ? "w500" : "w342"); !src.empty()) {
     sb_puts(sb, "<img loading=\"lazy\" decoding=\"async\" src=\"");
-    sb_html(sb, quor_img(v.poster, o.large ? "w500" : "w342"));
+    sb_html(sb, src);
     sb_puts(sb, "\" alt=\"");
     sb_html(sb, v.title);
     sb_puts(sb, " poster\">");

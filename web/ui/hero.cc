@@ -57,11 +57,11 @@ void hero_slide(sbuf& sb, const Value& group, std::string_view pattern, std::siz
   const bool series = jread_flag(quor::json::get_present(item, "isTVShow"));
 
   sb_printf(sb, "<section class='hero-slide' id='heroSlide%zu'>", number);
-  if (!picture.empty()) hero_backdrop(sb, picture);
+  if (!quor_img(picture, "w1280").empty()) hero_backdrop(sb, picture);
   sb_puts(sb, "<div class='hero-body'>");
-  if (!item_title.empty() && (!group_title.empty() || !logo.empty())) {
+  if (!item_title.empty() && (!group_title.empty() || !quor_img(logo, "w500").empty())) {
     sb_puts(sb, "<p class='hero-eyebrow'>");
-    if (!logo.empty())
+    if (!quor_img(logo, "w500").empty())
       hero_image(sb, "hero-spot", logo, group_title);
     else
       sb_html(sb, group_title);
@@ -69,7 +69,7 @@ void hero_slide(sbuf& sb, const Value& group, std::string_view pattern, std::siz
   }
   const std::string_view name = item_title.empty() ? group_title : item_title;
   const std::string_view title_logo = item_title.empty() ? logo : item_logo;
-  if (!title_logo.empty()) {
+  if (!quor_img(title_logo, "w500").empty()) {
     sb_puts(sb, "<h2 class='hero-title hero-title-logo'>");
     hero_image(sb, "hero-logo", title_logo, name);
     sb_puts(sb, "</h2>");

@@ -16,7 +16,7 @@ constexpr const char* MOVIE = R"({"ok":true,"imdb":"tt1","title":"Rock & <Roll>"
   "providers":[{"id":"8","name":"Flix","logo":"","type":"flatrate","priority":1}],
   "cast":[{"name":"Ann Lee","id":"nm0000001","photo":"https://i/a.jpg","character":"Director","director":true},
           {"name":"Bo Ray","id":"Bo Ray & Co","photo":"","character":"Hero","director":false}],
-  "gallery":[{"url":"https://img.example/g1.jpg","width":2,"height":1,"language":""}],
+  "gallery":[{"url":"https://img.example/g1.jpg","width":2,"height":1,"language":""},{"url":"g2","width":2,"height":1}],
   "similar":[{"imDbId":"tt2","title":"Two"}],"similarTitle":"Similar to \u2013 Rock","collection":null,
   "info":[{"key":"Released","value":"01 Jan 1999"},{"key":"Runtime","value":"148 min"}]})";
 
@@ -34,6 +34,35 @@ std::string content(std::string_view json, std::string_view tab = "") {
 }
 
 }  // namespace
+
+// The logo is drawn inside the h1 when it can be; otherwise the title is the h1's text, and
+// no picture is ever drawn without an address.
+TEST(TitlePage, ALogoThatCannotBeDrawnLeavesTheTitleAsText) {
+  WebEnv env;
+  const std::string png = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUg==";
+  struct Case {
+    std::string logo;
+    bool drawn;
+  };
+  const Case cases[] = {{png, true},
+                        {"data:image/png;base64,R0lGODlhAQABAA==", false},  // a GIF called PNG
+                        {"data:image/png;base64,not base64!", false},
+                        {"javascript:alert(1)", false},
+                        {"", false}};
+  for (const auto& c : cases) {
+    std::string model = MOVIE;
+    model.replace(model.find(R"("logo":null)"), 11, R"("logo":")" + c.logo + "\"");
+    const HtmlProbe p(content(model));
+    EXPECT_EQ(p.count("//h1"), 1) << c.logo;
+    EXPECT_EQ(p.count("//img[not(@src) or @src='']"), 0) << c.logo;
+    if (c.drawn) {
+      EXPECT_EQ(p.attr("//h1/img[@class='hero-logo']", "src"), c.logo);
+      EXPECT_EQ(p.attr("//h1/img[@class='hero-logo']", "alt"), "Rock & <Roll>");
+    } else {
+      EXPECT_EQ(p.text("//h1[@class='detail-title']"), "Rock & <Roll>") << c.logo;
+    }
+  }
+}
 
 TEST(TitlePage, MovieHeroButtonsAndSections) {
   WebEnv env;
@@ -55,7 +84,8 @@ TEST(TitlePage, MovieHeroButtonsAndSections) {
   EXPECT_EQ(p.text("//span[@class='chip provider']"), "Flix");
   EXPECT_EQ(p.text("(//h2[@class='shelf-title'])[2]"), "Similar to \u2013 Rock");
   EXPECT_EQ(p.attr("//div[@class='shelf-row poster']/a", "href"), "/title?id=tt2");
-  EXPECT_EQ(p.count("//div[@class='gallery']/img"), 1);
+  EXPECT_EQ(p.count("//div[@class='gallery']/img"), 1) << "a picture without a usable address is left out";
+  EXPECT_EQ(p.count("//img[not(@src) or @src='']"), 0);
 }
 
 // Only a title that can be played asks for its prewarm once the page has loaded.

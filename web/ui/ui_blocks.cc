@@ -92,8 +92,14 @@ void quor_detail_hero_begin(sbuf& sb, std::string_view title, std::string_view b
     sb_puts(sb, "</div>");
   }
   sb_puts(sb, "<div class='detail-main'>");
-  if (!html_picture(sb, {.url = logo, .size = "w500", .alt = title, .cls = "hero-logo"}))
+  // The heading is the logo when it can be drawn, else the title as text: one h1 either way.
+  if (!quor_img(logo, "w500").empty()) {
+    sb_puts(sb, "<h1 class='detail-title-logo'>");
+    html_picture(sb, {.url = logo, .size = "w500", .alt = title, .cls = "hero-logo"});
+    sb_puts(sb, "</h1>");
+  } else {
     html_elem(sb, "h1", "detail-title", title);
+  }
   if (!tagline.empty()) {
     sb_puts(sb, "<p class='detail-tagline'>");
     sb_html(sb, tagline);
