@@ -72,7 +72,12 @@
     if (!src) return failed('the service sent no stream address');
     var isHls = d.mode === 'transcode' || /\.m3u8(\?|$)/.test(src);
     video.addEventListener('loadedmetadata', start, { once: true });
-    if (!isHls) { video.src = src; return; }
+    if (!isHls) {
+      // The page names the file already (for playing without the script): no second load.
+      if (video.getAttribute('src') !== src) video.src = src;
+      else if (video.readyState >= 1) start();
+      return;
+    }
     var useLibrary = function () {
       if (!(window.Hls && window.Hls.isSupported())) {
         if (video.canPlayType('application/vnd.apple.mpegurl')) { video.src = src; return; }
@@ -80,7 +85,7 @@
       }
       var hls = new window.Hls({ startPosition: resume > 0 ? resume : -1 });
       player.hls = hls;
-      hls.on(window.Hls.Events.MANIFEST_PARSED, buildMenu);
+      hls.on(window.Hls.Events.MANIFEST_PARSED, function () { applyPrefs(); buildMenu(); });
       hls.on(window.Hls.Events.AUDIO_TRACKS_UPDATED, buildMenu);
       hls.on(window.Hls.Events.SUBTITLE_TRACKS_UPDATED, buildMenu);
       hls.on(window.Hls.Events.ERROR, function (_e, data) {
@@ -299,7 +304,7 @@
     location.replace(url.toString());
   }
   function group(title, items, pick) {
-    if (items.length < 2 && title !== 'Speed' && title !== 'Subtitles') return null;
+    if (items.length < 2 && title !== 'Speed') return null;
     var box = document.createElement('div');
     box.className = 'menu-group';
     box.setAttribute('role', 'group');
