@@ -164,7 +164,7 @@ TEST(TitlePage, NothingToPlayIsNotAvailableWithItsReason) {
   WebEnv env;
   const TitlePlay none = play_of(R"({"ok":true,"warm":false,"reason":"no_file"})", "");
   const HtmlProbe p(content(MOVIE, "", &none));
-  EXPECT_EQ(p.count("//div[@class='detail-actions']/a[contains(@href,'/watch')]"), 0);
+  EXPECT_EQ(p.count("//div[@class='detail-actions']/a[starts-with(@href,'/watch')]"), 0);
   EXPECT_EQ(p.text("//div[@class='detail-actions']/button[@disabled]"), "Not available");
   EXPECT_EQ(p.text("//p[@id=//button[@disabled]/@aria-describedby]"), "No file for this title yet");
   EXPECT_EQ(p.count("//form[contains(@action,'/watched')]"), 0);

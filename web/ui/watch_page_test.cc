@@ -90,12 +90,14 @@ TEST(WatchPage, WithoutTheScriptADirectFilePlaysInTheElementsOwnControls) {
   EXPECT_EQ(d.count("//noscript"), 0);
 
   const auto stream = quor::json::Doc::parse(EPISODE);
-  const HtmlProbe s(page(watch_view(stream->root(), nullptr)));
+  const std::string html = page(watch_view(stream->root(), nullptr));
+  const HtmlProbe s(html);
   EXPECT_EQ(s.count("//video[@src]"), 0);
   EXPECT_EQ(s.count("//video[@controls]"), 0);
   const std::string noscript = s.text("//noscript");
   EXPECT_NE(noscript.find("This stream needs the script"), std::string::npos) << noscript;
-  EXPECT_NE(noscript.find("/title?id=tt5"), std::string::npos) << noscript;
+  EXPECT_NE(html.find("</p><a class='player-action' href='/title?id=tt5'>Back to the title</a></div></noscript>"),
+            std::string::npos);
 }
 
 TEST(WatchPage, StartParameter) {
