@@ -12,6 +12,7 @@
   var d = root.dataset;
   // The script's controls replace the element's own.
   video.controls = false;
+  video.preload = 'auto';
   root.classList.add('scripted');
   var season = parseInt(d.season, 10), episode = parseInt(d.episode, 10);
   var resume = parseFloat(d.resume) || 0, docDuration = parseFloat(d.duration) || 0;
