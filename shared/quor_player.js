@@ -309,7 +309,7 @@
     var box = document.createElement('div');
     box.className = 'menu-group';
     box.setAttribute('role', 'group');
-    var h = document.createElement('h3');
+    var h = document.createElement('h2');
     h.textContent = title;
     h.id = 'menu-' + title.toLowerCase();
     box.setAttribute('aria-labelledby', h.id);

@@ -151,7 +151,7 @@ describe('watching with the direct file', { skip: missing ?? false }, () => {
     await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.directMovie}&t=0`);
     await playing(page, 2);
     await page.click('#menuBtn');
-    const group = page.locator('#menu .menu-group:has(h3:text-is("Version"))');
+    const group = page.locator('#menu .menu-group:has(h2:text-is("Version"))');
     assert.equal(await group.locator('button[aria-pressed=true]').innerText(), '1080p');
     const before = await now(page);
     await Promise.all([page.waitForURL(/&v=1&t=[\d.]+$/), group.locator('button:text-is("720p")').click()]);
@@ -160,7 +160,7 @@ describe('watching with the direct file', { skip: missing ?? false }, () => {
     await playing(page, before);
     assert.equal(await page.$eval('#video', (v) => v.videoWidth), 320);
     await page.click('#menuBtn');
-    assert.equal(await page.locator('#menu .menu-group:has(h3:text-is("Version")) button[aria-pressed=true]').innerText(), '720p');
+    assert.equal(await page.locator('#menu .menu-group:has(h2:text-is("Version")) button[aria-pressed=true]').innerText(), '720p');
     await page.context().close();
   });
 
@@ -200,10 +200,10 @@ describe('watching a stream with tracks', { skip: missing ?? false }, () => {
 
   async function pick(page, group, label) {
     if (!(await page.locator('#menu').isVisible())) await page.click('#menuBtn');
-    await page.locator(`#menu .menu-group:has(h3:text-is("${group}")) button:text-is("${label}")`).click();
+    await page.locator(`#menu .menu-group:has(h2:text-is("${group}")) button:text-is("${label}")`).click();
   }
   const pressed = (page, group) =>
-    page.locator(`#menu .menu-group:has(h3:text-is("${group}")) button[aria-pressed=true]`).innerText();
+    page.locator(`#menu .menu-group:has(h2:text-is("${group}")) button[aria-pressed=true]`).innerText();
 
   test('audio track, subtitles and speed change while the video keeps playing', async () => {
     const page = await demo.page();
