@@ -76,8 +76,9 @@ void add_media_routes(httplib::Server& server, Demo& demo) {
     answer(res, 200, out.text());
   });
 
-  // Stream addresses: the HLS playlist and segments of the sample for every known job.
-  server.Get(R"(/hls/([^/]+)/(index\.m3u8|seg-\d+\.ts))", [&demo](const httplib::Request& req, httplib::Response& res) {
+  // Stream addresses: the HLS playlists, segments and subtitles of the sample for every
+  // known job (without the media, a placeholder playlist of "seg-N.ts" segments).
+  server.Get(R"(/hls/([^/]+)/([a-z0-9-]+\.(?:m3u8|ts|vtt)))", [&demo](const httplib::Request& req, httplib::Response& res) {
     if (!demo.jobs.find(req.matches[1])) return answer_error(res, 404, "unknown job");
     // Players fetch HLS with scripts from the web front's origin, as from a real CDN.
     res.set_header("Access-Control-Allow-Origin", "*");
@@ -86,13 +87,16 @@ void add_media_routes(httplib::Server& server, Demo& demo) {
     const auto media = media_file("hls/" + name);
     if (!media && !playlist && demo_media_present()) return answer_error(res, 404, "no such segment");
     if (playlist) return answer(res, 200, media.value_or(hls_playlist(3)), "application/vnd.apple.mpegurl");
-    answer(res, 200, media.value_or(std::string(188, '\0')), "video/mp2t");
+    if (!media && !name.starts_with("seg-")) return answer_error(res, 404, "no such file");
+    answer(res, 200, media.value_or(std::string(188, '\0')), std::string(media_content_type(name)).c_str());
   });
 
-  // Direct file and link-service addresses: the sample MP4, byte ranges and HEAD included.
-  server.Get(R"(/media/(direct|drive)/.+)", [](const httplib::Request&, httplib::Response& res) {
+  // Direct file and link-service addresses: the sample MP4, byte ranges and HEAD included;
+  // a 720p file plays the lower quality version.
+  server.Get(R"(/media/(direct|drive)/.+)", [](const httplib::Request& req, httplib::Response& res) {
     res.set_header("Accept-Ranges", "bytes");
-    answer(res, 200, media_file("sample.mp4").value_or(std::string(64, '\0')), "video/mp4");
+    const char* name = req.path.find("720p") != std::string::npos ? "sample-low.mp4" : "sample.mp4";
+    answer(res, 200, media_file(name).value_or(std::string(64, '\0')), "video/mp4");
   });
 
   server.Get(R"(/t/p/([^/]+)/([a-z]+)/([^/]+)\.svg)", [&demo](const httplib::Request& req, httplib::Response& res) {

@@ -1,18 +1,24 @@
 /* The /watch player: plays the watch document's stream (hls.js for HLS, the plain element
    for direct play), starts at the resume position, reports progress to the web's /progress
    every 15 s, on pause, on seek and when the page is left, and offers the keyboard keys, the
-   key overview and, for a series, the next episode. */
+   key overview, a menu of audio track, subtitles and speed (the languages remembered per
+   profile), the media keys and lock screen (Media Session), picture-in-picture, and what to
+   watch next. Without this script the element's own controls play a direct file. */
 (function () {
   'use strict';
   var root = document.getElementById('player');
   var video = document.getElementById('video');
   if (!root || !video) return;
   var d = root.dataset;
+  // The script's controls replace the element's own.
+  video.controls = false;
+  video.preload = 'auto';
+  root.classList.add('scripted');
   var season = parseInt(d.season, 10), episode = parseInt(d.episode, 10);
   var resume = parseFloat(d.resume) || 0, docDuration = parseFloat(d.duration) || 0;
   var $ = function (id) { return document.getElementById(id); };
   var msg = $('msg'), seek = $('seek'), time = $('time'), keys = $('keys');
-  var lastSent = -1, nextTimer = null;
+  var lastSent = -1, nextTimer = null, player = {};
 
   function show(text) {
     msg.textContent = text;
@@ -67,13 +73,22 @@
     if (!src) return failed('the service sent no stream address');
     var isHls = d.mode === 'transcode' || /\.m3u8(\?|$)/.test(src);
     video.addEventListener('loadedmetadata', start, { once: true });
-    if (!isHls) { video.src = src; return; }
+    if (!isHls) {
+      // The page names the file already (for playing without the script): no second load.
+      if (video.getAttribute('src') !== src) video.src = src;
+      else if (video.readyState >= 1) start();
+      return;
+    }
     var useLibrary = function () {
       if (!(window.Hls && window.Hls.isSupported())) {
         if (video.canPlayType('application/vnd.apple.mpegurl')) { video.src = src; return; }
         return failed('this browser cannot play HLS streams');
       }
       var hls = new window.Hls({ startPosition: resume > 0 ? resume : -1 });
+      player.hls = hls;
+      hls.on(window.Hls.Events.MANIFEST_PARSED, function () { applyPrefs(); buildMenu(); });
+      hls.on(window.Hls.Events.AUDIO_TRACKS_UPDATED, buildMenu);
+      hls.on(window.Hls.Events.SUBTITLE_TRACKS_UPDATED, buildMenu);
       hls.on(window.Hls.Events.ERROR, function (_e, data) {
         if (data && data.fatal) failed('the stream stopped (' + (data.details || data.type) + ')');
       });
@@ -105,23 +120,28 @@
     if (document.fullscreenElement) document.exitFullscreen();
     else if (root.requestFullscreen) root.requestFullscreen().catch(function () {});
   }
+  // C turns subtitles on in the profile's language (else the first) or off.
   function captions() {
-    var tracks = video.textTracks;
-    if (!tracks.length) return;
-    var on = tracks[0].mode !== 'showing';
-    for (var i = 0; i < tracks.length; i++) tracks[i].mode = on && i === 0 ? 'showing' : 'hidden';
-    $('ccBtn').setAttribute('aria-pressed', on ? 'true' : 'false');
+    var list = textList();
+    if (!list.length) return;
+    var on = !list.some(function (t) { return t.track.mode === 'showing'; });
+    var lang = prefs().textOn || list[0].lang;
+    if (!list.some(function (t) { return t.lang === lang; })) lang = list[0].lang;
+    if (on) keep('textOn', lang);
+    setText(on ? lang : '');
   }
+  // Closing the overview gives the focus back to the player, so Space pauses again.
   function toggleKeys() {
     keys.hidden = !keys.hidden;
     if (!keys.hidden) $('keysClose').focus();
+    else root.focus();
   }
   function syncPlay() {
     var btn = $('playBtn');
     btn.querySelector('path').setAttribute('d', video.paused ? playPath : pausePath);
     btn.setAttribute('aria-label', video.paused ? 'Play' : 'Pause');
   }
-  function syncCaptions() { $('ccBtn').hidden = video.textTracks.length === 0; }
+  function syncCaptions() { $('ccBtn').hidden = textList().length === 0; }
 
   $('playBtn').addEventListener('click', toggle);
   $('backBtn').addEventListener('click', function () { skip(-10); });
@@ -134,6 +154,8 @@
   $('volume').addEventListener('input', function (e) { setVolume(parseFloat(e.target.value)); });
   seek.addEventListener('input', function () { video.currentTime = parseFloat(seek.value) || 0; });
   video.addEventListener('click', toggle);
+  // A double click toggles full screen; its two clicks leave play or pause as it was.
+  video.addEventListener('dblclick', function () { toggle(); fullscreen(); });
   video.addEventListener('play', syncPlay);
   video.addEventListener('pause', function () { syncPlay(); report(false); });
   video.addEventListener('seeked', function () { if (!video.paused) report(false); });
@@ -192,7 +214,8 @@
     var onControl = tag === 'BUTTON' || tag === 'A' || (tag === 'INPUT' && e.target.type === 'range');
     var k = e.key;
     if (k === '?') { toggleKeys(); e.preventDefault(); return; }
-    if (k === 'Escape' && !keys.hidden) { toggleKeys(); $('keysBtn').focus(); return; }
+    if (k === 'Escape' && !keys.hidden) { toggleKeys(); return; }
+    if (k === 'Escape' && menu && !menu.hidden) { closeMenu(); return; }
     if ((k === ' ' && !onControl) || k === 'k' || k === 'K') { toggle(); e.preventDefault(); }
     else if (k === 'j' || k === 'J') skip(-10);
     else if (k === 'l' || k === 'L') skip(10);
@@ -204,6 +227,157 @@
     else if (k === 'm' || k === 'M') video.muted = !video.muted;
     else if (k === 'c' || k === 'C') captions();
   });
+
+  // Media keys and the lock screen.
+  if ('mediaSession' in navigator && window.MediaMetadata) {
+    var h1 = document.querySelector('.player-title h1'), ep = document.querySelector('.player-episode');
+    navigator.mediaSession.metadata = new window.MediaMetadata({
+      title: ep && d.season >= 0 ? ep.textContent : (h1 ? h1.textContent : ''),
+      artist: h1 ? h1.textContent : '',
+      artwork: d.poster ? [{ src: d.poster }] : []
+    });
+    var actions = {
+      play: function () { video.play(); }, pause: function () { video.pause(); },
+      seekbackward: function (e) { skip(-((e && e.seekOffset) || 10)); },
+      seekforward: function (e) { skip((e && e.seekOffset) || 10); },
+      seekto: function (e) { if (e && isFinite(e.seekTime)) video.currentTime = e.seekTime; }
+    };
+    Object.keys(actions).forEach(function (a) {
+      try { navigator.mediaSession.setActionHandler(a, actions[a]); } catch (err) { /* not offered here */ }
+    });
+  }
+
+  // Picture-in-picture, where the browser has it.
+  var pip = $('pipBtn');
+  if (pip && document.pictureInPictureEnabled && !video.disablePictureInPicture) {
+    pip.hidden = false;
+    pip.addEventListener('click', function () {
+      if (document.pictureInPictureElement) document.exitPictureInPicture().catch(function () {});
+      else video.requestPictureInPicture().catch(function () {});
+    });
+  }
+
+  // The menu: audio track, subtitles, version and speed. The languages chosen are kept for
+  // the profile and applied to the next title.
+  var menu = $('menu'), menuBtn = $('menuBtn');
+  var prefsKey = 'quor_tracks_' + (d.profile || '0');
+  function prefs() {
+    try { return JSON.parse(localStorage.getItem(prefsKey) || '{}') || {}; } catch (e) { return {}; }
+  }
+  function keep(name, value) {
+    var p = prefs();
+    p[name] = value;
+    try { localStorage.setItem(prefsKey, JSON.stringify(p)); } catch (e) { /* private mode */ }
+  }
+  function audioList() {
+    if (player.hls && player.hls.audioTracks && player.hls.audioTracks.length)
+      return player.hls.audioTracks.map(function (t, i) {
+        return { label: t.name || t.lang || ('Track ' + (i + 1)), lang: t.lang || '', on: i === player.hls.audioTrack };
+      });
+    var list = video.audioTracks, out = [];
+    for (var i = 0; list && i < list.length; i++)
+      out.push({ label: list[i].label || list[i].language || ('Track ' + (i + 1)), lang: list[i].language || '', on: list[i].enabled });
+    return out;
+  }
+  function setAudio(i) {
+    if (player.hls && player.hls.audioTracks && player.hls.audioTracks.length) player.hls.audioTrack = i;
+    else for (var k = 0; video.audioTracks && k < video.audioTracks.length; k++) video.audioTracks[k].enabled = k === i;
+    var chosen = audioList()[i];
+    if (chosen) keep('audio', chosen.lang);
+  }
+  function textList() {
+    var out = [], list = video.textTracks;
+    for (var i = 0; i < list.length; i++)
+      if (list[i].kind === 'subtitles' || list[i].kind === 'captions')
+        out.push({ track: list[i], label: list[i].label || list[i].language || ('Subtitles ' + (i + 1)), lang: list[i].language || '' });
+    return out;
+  }
+  function setText(lang) {
+    textList().forEach(function (t) { t.track.mode = lang !== '' && t.lang === lang ? 'showing' : 'disabled'; });
+    $('ccBtn').setAttribute('aria-pressed', lang !== '' ? 'true' : 'false');
+    keep('text', lang);
+    if (lang !== '') keep('textOn', lang);
+  }
+  function setVersion(href) {
+    var at = video.currentTime, url = new URL(href, location.href);
+    url.searchParams.set('t', at.toFixed(1));
+    report(false);
+    location.replace(url.toString());
+  }
+  function group(title, items, pick) {
+    if (items.length < 2 && title !== 'Speed') return null;
+    var box = document.createElement('div');
+    box.className = 'menu-group';
+    box.setAttribute('role', 'group');
+    var h = document.createElement('h2');
+    h.textContent = title;
+    h.id = 'menu-' + title.toLowerCase();
+    box.setAttribute('aria-labelledby', h.id);
+    box.appendChild(h);
+    items.forEach(function (it, i) {
+      var b = document.createElement('button');
+      b.type = 'button';
+      b.className = 'menu-item';
+      b.setAttribute('aria-pressed', it.on ? 'true' : 'false');
+      b.textContent = it.label;
+      b.addEventListener('click', function () { pick(it, i); buildMenu(); });
+      box.appendChild(b);
+    });
+    return box;
+  }
+  function buildMenu() {
+    if (!menu) return;
+    var list = $('menuList');
+    list.textContent = '';
+    var showing = textList().filter(function (t) { return t.track.mode === 'showing'; })[0];
+    var text = [{ label: 'Off', lang: '', on: !showing }].concat(textList().map(function (t) {
+      return { label: t.label, lang: t.lang, on: showing === t.track };
+    }));
+    var rates = [0.5, 0.75, 1, 1.25, 1.5, 2].map(function (r) { return { label: r + '\u00d7', rate: r, on: video.playbackRate === r }; });
+    var versions = [].slice.call(document.querySelectorAll('#versions a')).map(function (a) {
+      return { label: a.textContent, href: a.href, on: a.getAttribute('aria-current') === 'true' };
+    });
+    [group('Audio', audioList(), function (it, i) { setAudio(i); }),
+     group('Subtitles', text, function (it) { setText(it.lang); }),
+     versions.length > 1 ? group('Version', versions, function (it) { if (!it.on) setVersion(it.href); }) : null,
+     group('Speed', rates, function (it) { video.playbackRate = it.rate; })]
+      .forEach(function (g) { if (g) list.appendChild(g); });
+  }
+  function openMenu() {
+    buildMenu();
+    menu.hidden = false;
+    menuBtn.setAttribute('aria-expanded', 'true');
+    var first = menu.querySelector('[aria-pressed="true"]') || menu.querySelector('button');
+    if (first) first.focus();
+  }
+  function closeMenu() {
+    menu.hidden = true;
+    menuBtn.setAttribute('aria-expanded', 'false');
+    menuBtn.focus();
+  }
+  if (menu && menuBtn) {
+    menuBtn.addEventListener('click', function () { if (menu.hidden) openMenu(); else closeMenu(); });
+    $('menuClose').addEventListener('click', closeMenu);
+    menu.addEventListener('keydown', function (e) {
+      if (e.key !== 'ArrowDown' && e.key !== 'ArrowUp') return;
+      var items = [].slice.call(menu.querySelectorAll('button'));
+      var at = items.indexOf(document.activeElement);
+      items[(at + (e.key === 'ArrowDown' ? 1 : items.length - 1)) % items.length].focus();
+      e.preventDefault();
+    });
+  }
+  // The profile's languages apply as soon as the tracks are known.
+  function applyPrefs() {
+    var p = prefs();
+    if (p.audio) audioList().forEach(function (t, i) { if (t.lang === p.audio && !t.on) setAudio(i); });
+    if (typeof p.text === 'string') {
+      var has = p.text === '' || textList().some(function (t) { return t.lang === p.text; });
+      if (has) setText(p.text);
+    }
+  }
+  video.addEventListener('loadedmetadata', applyPrefs);
+  if (video.textTracks.addEventListener) video.textTracks.addEventListener('addtrack', applyPrefs);
+  video.addEventListener('ratechange', function () { if (menu && !menu.hidden) buildMenu(); });
 
   load();
   awake();

@@ -2,18 +2,58 @@
 // player's position. Reported as the playback session, else written as position keys.
 // Numbers must be finite with 0 <= position <= duration <= one week, and s and e come
 // together (an episode) or not at all (a movie); else 400.
+// GET /progress?id=tt..&profile=P: every place of that title ("places": season, episode,
+// fraction, position, duration, updated; newest first). GET /progress?profile=P: the ids
+// of the profile's watched movies ("watched", newest first). 502 when the store fails.
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
+#include "api/user/continue.h"
 #include "api/user/progress.h"
 #include "api/user/route_input.h"
 #include "api/user/util.h"
 
 using namespace quor::api;
 
+namespace {
+
+[[noreturn]] void answer_places() {
+  const std::string& user = u_require_user();
+  const int profile = u_profile();
+  quor::json::Doc doc;
+  auto& root = u_answer_begin(doc, profile);
+  if (quor_query("id", 32).empty()) {
+    const auto ids = uc_watched_titles(user, profile);
+    if (!ids) quor_json_err(502, "upstream", "the store did not list the positions");
+    quor::json::Value list(rapidjson::kArrayType);
+    for (const std::string& id : *ids) list.PushBack(doc.str(id), doc.alloc());
+    quor::json::add(root, "watched", std::move(list), doc.alloc());
+    quor_json_ok(doc);
+  }
+  const std::string id = u_require_title();
+  const auto places = uc_title_places(user, profile, id);
+  if (!places) quor_json_err(502, "upstream", "the store did not list the positions");
+  quor::json::add(root, "id", id, doc.alloc());
+  quor::json::Value list(rapidjson::kArrayType);
+  for (const uc_place& p : *places) {
+    quor::json::Value place(rapidjson::kObjectType);
+    quor::json::add(place, "season", quor::json::Value(p.season), doc.alloc());
+    quor::json::add(place, "episode", quor::json::Value(p.episode), doc.alloc());
+    quor::json::add(place, "fraction", quor::json::Value(p.fraction), doc.alloc());
+    quor::json::add(place, "position", quor::json::Value(p.position), doc.alloc());
+    quor::json::add(place, "duration", quor::json::Value(p.duration), doc.alloc());
+    quor::json::add(place, "updated", p.updated, doc.alloc());
+    list.PushBack(place, doc.alloc());
+  }
+  quor::json::add(root, "places", std::move(list), doc.alloc());
+  quor_json_ok(doc);
+}
+
+}  // namespace
+
 int main() {
   quor_win_binary_stdio();
   quor_require_auth();
-  u_require_method("POST");
+  if (u_require_method("GET POST") == "GET") answer_places();
   UpPlace place;
   place.user = u_require_user();
   place.profile = u_profile();

@@ -75,7 +75,9 @@ std::optional<std::string> uc_prefix(std::string_view user, int profile) {
   return "SMF_Position_" + std::string(user) + "_" + std::to_string(profile) + "_";
 }
 
-void uc_read(const Value& records, std::string_view user, int profile, uc_table& table) {
+namespace {
+
+void read_records(const Value& records, std::string_view user, int profile, uc_table& table, double lo, double hi) {
   if (!records.IsArray()) return;
   const std::string profile_text = std::to_string(profile);
   for (const Value& record : records.GetArray()) {
@@ -92,7 +94,7 @@ void uc_read(const Value& records, std::string_view user, int profile, uc_table&
     e.episode = std::atoi(std::string(parts[6]).c_str());
     e.n = std::atoll(std::string(parts[7]).c_str());
     e.fraction = u_jnum(&record, "value", "Value", -1);
-    if (!(e.fraction > kFractionMin && e.fraction < kFractionMax)) continue;
+    if (!(e.fraction > lo && e.fraction < hi)) continue;
     e.updated = std::string(cut(u_jstr(&record, "recordUpdated", "RecordUpdated"), 40));
     table.push_back(std::move(e));
   }
@@ -101,6 +103,27 @@ void uc_read(const Value& records, std::string_view user, int profile, uc_table&
     std::stable_sort(table.begin(), table.end(), [](const uc_entry& a, const uc_entry& b) { return a.updated > b.updated; });
     table.resize(UC_TABLE_MAX);
   }
+}
+
+// The records of one user and profile under `prefix` (which begins with theirs), every
+// fraction kept.
+std::optional<uc_table> load_all(std::string_view user, int profile, std::string_view prefix) {
+  const auto records = kv_records(kv_starts_with(prefix));
+  if (!records) return std::nullopt;
+  uc_table table;
+  uc_read_all(records->root(), user, profile, table);
+  return table;
+}
+
+}  // namespace
+
+void uc_read(const Value& records, std::string_view user, int profile, uc_table& table) {
+  read_records(records, user, profile, table, kFractionMin, kFractionMax);
+}
+
+void uc_read_all(const Value& records, std::string_view user, int profile, uc_table& table) {
+  // Strict bounds just outside 0 and 1: a fraction of exactly 0 or 1 stays.
+  read_records(records, user, profile, table, -1e-9, 1 + 1e-9);
 }
 
 bool uc_load(std::string_view user, int profile, uc_table& table) {
@@ -150,6 +173,33 @@ int uc_remove(std::string_view user, int profile, std::string_view imdb, int sea
   const auto prefix = up_position_prefix(user, profile, imdb, season, episode);
   if (!prefix) return 0;
   return kv_delete_prefix(*prefix);
+}
+
+std::optional<std::vector<uc_place>> uc_title_places(std::string_view user, int profile, std::string_view imdb) {
+  const auto prefix = uc_prefix(user, profile);
+  if (!prefix || !u_imdb_ok(imdb)) return std::nullopt;
+  auto table = load_all(user, profile, *prefix + std::string(imdb) + "_");
+  if (!table) return std::nullopt;
+  // The listing is by prefix: a longer id that begins with this one is another title.
+  std::erase_if(*table, [&](const uc_entry& e) { return e.imdb != imdb; });
+  std::vector<uc_place> places;
+  for (const uc_entry* e : newest_per_place(*table)) {
+    const Times t = times_of(*table, *e);
+    places.push_back({e->season, e->episode, e->fraction, t.duration,
+                      static_cast<std::int64_t>(static_cast<double>(t.duration) * e->fraction + 0.5), e->updated});
+  }
+  return places;
+}
+
+std::optional<std::vector<std::string>> uc_watched_titles(std::string_view user, int profile) {
+  const auto prefix = uc_prefix(user, profile);
+  if (!prefix) return std::nullopt;
+  auto table = load_all(user, profile, *prefix);
+  if (!table) return std::nullopt;
+  std::vector<std::string> ids;
+  for (const uc_entry* e : newest_per_place(*table))
+    if (e->season == 0 && e->episode == 0 && e->fraction >= UC_WATCHED_FRACTION) ids.push_back(e->imdb);
+  return ids;
 }
 
 std::optional<Value> quor_home_continue(quor::json::Doc* doc, std::string_view user_id, int profile) {

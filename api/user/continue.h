@@ -37,11 +37,34 @@ std::optional<std::string> uc_prefix(std::string_view user, int profile);
 // Reads a listing reply into `table`: only records whose key belongs to exactly this user
 // and profile, names a title id, and holds a fraction strictly between 0.02 and 0.98.
 void uc_read(const quor::json::Value& records, std::string_view user, int profile, uc_table& table);
+// The same, keeping every fraction from 0 to 1 (watched places too): what the marks of a
+// title page and the ticks on cards read.
+void uc_read_all(const quor::json::Value& records, std::string_view user, int profile, uc_table& table);
 // Loads the records of one user and profile; true when the store answered with an array.
 bool uc_load(std::string_view user, int profile, uc_table& table);
 
 // The shelf array in `doc` (at most `max` cards when `max` > 0).
 quor::json::Value uc_items(quor::json::Doc& doc, const uc_table& table, int max);
+
+// One place of a title: its newest record, with the duration the key numbers give
+// (seconds, 0 when unknown) and the position it makes.
+struct uc_place {
+  int season = 0;
+  int episode = 0;
+  double fraction = 0;
+  std::int64_t duration = 0;
+  std::int64_t position = 0;
+  std::string updated;
+};
+
+// A place counts as watched from this fraction on (the player's last seconds, the credits).
+inline constexpr double UC_WATCHED_FRACTION = 0.98;
+
+// Every place of one title in one profile, newest first; none when the store failed.
+std::optional<std::vector<uc_place>> uc_title_places(std::string_view user, int profile, std::string_view imdb);
+// The titles of one profile whose movie place (season 0, episode 0) is watched, newest
+// first; none when the store failed.
+std::optional<std::vector<std::string>> uc_watched_titles(std::string_view user, int profile);
 
 // QUOR_CONTINUE_MAX, or 40 when outside 1-200.
 int uc_limit();

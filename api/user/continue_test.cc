@@ -190,3 +190,44 @@ TEST_F(Continue, RemovingTakesOnlyThatPlace) {
   EXPECT_EQ(uc_remove("u-1", 1, "tt1", 0, 0), 404);
   EXPECT_EQ(uc_remove("u-1", 1, "bad", 0, 0), 0);
 }
+
+TEST_F(Continue, PlacesOfOneTitleKeepEveryFractionNewestFirst) {
+  store.put_at(key("tt3", 60000, 1, 1, 1), "1", "2024-04-05T00:00:00");     // watched to the end
+  store.put_at(key("tt3", 60000, 1, 1, 2), "0.25", "2024-04-06T00:00:00");
+  store.put_at(key("tt3", 90000, 1, 1, 2), "0.5", "2024-04-01T00:00:00");   // older record, other file
+  store.put_at(key("tt3", 60000, 1, 1, 3), "0.01", "2024-04-02T00:00:00");  // barely begun
+  store.put_at(key("tt31", 60000, 1, 1, 1), "0.5", "2024-04-09T00:00:00");  // another title, same prefix
+  store.put_at(key("tt3", 60000, 2, 1, 1), "0.5", "2024-04-09T00:00:00");   // another profile
+  const auto places = uc_title_places("u-1", 1, "tt3");
+  ASSERT_TRUE(places);
+  ASSERT_EQ(places->size(), 3u);
+  const std::tuple<int, double, std::int64_t, std::int64_t> want[] = {{2, 0.25, 60, 15}, {1, 1, 60, 60}, {3, 0.01, 60, 1}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto& [episode, fraction, duration, position] = want[i];
+    EXPECT_EQ((*places)[i].season, 1);
+    EXPECT_EQ((*places)[i].episode, episode);
+    EXPECT_DOUBLE_EQ((*places)[i].fraction, fraction);
+    EXPECT_EQ((*places)[i].duration, duration) << i;
+    EXPECT_EQ((*places)[i].position, position) << i;
+  }
+  EXPECT_FALSE(uc_title_places("u-1", 1, "bad"));
+  EXPECT_FALSE(uc_title_places("u_1", 1, "tt3")) << "a user id that cannot stand in a key";
+}
+
+TEST_F(Continue, WatchedTitlesAreMoviesWhoseNewestRecordReachedTheEnd) {
+  store.put_at(key("tt1", 60000), "1", "2024-04-02T00:00:00");
+  store.put_at(key("tt2", 60000), "0.98", "2024-04-03T00:00:00");
+  store.put_at(key("tt3", 60000), "0.5", "2024-04-04T00:00:00");
+  store.put_at(key("tt4", 60000), "1", "2024-04-01T00:00:00");
+  store.put_at(key("tt4", 60000 * 2), "0.3", "2024-04-05T00:00:00");  // watched again since
+  store.put_at(key("tt5", 60000, 1, 1, 1), "1", "2024-04-06T00:00:00");  // an episode
+  const auto ids = uc_watched_titles("u-1", 1);
+  ASSERT_TRUE(ids);
+  EXPECT_EQ(*ids, (std::vector<std::string>{"tt2", "tt1"}));
+  // The continue shelf leaves watched titles out.
+  const json::Value items = shelf();
+  for (const json::Value& card : items.GetArray()) {
+    const std::string id(json::get_str(card, "imDbId").value_or(""));
+    EXPECT_TRUE(id == "tt3" || id == "tt4") << id;
+  }
+}

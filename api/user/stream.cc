@@ -67,6 +67,12 @@ UwResult start_job(uw_watch& w) {
   return {};
 }
 
+void list_versions(uw_watch& w, const std::vector<uw_file>& files, int playing) {
+  w.versions.clear();
+  for (const uw_file& f : files) w.versions.push_back(f.name);
+  w.version = playing;
+}
+
 void reuse(const PlayRecord& rec, uw_watch& w, std::string_view user, int profile) {
   w.direct = rec.direct;
   w.stream_url = rec.stream_url;
@@ -85,7 +91,7 @@ void reuse(const PlayRecord& rec, uw_watch& w, std::string_view user, int profil
 
 }  // namespace
 
-UwQuery uw_query() { return {quor_query("id", 16), quor_query("s", 16), quor_query("e", 16)}; }
+UwQuery uw_query() { return {quor_query("id", 16), quor_query("s", 16), quor_query("e", 16), quor_query("v", 16)}; }
 
 bool uw_direct_ok(const uw_probe& p) {
   if (!p.probed || p.video != "h264") return false;
@@ -116,10 +122,15 @@ UwResult uw_build(const UwQuery& query, uw_watch& w, std::string_view user, int 
     w.episode = e.episode;
   }
 
+  // A version asked for is built afresh and not kept: the play record is the default file's.
+  const bool chosen = !query.v.empty();
   const std::string play_path = u_cache_path("wplay", uw_play_key(w.id, w.season, w.episode));
-  if (const auto text = quor_cache_read(play_path, uw_play_ttl())) {
+  if (const auto text = chosen ? std::nullopt : quor_cache_read(play_path, uw_play_ttl())) {
     if (const auto rec = play_record_read(*text); rec && record_alive(*rec)) {
       reuse(*rec, w, user, profile);
+      // The versions come from the file list, which the record's build left in the cache.
+      uw_files all;
+      if (files_load(w.id, w.season, w.episode, user, all).ok()) list_versions(w, all.files, pick(all));
       return {};
     }
   }
@@ -127,7 +138,12 @@ UwResult uw_build(const UwQuery& query, uw_watch& w, std::string_view user, int 
   if (UwResult loaded = files_load(w.id, w.season, w.episode, user, w.files); !loaded.ok())
     return {loaded.code == -3 ? -2 : -3, std::move(loaded.message)};
   w.picked = pick(w.files);
+  if (chosen) {
+    const auto v = quor_parse_ll(query.v.substr(0, 15));
+    if (v && *v >= 0 && *v < static_cast<long long>(w.files.files.size())) w.picked = static_cast<int>(*v);
+  }
   if (w.picked < 0) return {-2, "no playable file"};
+  list_versions(w, w.files.files, w.picked);
   const uw_file& file = w.files.files[static_cast<std::size_t>(w.picked)];
   {
     // A slow link service or file host must leave the resume lookup and the transcoding
@@ -147,7 +163,7 @@ UwResult uw_build(const UwQuery& query, uw_watch& w, std::string_view user, int 
   } else if (UwResult job = start_job(w); !job.ok()) {
     return job;
   }
-  quor_write_file_atomic(play_path, uw_play_record(w));
+  if (!chosen) quor_write_file_atomic(play_path, uw_play_record(w));
   return {};
 }
 

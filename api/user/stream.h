@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/json.h"
 #include "api/user/probe.h"
@@ -34,15 +35,21 @@ struct uw_watch {
   std::string job_id;
   uw_probe probe;
   uw_files files;
+  // The versions a viewer can switch between: the names of every file of the title (in the
+  // file list's order) and the index of the one playing; empty when the list is unknown.
+  std::vector<std::string> versions;
+  int version = -1;
 };
 
-// The query of a watch request: "id", "s" and "e" as given.
+// The query of a watch request: "id", "s", "e" and "v" (a version: an index into the file
+// list, instead of the file `pick` chooses) as given.
 struct UwQuery {
   std::string id;
   std::string s;
   std::string e;
+  std::string v;
 };
-// Reads "id", "s" and "e" from this request's query.
+// Reads "id", "s", "e" and "v" from this request's query.
 UwQuery uw_query();
 
 // True when the browser can play the probed file unchanged: probed h264, aac/mp3/no audio,

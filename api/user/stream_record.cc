@@ -110,6 +110,12 @@ quor::json::Doc uw_model(const uw_watch& w) {
   if (!w.job_id.empty()) quor::json::add(root, "job_id", w.job_id, a);
   quor::json::add(root, "resume", Value(w.resume), a);
   quor::json::add(root, "duration", Value(static_cast<int64_t>(w.duration)), a);
+  if (!w.versions.empty()) {
+    Value versions(rapidjson::kArrayType);
+    for (const std::string& name : w.versions) versions.PushBack(doc.str(name), a);
+    quor::json::add(root, "versions", std::move(versions), a);
+    quor::json::add(root, "version", Value(w.version), a);
+  }
   return doc;
 }
 

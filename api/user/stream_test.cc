@@ -137,3 +137,29 @@ TEST_F(Stream, BadIdAndNothingIndexed) {
   EXPECT_EQ(r.message, "no files indexed");
   EXPECT_EQ(w.season, -1) << "s without e";
 }
+
+TEST_F(Stream, AVersionAskedForPlaysThatFileAndLeavesThePlayRecordAlone) {
+  up.on("/api/Finder/GetFiles",
+        {.body = R"([{"fileName":"F.720p.mp4","durationSeconds":1000,"entries":[{"uri":")" + up.url() + R"(/720.mp4"}]},)"
+                 R"({"fileName":"F.1080p.mp4","durationSeconds":1000,"entries":[{"uri":")" + up.url() + R"(/1080.mp4"}]}])"});
+  const uw_watch first = build("");
+  EXPECT_EQ(first.versions, (std::vector<std::string>{"F.720p.mp4", "F.1080p.mp4"}));
+  EXPECT_EQ(first.version, 1) << "the file pick prefers";
+  const std::string model = quor::json::write(uw_model(first).root()).value_or("");
+  EXPECT_TRUE(model.ends_with(R"("versions":["F.720p.mp4","F.1080p.mp4"],"version":1})")) << model;
+
+  uw_watch other;
+  ASSERT_TRUE(uw_build({"tt0111161", "", "", "0"}, other, "", 0).ok());
+  EXPECT_EQ(other.version, 0);
+  EXPECT_EQ(other.files.files.at(static_cast<std::size_t>(other.picked)).name, "F.720p.mp4");
+  EXPECT_EQ(jobs, 2);
+  // The default request still reuses the first job, and still lists the versions.
+  const uw_watch again = build("");
+  EXPECT_EQ(again.job_id, "j1");
+  EXPECT_EQ(again.version, 1);
+  EXPECT_EQ(again.versions.size(), 2u);
+  // An index outside the list is the default file.
+  uw_watch outside;
+  ASSERT_TRUE(uw_build({"tt0111161", "", "", "7"}, outside, "", 0).ok());
+  EXPECT_EQ(outside.version, 1);
+}

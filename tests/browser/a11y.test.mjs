@@ -1,5 +1,7 @@
-// axe-core over the sign-in page, the home page and the specimen, in the dark and the light
-// theme at 390 and 1440 px, over the demo catalogue. Serious and critical violations fail
+// axe-core over the sign-in page, the home page, the specimen, title pages (a movie, a
+// series' episodes, a title with nothing to play) and the player (a movie, its menu open;
+// a title with nothing to play), in the dark and the light theme at 390 and 1440 px, over
+// the demo catalogue. Serious and critical violations fail
 // the test; the figures of every run are printed.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -12,12 +14,20 @@ const missing = demoSiteMissing();
 describe('accessibility (axe-core)', { skip: missing ?? false }, () => {
   const demo = useSignedInDemo();
 
+  // A path may depend on the demo's sample ids; `then` acts on the page before the check.
   const pages = [
     { path: '/login', signedIn: false },
     { path: '/', signedIn: true },
     { path: '/specimen', signedIn: true },
+    { path: (s) => `/title?id=${s.directMovie}`, name: 'title of a movie', signedIn: true },
+    { path: (s) => `/title?id=${s.playableSeries}&tab=episodes`, name: 'episodes of a series', signedIn: true },
+    { path: (s) => `/title?id=${s.unplayable}`, name: 'title with nothing to play', signedIn: true },
+    { path: (s) => `/watch?id=${s.directMovie}&t=0`, name: 'player with its menu', signedIn: true,
+      then: async (page) => { await page.waitForFunction(() => document.getElementById('video').readyState >= 1); await page.click('#menuBtn'); } },
+    { path: (s) => `/watch?id=${s.unplayable}`, name: 'player of nothing to play', signedIn: true },
   ];
-  for (const { path, signedIn: needsSignIn } of pages) {
+  for (const { path: where, name, then, signedIn: needsSignIn } of pages) {
+    const path = name ?? where;
     for (const width of [390, 1440]) {
       for (const scheme of ['dark', 'light']) {
         test(`${path} at ${width} px, ${scheme}`, async () => {
@@ -27,7 +37,8 @@ describe('accessibility (axe-core)', { skip: missing ?? false }, () => {
             ...(needsSignIn ? { storageState: demo.signedIn } : {}),
           });
           const page = await context.newPage();
-          await page.goto(`${demo.site.base}${path}`);
+          await page.goto(`${demo.site.base}${typeof where === 'function' ? where(demo.info.samples) : where}`);
+          if (then) await then(page);
           await page.addScriptTag({ path: AXE });
           const results = await page.evaluate(() => window.axe.run(document, {
             resultTypes: ['violations'],

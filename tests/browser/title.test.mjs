@@ -63,7 +63,8 @@ describe('title pages in a browser', { skip: missing ?? false }, () => {
       : await page.locator('.detail-main .hero-logo').getAttribute('alt');
     assert.equal(heading, name);
     assert.equal(await page.title().then((t) => t.includes(name)), true);
-    assert.ok(await page.locator('.detail-actions a', { hasText: 'Play' }).count() === 1);
+    // Play (or Resume) when the title has a file, else the disabled "Not available".
+    assert.equal(await page.locator('.detail-actions a[href^="/watch"]:not(:has-text("Start over")), .detail-actions button[disabled]').count(), 1);
     assert.equal(await page.locator('.detail-actions form.wl-toggle button[type=submit]').count(), 1);
     await loadAll(page);
     assert.deepEqual(failures, []);

@@ -7,14 +7,12 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, signIn } from './harness.mjs';
 import { demoSiteMissing, startDemoSite } from './demo_site.mjs';
+import { playing } from './playback.mjs';
 
 const missing = demoSiteMissing();
 
 async function siteWithBrowser(env = {}) {
-  const saved = {};
-  for (const [k, v] of Object.entries(env)) { saved[k] = process.env[k]; process.env[k] = v; }
-  const site = await startDemoSite();
-  for (const [k, v] of Object.entries(saved)) { if (v === undefined) delete process.env[k]; else process.env[k] = v; }
+  const site = await startDemoSite(env);
   const browser = await launchBrowser();
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
   await signIn(await context.newPage(), site.base, '/');
@@ -22,19 +20,6 @@ async function siteWithBrowser(env = {}) {
   await context.close();
   const info = await (await fetch(`${site.demoBase}/_demo/info`)).json();
   return { site, browser, state, info };
-}
-
-// Waits until the video plays past `beyond` seconds. A page opened without a click may not
-// start by itself (the browser's autoplay rule): then the visitor presses Play.
-async function playing(page, beyond = 1) {
-  await page.waitForFunction(() => document.getElementById('video')?.readyState >= 1 || !document.getElementById('msg')?.hidden,
-    null, { timeout: 20000 });
-  assert.equal(await page.locator('#msg').isVisible(), false, await page.locator('#msg').innerText());
-  if (await page.$eval('#video', (v) => v.paused)) await page.locator('#playBtn').click();
-  await page.waitForFunction((t) => {
-    const v = document.getElementById('video');
-    return v && !v.paused && v.currentTime > t;
-  }, beyond, { timeout: 20000 });
 }
 
 describe('playback in a browser', { skip: missing ?? false }, () => {
@@ -97,7 +82,7 @@ describe('playback in a browser', { skip: missing ?? false }, () => {
     const p = await page();
     const answer = await p.goto(`${env.site.base}/watch?id=${env.info.samples.unplayable}`);
     assert.equal(answer.status(), 404);
-    assert.match(await p.locator('body').innerText(), /nothing to play/);
+    assert.match(await p.locator('body').innerText(), /no file for this title yet/);
     assert.equal(await p.locator('video').count(), 0);
     await p.context().close();
   });

@@ -132,5 +132,28 @@ TEST_F(DemoMedia, ATranscodingJobStartsReportsRunningAndItsStreamAnswers) {
   EXPECT_EQ(demo.request("POST", "/api?mode=hls", "").status, 400);
 }
 
+TEST_F(DemoMedia, TheStreamNamesItsAudioAndSubtitleRenditionsAnd720pIsTheSmallVersion) {
+  const auto started = json_ok(demo.request("POST", "/api?src=x&mode=hls", "", {{"Content-Type", "application/x-www-form-urlencoded"}}));
+  const std::string stream = str(started.root(), "stream_url").substr(demo.url().size());
+  const std::string master = demo.get(stream).body;
+  const std::string dir = stream.substr(0, stream.rfind('/') + 1);
+  for (const char* rendition : {R"(TYPE=AUDIO,GROUP-ID="aud",NAME="English",LANGUAGE="en")",
+                                R"(TYPE=AUDIO,GROUP-ID="aud",NAME="Deutsch",LANGUAGE="de")",
+                                R"(TYPE=SUBTITLES,GROUP-ID="subs",NAME="English",LANGUAGE="en")",
+                                R"(TYPE=SUBTITLES,GROUP-ID="subs",NAME="Deutsch",LANGUAGE="de")"})
+    EXPECT_NE(master.find(rendition), std::string::npos) << rendition << "\n" << master;
+  for (const char* name : {"video.m3u8", "audio-de.m3u8", "audio-de-0.ts", "subs-en.m3u8"})
+    EXPECT_EQ(demo.get(dir + name).status, 200) << name;
+  const auto vtt = demo.get(dir + "subs-de.vtt");
+  EXPECT_TRUE(vtt.body.starts_with("WEBVTT")) << vtt.body.substr(0, 40);
+  EXPECT_EQ(demo.get(dir + "../secret.vtt").status, 404);
+  EXPECT_EQ(demo.get(dir + "none.vtt").status, 404);
+
+  const std::string high = demo.get("/media/direct/tt1/A.1080p.mp4").body;
+  const std::string low = demo.get("/media/direct/tt1/A.720p.mp4").body;
+  EXPECT_GT(high.size(), 1000u);
+  EXPECT_NE(high, low);
+}
+
 }  // namespace
 }  // namespace quor::test

@@ -120,7 +120,7 @@ TEST_F(TitleOverDemo, SeasonChipsAndTabsOfASeriesPage) {
   const std::string id = sample("specialsSeries");
   const auto page = web("/title?id=" + id + "&season=1&tab=episodes");
   ASSERT_EQ(page.status, 200);
-  EXPECT_NE(page.body.find("href='/title?id=" + id + "&amp;season=0&amp;tab=episodes'>Specials</a>"), std::string::npos);
+  EXPECT_NE(page.body.find("href='/title?id=" + id + "&amp;season=0&amp;tab=episodes#episodes'>Specials</a>"), std::string::npos);
   EXPECT_NE(page.body.find("aria-current='page'>Season 1</a>"), std::string::npos);
   EXPECT_NE(page.body.find("<div class='ep-title'>1. Pilot</div>"), std::string::npos);
   const auto specials = web("/title?id=" + id + "&season=0&tab=episodes");

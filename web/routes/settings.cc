@@ -1,11 +1,13 @@
-// /settings: GET draws the card style and theme form; POST (same-site only) keeps the
-// choices in the "quor_card" and "quor_theme" cookies and comes back to the page.
+// /settings: GET draws the card style, theme and watched-titles form; POST (same-site
+// only) keeps the choices in the "quor_card", "quor_theme" and "quor_watched" cookies and
+// comes back to the page. A form without "watched" leaves shelves showing watched titles.
 #include "web/core/card_style.h"
 #include "web/core/form.h"
 #include "web/core/post_guard.h"
 #include "web/core/quor.h"
 #include "web/ui/page.h"
 #include "web/ui/settings_page.h"
+#include "web/ui/watched_marks.h"
 #include "web/ui/ui.h"
 
 using namespace quor::web;
@@ -16,17 +18,21 @@ int main() {
   const char* method = std::getenv("REQUEST_METHOD");
   if (!method || std::string_view(method) != "POST") {
     sbuf sb;
-    quor_settings_page(sb, quor_card_style(), quor_theme_cookie().value_or("system"), quor_query("saved") == "1");
+    quor_settings_page(sb, quor_card_style(), quor_theme_cookie().value_or("system"), quor_query("saved") == "1",
+                       quor_watched_hide_setting());
     quor_page_emit(&sb);
   }
   quor_require_same_site_post();
   const std::string body = quor_form_body();
   const int style = quor_card_style_parse(quor_form_field(body, "card").value_or("").c_str());
   const std::string theme = quor_form_field(body, "theme").value_or("");
-  if (style < 0 || (theme != "system" && theme != "dark" && theme != "light"))
-    quor_error_page(400, "Choose a card style (tv or classic) and a theme (system, dark or light).");
+  const std::string watched = quor_form_field(body, "watched").value_or("show");
+  if (style < 0 || (theme != "system" && theme != "dark" && theme != "light") || (watched != "show" && watched != "hide"))
+    quor_error_page(400, "Choose a card style (tv or classic), a theme (system, dark or light) and whether shelves "
+                         "show watched titles (show or hide).");
   const std::string cookies =
       quor_cookie_line("quor_card", quor_card_style_name(style), QUOR_SETTINGS_COOKIE_AGE) +
-      quor_cookie_line("quor_theme", theme, theme == "system" ? 0 : QUOR_SETTINGS_COOKIE_AGE);
+      quor_cookie_line("quor_theme", theme, theme == "system" ? 0 : QUOR_SETTINGS_COOKIE_AGE) +
+      quor_cookie_line("quor_watched", watched, watched == "show" ? 0 : QUOR_SETTINGS_COOKIE_AGE);
   out_redirect(quor_link("/settings?saved=1"), cookies);
 }

@@ -1,9 +1,13 @@
 // GET /title?id=tt…[&season=N][&tab=overview|episodes|cast]: the title page of a movie or
 // series drawn from the API's title model; "format=json" answers the model as the API
-// gave it. The API checks the id: a bad one is 400, an unknown title the 404 page.
+// gave it. The API checks the id: a bad one is 400, an unknown title the 404 page. The
+// visitor's places in the title (the API's progress) and whether it has a file at all (the
+// API's prewarm, which also readies the file the main button opens) shape its buttons.
 #include "web/core/quor.h"
 #include "web/ui/page.h"
 #include "web/ui/title_page.h"
+#include "web/ui/title_play.h"
+#include "web/ui/watched_marks.h"
 #include "web/ui/ui.h"
 #include "web/ui/watchlist_button.h"
 
@@ -29,7 +33,19 @@ int main() {
     quor_error_page(502, "The DRAVE+ catalogue could not give this title (HTTP " + std::to_string(api.status) + ")" +
                              (message().empty() ? "." : ": " + message() + "."));
   quor_watchlist_load();
+  quor_watched_load();
+  const std::string id = quor_url_encode(quor_query("id").value_or(""));
+  quor_api_result progress;
+  quor_api_get_full("/progress?id=" + id, progress);
+  TitlePlay play = title_play_from(nullptr, progress.status == 200 && progress.doc ? &progress.doc->root() : nullptr);
+  // Ready the file the main button opens; a title with no file says so instead of a Play.
+  const PlayAction action = title_play_action(api.doc->root(), play);
+  std::string warm = "/prewarm?id=" + id;
+  if (action.season >= 0) warm += "&s=" + std::to_string(action.season) + "&e=" + std::to_string(action.episode);
+  quor_api_result prewarm;
+  if (quor_api_get_full(warm, prewarm) && prewarm.status == 200 && prewarm.doc)
+    play.available = title_play_from(&prewarm.doc->root(), nullptr).available;
   sbuf sb;
-  quor_title_page(sb, api.doc->root(), quor_query("tab").value_or(""));
+  quor_title_page(sb, api.doc->root(), quor_query("tab").value_or(""), &play);
   quor_page_emit(&sb);
 }

@@ -1,12 +1,16 @@
-// GET /watch?id=tt…[&s=S&e=E]: the player page of a title (a series without s and e
-// resumes the episode in progress, else plays the first) from the API's watch document; "format=json" answers the document as
-// the API gave it. A title that cannot be played gets a page that says why, never a
-// spinning player.
+// GET /watch?id=tt…[&s=S&e=E][&v=VERSION][&t=SECONDS]: the player page of a title (a series
+// without s and e resumes the episode in progress, else plays the first) from the API's watch
+// document, starting at t when given (t=0: from the start) and else at the resume position;
+// "format=json" answers the document as the API gave it. A title that cannot be played gets
+// a page that says why, never a spinning player; one with no file at all gets its name and a
+// way back.
+#include "web/core/post_guard.h"
 #include "web/core/quor.h"
 #include "web/ui/page.h"
 #include "web/ui/player_assets.h"
 #include "web/ui/ui.h"
 #include "web/ui/watch_page.h"
+#include "web/ui/watch_unavailable.h"
 
 using namespace quor::web;
 
@@ -15,7 +19,7 @@ int main() {
   quor_require_login();
   const std::string id = quor_query("id").value_or("");
   std::string path = "/watch?id=" + quor_url_encode(id);
-  for (const char* name : {"s", "e"})
+  for (const char* name : {"s", "e", "v"})
     if (const auto value = quor_query(name)) path += std::string("&") + name + "=" + quor_url_encode(*value);
 
   quor_api_result api;
@@ -25,19 +29,25 @@ int main() {
   const auto* m = api.doc ? quor::json::get_present(api.doc->root(), "message") : nullptr;
   const std::string message = m && m->IsString() ? std::string(quor::json::as_view(*m)) : "HTTP " + std::to_string(api.status);
   if (api.status == 400) quor_error_page(400, "This address does not name a title: " + message + ".");
-  if (api.status == 404)
-    quor_error_page(404, "There is nothing to play for this title: the catalogue has no video file for it (" + message + ").");
+  if (api.status == 404) {
+    quor_api_result title;
+    const bool named = quor_api_get_full("/title?id=" + quor_url_encode(id), title) && title.status == 200 && title.doc;
+    out_raw_and_exit(quor_watch_unavailable_answer(id, named ? &title.doc->root() : nullptr));
+  }
   if (api.status != 200 || !api.doc)
     quor_error_page(502, "This title cannot be played right now: a DRAVE+ service did not answer (" + message + ").");
 
   WatchView view = watch_view(api.doc->root(), nullptr);
-  if (view.is_tv && view.season >= 0) {
+  // The title model names an episode and its successor, or what follows a movie.
+  if (!view.is_tv || view.season >= 0) {
+    std::string path = "/title?id=" + quor_url_encode(view.id);
+    if (view.is_tv) path += "&season=" + std::to_string(view.season);
     quor_api_result title;
-    if (quor_api_get_full("/title?id=" + quor_url_encode(view.id) + "&season=" + std::to_string(view.season), title) &&
-        title.status == 200 && title.doc)
-      view = watch_view(api.doc->root(), &title.doc->root());
+    if (quor_api_get_full(path, title) && title.status == 200 && title.doc) view = watch_view(api.doc->root(), &title.doc->root());
   }
+  if (const auto start = watch_start(quor_query("t"))) view.resume = *start;
   view.hls_link = player_asset_link(HLS_ASSET).value_or("");
+  view.profile = quor_profile_cookie().value_or(0);
   sbuf sb;
   quor_watch_page(sb, view);
   quor_page_emit(&sb);

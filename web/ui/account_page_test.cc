@@ -84,6 +84,10 @@ TEST(SettingsPage, PlainFormWithTheSavedChoices) {
   EXPECT_EQ(h.count("//input[@name='theme']"), 3);
   EXPECT_EQ(h.count("//span[@class='set-preview']/*"), 2);  // one preview card per style
   EXPECT_EQ(h.text("//p[@class='set-saved']"), "Your settings are saved.");
+  EXPECT_EQ(h.attr("//input[@name='watched' and @checked]", "value"), "show");
+  sbuf hiding;
+  quor_settings_content(hiding, 0, "system", false, true);
+  EXPECT_EQ(HtmlProbe(hiding.str()).attr("//input[@name='watched' and @checked]", "value"), "hide");
   env.set("HTTP_COOKIE", "quor_theme=dark");
   EXPECT_EQ(quor_theme_cookie().value_or(""), "dark");
   env.set("HTTP_COOKIE", "quor_theme=pink");

@@ -8,6 +8,7 @@
 #include "web/core/links.h"
 #include "web/ui/assets.h"
 #include "web/ui/jread.h"
+#include "web/ui/watched_marks.h"
 
 namespace quor::web {
 
@@ -140,6 +141,7 @@ void card_render(sbuf& sb, const Value& card, const card_options* options) {
     sb_html(sb, v.id.empty() ? std::string_view("no poster") : std::string_view(v.id));
     sb_puts(sb, "</span></div>");
   }
+  quor_watched_tick(sb, v.id);
   sbuf bar;
   card_info_bar(bar, v);
   if (bar.len) {

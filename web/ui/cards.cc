@@ -8,6 +8,7 @@
 #include "web/ui/html.h"
 #include "web/ui/jread.h"
 #include "web/ui/ui.h"
+#include "web/ui/watched_marks.h"
 
 namespace quor::web {
 
@@ -103,6 +104,7 @@ void quor_card_poster_as(sbuf& sb, const Value& card, std::string_view href, con
   head(sb, QUOR_SHELF_POSTER, href, v.title, v.id);
   art(sb, v.poster, "w342", v.id);
   dots(sb, v);
+  quor_watched_tick(sb, v.id);
   badge(sb, extras);
   tail(sb, v.title, v.id, &v, extras);
 }
@@ -145,6 +147,11 @@ void quor_card(sbuf& sb, const Value& card, int type, std::string_view pattern, 
     quor_card_person(sb, card, href, extras);
   else
     quor_card_poster(sb, card, href, extras);
+}
+
+void quor_shelf_card(sbuf& sb, const Value& card, std::string_view pattern) {
+  if (card.IsObject() && quor_watched_hidden(text_or(card, "imDbId", "imdb"))) return;
+  quor_card(sb, card, QUOR_SHELF_POSTER, pattern, nullptr);
 }
 
 card_extras card_continue_extras(const Value& card) {

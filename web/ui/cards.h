@@ -21,6 +21,8 @@ struct card_extras {
 // the card's id ("imDbId", else "imdb") in place of "%s", under the prefix; no pattern,
 // no target.
 void quor_card(sbuf& sb, const quor::json::Value& card, int type, std::string_view pattern, const card_extras* extras);
+// A poster card of a shelf; a watched one stays out when the visitor hides watched cards.
+void quor_shelf_card(sbuf& sb, const quor::json::Value& card, std::string_view pattern);
 // A poster in the visitor's card style (quor_card_style).
 void quor_card_poster(sbuf& sb, const quor::json::Value& card, std::string_view href, const card_extras* extras);
 // A poster in style 0 ("tv") or 1 ("classic").

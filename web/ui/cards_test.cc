@@ -5,6 +5,7 @@
 #include "tests/support/html_probe.h"
 #include "tests/support/web_env.h"
 #include "web/ui/ui.h"
+#include "web/ui/watched_marks.h"
 
 namespace quor::web {
 
@@ -117,3 +118,9 @@ TEST(TvCards, ContinueCardsResumeTheirEpisode) {
 }
 
 }  // namespace quor::web
+
+TEST(Cards, WatchedIdsOfTheProgressAnswer) {
+  const auto answer = quor::json::Doc::parse(R"({"ok":true,"watched":["tt1","tt2",3,"tt1"]})");
+  EXPECT_EQ(quor::web::quor_watched_ids_from(answer->root()), (std::set<std::string>{"tt1", "tt2"}));
+  EXPECT_TRUE(quor::web::quor_watched_ids_from(quor::json::Doc::parse("[]")->root()).empty());
+}

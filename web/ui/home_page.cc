@@ -90,7 +90,7 @@ void model_shelf(sbuf& sb, const Value& shelf, const std::string& shown) {
   const std::string_view title = jget_str(shelf, "title").value_or("Shelf");
   quor_shelf_begin(sb, shown, "", QUOR_SHELF_POSTER, see_all_href(shelf, title));
   for (const Value& card : jget_items(shelf, "items")->GetArray())
-    quor_card(sb, card, QUOR_SHELF_POSTER, kTitlePattern, nullptr);
+    quor_shelf_card(sb, card, kTitlePattern);
   quor_shelf_end(sb);
 }
 
@@ -166,7 +166,7 @@ void draw_shelves(sbuf& sb, const Value& model, int from, int to) {
   if (!featured || index < from || index >= to) return;
   const std::string title = titles.claim("Featured", "Now Playing");
   quor_shelf_begin(sb, title, title == "Now Playing" ? "" : "now playing", QUOR_SHELF_POSTER, "");
-  for (const Value& card : featured->GetArray()) quor_card(sb, card, QUOR_SHELF_POSTER, kTitlePattern, nullptr);
+  for (const Value& card : featured->GetArray()) quor_shelf_card(sb, card, kTitlePattern);
   quor_shelf_end(sb);
 }
 

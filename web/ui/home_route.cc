@@ -11,6 +11,7 @@
 #include "web/ui/page.h"
 #include "web/ui/page_tag.h"
 #include "web/ui/ui.h"
+#include "web/ui/watched_marks.h"
 #include "web/ui/watchlist_button.h"
 
 namespace quor::web {
@@ -42,7 +43,9 @@ void quor_home_route(HomeView view) {
     quor_error_page(502, "The DRAVE+ API could not give the home page (HTTP " + std::to_string(api.status) + ").");
 
   // Only the first part has the hero, whose watchlist toggles depend on the watchlist.
-  std::string sources = kept.etag;
+  // Every part has cards, whose ticks and presence depend on what is watched.
+  quor_watched_load();
+  std::string sources = kept.etag + "|" + quor_watched_signature();
   if (!fragment && from == 0) {
     quor_watchlist_load();
     sources += "|" + quor_watchlist_signature();

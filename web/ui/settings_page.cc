@@ -57,9 +57,19 @@ void theme_options(sbuf& sb, std::string_view theme) {
   sb_puts(sb, "</div></fieldset>");
 }
 
+void watched_options(sbuf& sb, bool hide) {
+  sb_puts(sb, "<fieldset><legend>Watched titles</legend><p class='set-hint'>Titles you have watched to the end carry "
+              "a tick on their cards.</p><div class='set-options'>");
+  option_open(sb, "watched", "show", !hide);
+  sb_puts(sb, "<b>Show in shelves</b><small>Watched titles stay in the shelves, with their tick</small></label>");
+  option_open(sb, "watched", "hide", hide);
+  sb_puts(sb, "<b>Hide from shelves</b><small>Shelves leave out the titles you have watched</small></label>");
+  sb_puts(sb, "</div></fieldset>");
+}
+
 }  // namespace
 
-void quor_settings_content(sbuf& sb, int style, std::string_view theme, bool saved) {
+void quor_settings_content(sbuf& sb, int style, std::string_view theme, bool saved, bool hide_watched) {
   html_style(sb, quor_settings_css());
   sb_puts(sb, "<div class='quor-wrap set'><h1>Settings</h1><p class='set-hint'>Saved in this browser.</p>");
   if (saved) {
@@ -80,12 +90,13 @@ void quor_settings_content(sbuf& sb, int style, std::string_view theme, bool sav
   sb_puts(sb, "'>");
   card_options(sb, style);
   theme_options(sb, theme);
+  watched_options(sb, hide_watched);
   sb_puts(sb, "<button class='quor-btn' type='submit'>Save settings</button></form></div>");
 }
 
-void quor_settings_page(sbuf& sb, int style, std::string_view theme, bool saved) {
+void quor_settings_page(sbuf& sb, int style, std::string_view theme, bool saved, bool hide_watched) {
   quor_page_begin(sb, "Settings \xC2\xB7 DRAVE+", "");
-  quor_settings_content(sb, style, theme, saved);
+  quor_settings_content(sb, style, theme, saved, hide_watched);
   quor_page_end(sb);
 }
 

@@ -10,6 +10,7 @@
 #include "web/ui/html.h"
 #include "web/ui/jread.h"
 #include "web/ui/page.h"
+#include "web/ui/title_play.h"
 #include "web/ui/ui.h"
 #include "web/ui/watchlist_button.h"
 
@@ -24,11 +25,12 @@ struct TitleLinks {
   std::string id;  // the title id, as the model names it
   int season = -1;
 
-  // "/title?id=…[&season=N]&tab=…" under the site prefix.
-  std::string tab(std::string_view name, int season_number) const {
+  // "/title?id=…[&season=N]&tab=…#place" under the site prefix: the page opens where the
+  // visitor was (the tabs, or the episode list after a season change).
+  std::string tab(std::string_view name, int season_number, std::string_view place = "titleTabs") const {
     std::string path = "/title?id=" + quor_url_encode(id);
     if (season_number >= 0) path += "&season=" + std::to_string(season_number);
-    return quor_link(path + "&tab=" + std::string(name));
+    return quor_link(path + "&tab=" + std::string(name)) + "#" + std::string(place);
   }
   std::string watch(int s = -1, int e = -1) const {
     std::string path = "/watch?id=" + quor_url_encode(id);
@@ -36,6 +38,8 @@ struct TitleLinks {
     return quor_link(path);
   }
 };
+
+const TitlePlay kNothingKnown;
 
 std::string_view text(const json::Value& obj, std::string_view key) { return jget_str(obj, key).value_or(""); }
 
@@ -89,9 +93,14 @@ void genre_chips(sbuf& sb, const json::Value& m) {
   quor_chips(sb, &labels, -1);
 }
 
-void actions(sbuf& sb, const json::Value& m, const TitleLinks& links) {
+// The runtime in seconds the model gives (minutes), 0 when unknown.
+std::int64_t runtime_seconds(const json::Value& m) {
+  return static_cast<std::int64_t>(jread_int(json::get_present(m, "runtime"))) * 60;
+}
+
+void actions(sbuf& sb, const json::Value& m, const TitleLinks& links, const TitlePlay& play, bool series) {
   sb_puts(sb, "<div class='detail-actions'>");
-  quor_button(sb, links.watch(), "Play", "play", "");
+  title_play_buttons(sb, links.id, title_play_action(m, play), play.available);
   const std::string_view trailer = text(m, "trailerUrl");
   if (trailer.starts_with("https://")) {
     // The trailer plays on its own site, in a tab of its own: no outside player here.
@@ -102,17 +111,22 @@ void actions(sbuf& sb, const json::Value& m, const TitleLinks& links) {
     sb_puts(sb, "Trailer</a>");
   }
   if (!links.id.empty()) quor_watchlist_button(sb, links.id, quor_back_here());
+  if (!series && !links.id.empty() && play.available) {
+    const TitlePlace* place = play.place(0, 0);
+    title_mark_button(sb, links.id, 0, 0, play.watched(0, 0),
+                      place && place->duration > 0 ? place->duration : runtime_seconds(m), quor_back_here(), false);
+  }
   sb_puts(sb, "</div>");
 }
 
-void hero(sbuf& sb, const json::Value& m, const TitleLinks& links, bool series) {
+void hero(sbuf& sb, const json::Value& m, const TitleLinks& links, bool series, const TitlePlay& play) {
   quor_detail_hero_begin(sb, text(m, "title"), text(m, "backdrop"), text(m, "poster"), text(m, "tagline"),
                          text(m, "logo"));
   meta_line(sb, m, series);
   const json::Value* ratings = object(m, "ratings");
   quor_ratings_row(sb, number(ratings, "imdb"), number(ratings, "rt"), number(ratings, "metacritic"));
   genre_chips(sb, m);
-  actions(sb, m, links);
+  actions(sb, m, links, play, series);
   quor_detail_hero_end(sb);
 }
 
@@ -204,7 +218,7 @@ void gallery(sbuf& sb, const json::Value& m) {
 void card_shelf(sbuf& sb, std::string_view title, const json::Value* cards) {
   if (!cards) return;
   quor_shelf_begin(sb, title, "", QUOR_SHELF_POSTER, "");
-  for (const json::Value& card : cards->GetArray()) quor_card(sb, card, QUOR_SHELF_POSTER, kTitlePattern, nullptr);
+  for (const json::Value& card : cards->GetArray()) quor_shelf_card(sb, card, kTitlePattern);
   quor_shelf_end(sb);
 }
 
@@ -228,8 +242,24 @@ std::string season_name(const json::Value& season) {
   return number == 0 ? "Specials" : std::string(text(season, "label"));
 }
 
-void episodes(sbuf& sb, const json::Value& m, const TitleLinks& links) {
-  open_section(sb, "");
+// The visitor's state of one episode: its progress, tick, runtime and mark.
+EpisodeState episode_state(const json::Value& m, const TitleLinks& links, const TitlePlay& play, int season,
+                           int episode) {
+  EpisodeState state;
+  const TitlePlace* place = play.place(season, episode);
+  const std::int64_t duration = place && place->duration > 0 ? place->duration : runtime_seconds(m);
+  state.minutes = static_cast<int>((duration + 30) / 60);
+  state.watched = play.watched(season, episode);
+  if (place && !state.watched) state.fraction = place->fraction;
+  sbuf mark;
+  title_mark_button(mark, links.id, season, episode, state.watched, duration,
+                    links.tab("episodes", season, "ep-" + std::to_string(season) + "-" + std::to_string(episode)), true);
+  state.actions = mark.str();
+  return state;
+}
+
+void episodes(sbuf& sb, const json::Value& m, const TitleLinks& links, const TitlePlay& play) {
+  sb_puts(sb, "<section class='quor-wrap detail-section' id='episodes'>");
   const json::Value* seasons = jget_items(m, "seasons");
   if (!seasons) {
     sb_puts(sb, "<p class='plot'>No episodes are listed for this series yet.</p>");
@@ -245,7 +275,7 @@ void episodes(sbuf& sb, const json::Value& m, const TitleLinks& links) {
       chosen = &s;
       current = static_cast<int>(chips.size());
     }
-    chips.push_back({season_name(s), links.tab("episodes", number)});
+    chips.push_back({season_name(s), links.tab("episodes", number, "episodes")});
   }
   sb_puts(sb, "<nav aria-label='Seasons'>");
   quor_chips(sb, &chips, current);
@@ -262,7 +292,7 @@ void episodes(sbuf& sb, const json::Value& m, const TitleLinks& links) {
     for (const json::Value& e : list->GetArray()) {
       const bool playable = jread_flag(json::get_present(e, "canPlay"));
       const int index = jread_int(json::get_present(e, "index"));
-      quor_episode_row(sb, e, playable ? links.watch(number, index) : "");
+      quor_episode_row(sb, e, playable ? links.watch(number, index) : "", episode_state(m, links, play, number, index));
     }
   } else {
     sb_puts(sb, "<p class='plot'>No episodes are listed for this season yet.</p>");
@@ -271,18 +301,18 @@ void episodes(sbuf& sb, const json::Value& m, const TitleLinks& links) {
   close_section(sb);
 }
 
-void series_tabs(sbuf& sb, const json::Value& m, const TitleLinks& links, std::string_view tab) {
+void series_tabs(sbuf& sb, const json::Value& m, const TitleLinks& links, std::string_view tab, const TitlePlay& play) {
   const std::vector<quor_label> tabs = {
       {"Overview", links.tab("overview", links.season)},
       {"Episodes", links.tab("episodes", links.season)},
       {"Cast", links.tab("cast", links.season)}};
   const int current = static_cast<int>(std::find(std::begin(kTabs), std::end(kTabs), tab) - std::begin(kTabs));
-  sb_puts(sb, "<div class='quor-wrap'>");
+  sb_puts(sb, "<div class='quor-wrap' id='titleTabs'>");
   quor_tabs_begin(sb, &tabs, current);
   quor_tabs_end(sb);
   sb_puts(sb, "</div>");
   if (tab == "episodes") {
-    episodes(sb, m, links);
+    episodes(sb, m, links, play);
   } else if (tab == "cast") {
     cast_shelf(sb, m);
   } else {
@@ -300,7 +330,8 @@ std::string_view title_tab(std::string_view requested) {
   return kTabs[0];
 }
 
-void quor_title_content(sbuf& sb, const json::Value& m, std::string_view tab) {
+void quor_title_content(sbuf& sb, const json::Value& m, std::string_view tab, const TitlePlay* play_in) {
+  const TitlePlay& play = play_in ? *play_in : kNothingKnown;
   if (!m.IsObject() || !jget_str(m, "imdb")) {
     quor_empty(sb, "Nothing to show", "The DRAVE+ API answered with something that is not a title.", quor_link("/"),
                "Back to Home");
@@ -308,10 +339,10 @@ void quor_title_content(sbuf& sb, const json::Value& m, std::string_view tab) {
   }
   const bool series = jread_flag(json::get_present(m, "isTVShow")) || json::get_present(m, "seasons");
   const TitleLinks links{std::string(text(m, "imdb")), jread_int(json::get_present(m, "season"))};
-  hero(sb, m, links, series);
+  hero(sb, m, links, series, play);
   if (jread_flag(json::get_present(m, "playable"))) prewarm_hint(sb, links.id);
   if (series) {
-    series_tabs(sb, m, links, title_tab(tab));
+    series_tabs(sb, m, links, title_tab(tab), play);
     return;
   }
   overview(sb, m);
@@ -320,10 +351,10 @@ void quor_title_content(sbuf& sb, const json::Value& m, std::string_view tab) {
   related(sb, m);
 }
 
-void quor_title_page(sbuf& sb, const json::Value& m, std::string_view tab) {
+void quor_title_page(sbuf& sb, const json::Value& m, std::string_view tab, const TitlePlay* play) {
   const bool series = m.IsObject() && json::get_present(m, "seasons");
   quor_page_begin(sb, m.IsObject() ? text(m, "title") : "", series ? "series" : "movies");
-  quor_title_content(sb, m, tab);
+  quor_title_content(sb, m, tab, play);
   quor_page_end(sb);
 }
 

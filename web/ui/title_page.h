@@ -13,13 +13,16 @@
 
 namespace quor::web {
 
+struct TitlePlay;
+
 // The tab a "tab" parameter names ("overview", "episodes", "cast"); overview otherwise.
 std::string_view title_tab(std::string_view requested);
 
-// The page content (inside the shell) for a title model.
-void quor_title_content(sbuf& sb, const json::Value& model, std::string_view tab);
+// The page content (inside the shell) for a title model; `play` (may be null: nothing
+// known) says whether there is a file and where the visitor is.
+void quor_title_content(sbuf& sb, const json::Value& model, std::string_view tab, const TitlePlay* play = nullptr);
 // The whole page: shell, content, shell end.
-void quor_title_page(sbuf& sb, const json::Value& model, std::string_view tab);
+void quor_title_page(sbuf& sb, const json::Value& model, std::string_view tab, const TitlePlay* play = nullptr);
 
 // The whole 404 answer for a title the catalogue does not know, with a way to search.
 std::string quor_title_not_found_answer(std::string_view message);

@@ -53,7 +53,17 @@ void quor_tabs_begin(sbuf& sb, const std::vector<quor_label>* list, int current)
 void quor_tabs_end(sbuf& sb);
 void quor_info_grid(sbuf& sb, const quor::json::Value* rows);
 void quor_info_grid_obj(sbuf& sb, const quor::json::Value* facts);
-void quor_episode_row(sbuf& sb, const quor::json::Value& episode, std::string_view play_href);
+// The visitor's state of one episode row: the fraction watched of an unfinished episode
+// (a bar; -1 for none), the watched tick, the runtime in minutes (0: unknown) and markup of
+// further actions drawn after Play.
+struct EpisodeState {
+  double fraction = -1;
+  bool watched = false;
+  int minutes = 0;
+  std::string actions;
+};
+void quor_episode_row(sbuf& sb, const quor::json::Value& episode, std::string_view play_href,
+                      const EpisodeState& state = {});
 
 // The whole error page (or the JSON error when the query asks for JSON); ends the process.
 [[noreturn]] void quor_error_page(int status, std::string_view message);

@@ -5,6 +5,7 @@
 #include "web/core/links.h"
 #include "web/ui/card.h"
 #include "web/ui/html.h"
+#include "web/ui/jread.h"
 #include "web/ui/ui.h"
 
 namespace quor::web {
@@ -203,28 +204,43 @@ void quor_info_grid_obj(sbuf& sb, const Value* facts) {
   sb_puts(sb, "</dl>");
 }
 
-void quor_episode_row(sbuf& sb, const Value& episode, std::string_view play_href) {
-  sb_puts(sb, "<article class='ep-row'>");
+void quor_episode_row(sbuf& sb, const Value& episode, std::string_view play_href, const EpisodeState& state) {
+  const int season = jread_int(quor::json::get_present(episode, "season"));
+  const int index = jread_int(quor::json::get_present(episode, "index"));
+  sb_printf(sb, "<article class='ep-row%s' id='ep-%d-%d'>", state.watched ? " watched" : "", season, index);
   sb_puts(sb, "<div class='ep-still'>");
   if (const auto picture = jget_str(episode, "picture"))
     html_picture(sb, {.url = *picture, .size = "w342", .loading = "lazy", .async = true});
-  sb_puts(sb, "</div>");
-  sb_puts(sb, "<div class='ep-main'><div class='ep-title'>");
+  if (state.fraction >= 0) {
+    const int percent = static_cast<int>(state.fraction * 100 + 0.5);
+    sb_printf(sb, "<span class='ep-bar' role='img' aria-label='%d%% watched'><span style='width:%d%%'></span></span>",
+              percent, percent);
+  }
+  sb_puts(sb, "</div><div class='ep-main'><div class='ep-title'>");
   sb_html(sb, jget_str(episode, "label").value_or(jget_str(episode, "title").value_or("")));
+  if (state.watched) {
+    sb_puts(sb, "<span class='ep-tick' role='img' aria-label='Watched'>");
+    quor_icon(sb, "check");
+    sb_puts(sb, "</span>");
+  }
   sb_puts(sb, "</div>");
   if (const auto desc = jget_str(episode, "description")) {
     sb_puts(sb, "<p class='ep-desc'>");
     sb_html(sb, *desc);
     sb_puts(sb, "</p>");
   }
-  if (const auto date = jget_str(episode, "airDate")) {
+  const auto date = jget_str(episode, "airDate");
+  if ((date && !date->empty()) || state.minutes > 0) {
     sb_puts(sb, "<div class='ep-date'>");
-    sb_html(sb, *date);
+    if (date) sb_html(sb, *date);
+    if (date && !date->empty() && state.minutes > 0) sb_puts(sb, " \xC2\xB7 ");
+    if (state.minutes > 0) sb_printf(sb, "%d min", state.minutes);
     sb_puts(sb, "</div>");
   }
-  sb_puts(sb, "</div>");
+  sb_puts(sb, "</div><div class='ep-actions'>");
   if (!play_href.empty()) quor_button(sb, play_href, "Play", "play", "small");
-  sb_puts(sb, "</article>");
+  sb_puts(sb, state.actions.c_str());
+  sb_puts(sb, "</div></article>");
 }
 
 }  // namespace quor::web

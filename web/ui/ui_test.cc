@@ -155,7 +155,7 @@ TEST(Blocks, InfoGridsAndEpisodeRow) {
   EXPECT_EQ(b.texts("(//dl)[2]/div/dt"), (std::vector<std::string>{"Rated", "Box office", "Country"}));
   EXPECT_EQ(b.text("//div[@class='ep-title']"), "Only title");
   EXPECT_EQ(b.attr("//div[@class='ep-still']/img", "src"), "https://i/t/p/w342/s.jpg");
-  EXPECT_EQ(b.attr("//article/a[@class='quor-btn small']", "href"), "/w?e=1");
+  EXPECT_EQ(b.attr("//article/div[@class='ep-actions']/a[@class='quor-btn small']", "href"), "/w?e=1");
 }
 
 TEST(ErrorPage, HeadingAndCode) {

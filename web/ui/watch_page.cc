@@ -43,7 +43,37 @@ void find_episodes(const Value* model, WatchView& view) {
   }
 }
 
+constexpr std::size_t kMostPicks = 6;
+
+// After a movie: the titles after it in its collection, then its similar titles; each
+// once, never itself.
+void find_picks(const Value* model, WatchView& view) {
+  if (!model || !model->IsObject()) return;
+  const auto add = [&](const Value& card) {
+    if (!card.IsObject() || view.picks.size() >= kMostPicks) return;
+    WatchPick pick{text_of(card, "imDbId"), text_of(card, "title"), text_of(card, "posterUrl")};
+    if (pick.id.empty() || pick.id == view.id) return;
+    for (const WatchPick& p : view.picks)
+      if (p.id == pick.id) return;
+    view.picks.push_back(std::move(pick));
+  };
+  const Value* collection = quor::json::get_present(*model, "collection");
+  const Value* items = collection && collection->IsObject() ? quor::json::get_present(*collection, "items") : nullptr;
+  if (items && items->IsArray()) {
+    bool after = false;
+    for (const auto& card : items->GetArray()) {
+      if (after) add(card);
+      if (card.IsObject() && text_of(card, "imDbId") == view.id) after = true;
+    }
+  }
+  const Value* similar = quor::json::get_present(*model, "similar");
+  if (similar && similar->IsArray())
+    for (const auto& card : similar->GetArray()) add(card);
+}
+
 void attr(sbuf& sb, const char* name, std::string_view value) { html_attr(sb, name, value); }
+
+std::string movie_href(std::string_view id) { return quor_link("/watch?id=" + quor_url_encode(id)); }
 
 std::string watch_href(std::string_view id, int season, int episode) {
   return quor_link("/watch?id=" + quor_url_encode(id) + "&s=" + std::to_string(season) + "&e=" + std::to_string(episode));
@@ -63,12 +93,68 @@ constexpr const char* kForwardIcon = "M12 5V2l5 4-5 4V7a5 5 0 1 0 5 5h2a7 7 0 1 
 constexpr const char* kVolumeIcon = "M4 9v6h4l5 4V5L8 9zm12.5 3a4.5 4.5 0 0 0-2.5-4v8a4.5 4.5 0 0 0 2.5-4z";
 constexpr const char* kCaptionIcon = "M4 5h16v14H4zM7 10h4M7 14h4M13 10h4M13 14h4";
 constexpr const char* kFullIcon = "M4 9V4h5M20 9V4h-5M4 15v5h5M20 15v5h-5";
+constexpr const char* kPipIcon = "M3 5h18v14H3zM12 12h7v5h-7z";
+constexpr const char* kMenuIcon = "M4 7h10M18 7h2M4 17h2M10 17h10M14 5v4M6 15v4";
 
 constexpr std::pair<const char*, const char*> kKeys[] = {
     {"Space or K", "Play or pause"}, {"J / L", "Back or forward 10 seconds"},
     {"\xE2\x86\x90 / \xE2\x86\x92", "Back or forward 5 seconds"}, {"\xE2\x86\x91 / \xE2\x86\x93", "Volume up or down"},
-    {"M", "Mute"}, {"F", "Full screen"}, {"C", "Captions, when there are any"}, {"?", "Show or hide this overview"},
+    {"M", "Mute"}, {"F", "Full screen (or a double click)"}, {"C", "Captions, when there are any"},
+    {"?", "Show or hide this overview"},
 };
+
+// A version's name in the menu: the quality its file name carries, else the name.
+std::string version_label(std::string_view name) {
+  for (const std::string_view q : {"2160p", "1080p", "720p", "576p", "480p"})
+    if (name.find(q) != std::string_view::npos) return std::string(q);
+  return std::string(name);
+}
+
+// The versions as links (the script's menu reads them; switching keeps the position).
+void versions_nav(sbuf& sb, const WatchView& v) {
+  if (v.versions.size() < 2) return;
+  sb_puts(sb, "<nav id='versions' aria-label='Versions' hidden>");
+  for (std::size_t i = 0; i < v.versions.size(); ++i) {
+    std::string path = "/watch?id=" + quor_url_encode(v.id);
+    if (v.season >= 0 && v.is_tv) path += "&s=" + std::to_string(v.season) + "&e=" + std::to_string(v.episode);
+    sb_puts(sb, "<a href='");
+    sb_html(sb, quor_link(path + "&v=" + std::to_string(i)));
+    sb_puts(sb, static_cast<int>(i) == v.version ? "' aria-current='true'>" : "'>");
+    sb_html(sb, version_label(v.versions[i]));
+    sb_puts(sb, "</a>");
+  }
+  sb_puts(sb, "</nav>\n");
+}
+
+// What to watch after a movie: the first pick starts after the countdown (and has the
+// focus), the others are a click away.
+void picks_panel(sbuf& sb, const std::vector<WatchPick>& picks) {
+  sb_puts(sb, "<div class='player-panel player-next player-picks' id='next' role='dialog' aria-labelledby='nextTitle' "
+              "hidden><h2 id='nextTitle'>Up next</h2><p>");
+  sb_html(sb, picks.front().title.empty() ? picks.front().id : picks.front().title);
+  sb_puts(sb, "</p><p class='player-count'>Starts in <span id='nextCount'>8</span> s</p><div class='player-actions'>"
+              "<a class='player-action primary' id='nextNow' href='");
+  sb_html(sb, movie_href(picks.front().id));
+  sb_puts(sb, "'>Play now</a><button class='player-action' id='nextCancel' type='button'>Cancel</button></div>");
+  if (picks.size() > 1) {
+    sb_puts(sb, "<h3>More like this</h3><ul class='player-more'>");
+    for (std::size_t i = 1; i < picks.size(); ++i) {
+      sb_puts(sb, "<li><a href='");
+      sb_html(sb, quor_link("/title?id=" + quor_url_encode(picks[i].id)));
+      sb_puts(sb, "'>");
+      if (!picks[i].poster.empty()) {
+        sb_puts(sb, "<img src='");
+        sb_html(sb, quor_img(picks[i].poster, "w185"));
+        sb_puts(sb, "' alt='' loading='lazy'>");
+      }
+      sb_puts(sb, "<span>");
+      sb_html(sb, picks[i].title.empty() ? picks[i].id : picks[i].title);
+      sb_puts(sb, "</span></a></li>");
+    }
+    sb_puts(sb, "</ul>");
+  }
+  sb_puts(sb, "</div>\n");
+}
 
 }  // namespace
 
@@ -83,12 +169,18 @@ WatchView watch_view(const Value& watch, const Value* title_model) {
   view.episode = static_cast<int>(int_of(watch, "episode", -1));
   view.mode = text_of(watch, "mode");
   view.stream_url = text_of(watch, "stream_url");
+  if (title_model && title_model->IsObject()) view.poster = text_of(*title_model, "poster");
   const Value* resume = quor::json::get_present(watch, "resume");
   view.resume = resume && resume->IsNumber() ? resume->GetDouble() : 0;
   view.duration = int_of(watch, "duration", 0);
   if (const Value* file = quor::json::get_present(watch, "file"); file && file->IsObject())
     view.size = int_of(*file, "size", 0);
+  if (const Value* versions = quor::json::get_present(watch, "versions"); versions && versions->IsArray())
+    for (const auto& name : versions->GetArray())
+      view.versions.push_back(name.IsString() ? std::string(quor::json::as_view(name)) : std::string());
+  view.version = static_cast<int>(int_of(watch, "version", -1));
   if (view.is_tv && view.season >= 0) find_episodes(title_model, view);
+  if (!view.is_tv) find_picks(title_model, view);
   return view;
 }
 
@@ -105,10 +197,25 @@ void quor_watch_page(sbuf& sb, const WatchView& v) {
   attr(sb, "data-progress", quor_link("/progress"));
   sb_printf(sb, " data-season='%d' data-episode='%d' data-resume='%.3f' data-duration='%lld' data-size='%lld'",
             v.season, v.episode, v.resume, static_cast<long long>(v.duration), static_cast<long long>(v.size));
+  if (!v.poster.empty()) attr(sb, "data-poster", v.poster);
+  sb_printf(sb, " data-profile='%d' tabindex='-1'", v.profile);
   if (v.next) attr(sb, "data-next", watch_href(v.id, v.next->season, v.next->episode));
-  sb_puts(sb, ">\n<video id='video' playsinline preload='auto' aria-label='");
+  else if (!v.picks.empty()) attr(sb, "data-next", movie_href(v.picks.front().id));
+  // Without the script the element's own controls play a direct file; the script takes
+  // them over.
+  const bool direct = v.mode == "direct" && !v.stream_url.empty();
+  sb_puts(sb, direct ? ">\n<video id='video' controls playsinline preload='metadata'" : ">\n<video id='video' playsinline preload='auto'");
+  if (direct) attr(sb, "src", v.stream_url);
+  sb_puts(sb, " aria-label='");
   sb_html(sb, v.title.empty() ? std::string_view("Video") : std::string_view(v.title));
-  sb_puts(sb, "'></video>\n<div class='player-top'><a class='pbtn player-back' id='back' href='");
+  sb_puts(sb, "'></video>\n");
+  if (!direct) {
+    sb_puts(sb, "<noscript><div class='player-panel player-msg'><p>This stream needs the script: turn JavaScript on "
+                "for this site to play it.</p><a class='player-action' href='");
+    sb_html(sb, quor_link("/title?id=" + quor_url_encode(v.id)));
+    sb_puts(sb, "'>Back to the title</a></div></noscript>\n");
+  }
+  sb_puts(sb, "<div class='player-top'><a class='pbtn player-back' id='back' href='");
   sb_html(sb, quor_link("/title?id=" + quor_url_encode(v.id)));
   sb_puts(sb, "' aria-label='Back to the title page'><svg viewBox='0 0 24 24' aria-hidden='true'><path d='");
   sb_puts(sb, kBackIcon);
@@ -141,6 +248,14 @@ void quor_watch_page(sbuf& sb, const WatchView& v) {
   sb_puts(sb, "<input type='range' id='volume' class='player-volume' min='0' max='1' step='0.05' value='1' "
               "aria-label='Volume'>");
   icon_button(sb, "ccBtn", "Captions", "C", kCaptionIcon);
+  sb_puts(sb, "<button class='pbtn' id='menuBtn' type='button' aria-label='Audio, subtitles and speed' "
+              "aria-expanded='false' aria-controls='menu' title='Audio, subtitles and speed'>"
+              "<svg viewBox='0 0 24 24' aria-hidden='true'><path d='");
+  sb_puts(sb, kMenuIcon);
+  sb_puts(sb, "'/></svg></button><button class='pbtn' id='pipBtn' type='button' aria-label='Picture in picture' "
+              "title='Picture in picture' hidden><svg viewBox='0 0 24 24' aria-hidden='true'><path d='");
+  sb_puts(sb, kPipIcon);
+  sb_puts(sb, "'/></svg></button>");
   icon_button(sb, "fullBtn", "Full screen", "F", kFullIcon);
   sb_puts(sb, "</div></div>\n");
 
@@ -156,6 +271,11 @@ void quor_watch_page(sbuf& sb, const WatchView& v) {
     sb_html(sb, watch_href(v.id, v.next->season, v.next->episode));
     sb_puts(sb, "'>Play now</a><button class='player-action' id='nextCancel' type='button'>Cancel</button></div></div>\n");
   }
+  if (!v.next && !v.picks.empty()) picks_panel(sb, v.picks);
+  versions_nav(sb, v);
+  sb_puts(sb, "<div class='player-panel player-menu' id='menu' role='dialog' aria-label='Audio, subtitles and speed' "
+              "hidden><div id='menuList'></div><button class='player-action' id='menuClose' type='button'>Close</button>"
+              "</div>\n");
   sb_puts(sb, "<div class='player-panel player-keys' id='keys' role='dialog' aria-modal='false' "
               "aria-labelledby='keysTitle' hidden><h2 id='keysTitle'>Keyboard shortcuts</h2><dl>");
   for (const auto& [key, what] : kKeys) {

@@ -1,12 +1,15 @@
 // The full-window player page of /watch: the <video> element for the watch document's
 // stream (hls.js for HLS, the plain element for direct play), the title and episode, a link
-// back to the title page, the controls, the key overview and, for a series, the next
-// episode. The player script reads its settings from the data attributes of #player.
+// back to the title page, the controls, the key overview and what to watch next: for a
+// series the next episode, for a movie its collection and similar titles. The player script
+// reads its settings from the data attributes of #player. Without the script a direct file
+// plays in the element's own controls, and a stream says that it needs the script.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/json.h"
 #include "common/sbuf.h"
@@ -17,6 +20,13 @@ struct WatchNext {
   int season = 0;
   int episode = 0;
   std::string title;
+};
+
+// A title offered after a movie.
+struct WatchPick {
+  std::string id;
+  std::string title;
+  std::string poster;
 };
 
 struct WatchView {
@@ -33,11 +43,16 @@ struct WatchView {
   std::int64_t duration = 0;
   std::int64_t size = 0;
   std::optional<WatchNext> next;
+  std::vector<WatchPick> picks;  // after a movie: the next in its collection, then similar
   std::string hls_link;  // the player library's address; empty when missing
+  std::string poster;    // for the lock screen; empty when unknown
+  std::vector<std::string> versions;  // the file names a viewer can switch between
+  int version = -1;                   // the one playing
+  int profile = 0;       // the visitor's profile: whose track languages the player keeps
 };
 
 // The view of a watch document; `title_model` (the API's title model, may be null) names
-// the episode and its successor.
+// the episode and its successor, or a movie's picks.
 WatchView watch_view(const quor::json::Value& watch, const quor::json::Value* title_model);
 
 // The whole page document.

@@ -9,6 +9,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/web_env.h"
 #include "web/ui/player_assets.h"
+#include "web/ui/watch_unavailable.h"
 
 using namespace quor::web;
 
@@ -53,6 +54,71 @@ TEST(WatchPage, EpisodeNamesItselfAndItsSuccessorAcrossSeasons) {
   const WatchView last = watch_view(watch->root(), nullptr);
   EXPECT_FALSE(last.next);
   EXPECT_EQ(HtmlProbe(page(last)).count("//div[@id='next']"), 0);
+}
+
+TEST(WatchPage, AMovieIsFollowedByTheRestOfItsCollectionThenSimilarTitles) {
+  WebEnv env;
+  const auto watch = quor::json::Doc::parse(
+      R"({"id":"tt2","title":"Second","season":-1,"episode":-1,"isTV":false,"mode":"direct","stream_url":"https://f/2.mp4"})");
+  const auto model = quor::json::Doc::parse(R"({"poster":"https://img/p.jpg",
+    "collection":{"name":"Saga","items":[{"imDbId":"tt1","title":"First"},{"imDbId":"tt2","title":"Second"},
+                                         {"imDbId":"tt3","title":"Third","posterUrl":"https://img/3.jpg"}]},
+    "similar":[{"imDbId":"tt3","title":"Third"},{"imDbId":"tt2"},{"imDbId":"tt9","title":"Other"},{"title":"no id"}]})");
+  const WatchView view = watch_view(watch->root(), &model->root());
+  std::vector<std::string> ids;
+  for (const WatchPick& pick : view.picks) ids.push_back(pick.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"tt3", "tt9"}));
+  EXPECT_EQ(view.poster, "https://img/p.jpg");
+
+  const HtmlProbe p(page(view));
+  EXPECT_EQ(p.attr("//main[@id='player']", "data-next"), "/watch?id=tt3");
+  EXPECT_EQ(p.count("//div[@id='next'][@hidden]"), 1) << "shown when the movie ends";
+  EXPECT_EQ(p.text("//div[@id='next']/p[1]"), "Third");
+  EXPECT_EQ(p.attr("//a[@id='nextNow']", "href"), "/watch?id=tt3");
+  EXPECT_EQ(p.count("//button[@id='nextCancel']"), 1);
+  EXPECT_EQ(p.attrs("//ul[@class='player-more']//a", "href"), (std::vector<std::string>{"/title?id=tt9"}));
+  // Nothing follows a movie without a collection or similar titles.
+  EXPECT_EQ(HtmlProbe(page(watch_view(watch->root(), nullptr))).count("//div[@id='next']"), 0);
+}
+
+TEST(WatchPage, WithoutTheScriptADirectFilePlaysInTheElementsOwnControls) {
+  WebEnv env;
+  const auto direct = quor::json::Doc::parse(R"({"id":"tt2","title":"T","mode":"direct","stream_url":"https://f/2.mp4?a=1&b=2"})");
+  const HtmlProbe d(page(watch_view(direct->root(), nullptr)));
+  EXPECT_EQ(d.attr("//video", "src"), "https://f/2.mp4?a=1&b=2");
+  EXPECT_EQ(d.count("//video[@controls]"), 1);
+  EXPECT_EQ(d.count("//noscript"), 0);
+
+  const auto stream = quor::json::Doc::parse(EPISODE);
+  const std::string html = page(watch_view(stream->root(), nullptr));
+  const HtmlProbe s(html);
+  EXPECT_EQ(s.count("//video[@src]"), 0);
+  EXPECT_EQ(s.count("//video[@controls]"), 0);
+  const std::string noscript = s.text("//noscript");
+  EXPECT_NE(noscript.find("This stream needs the script"), std::string::npos) << noscript;
+  EXPECT_NE(html.find("</p><a class='player-action' href='/title?id=tt5'>Back to the title</a></div></noscript>"),
+            std::string::npos);
+}
+
+TEST(WatchPage, StartParameter) {
+  const std::pair<std::optional<std::string>, std::optional<double>> cases[] = {
+      {std::nullopt, std::nullopt}, {"", std::nullopt},          {"0", 0.0},           {"37", 37.0},
+      {"12.5", 12.5},               {"-1", std::nullopt},        {"1e3", std::nullopt}, {"0x10", std::nullopt},
+      {"inf", std::nullopt},        {"604801", std::nullopt},    {"3 ", std::nullopt},  {"nan", std::nullopt},
+  };
+  for (const auto& [t, start] : cases) EXPECT_EQ(watch_start(t), start) << t.value_or("(none)");
+}
+
+TEST(WatchPage, ATitleWithNothingToPlayIsNamedWithAWayBack) {
+  WebEnv env;
+  const auto model = quor::json::Doc::parse(R"({"title":"Quiet <Film>"})");
+  const std::string answer = quor_watch_unavailable_answer("tt4", &model->root());
+  EXPECT_TRUE(answer.starts_with("Status: 404\r\n")) << answer.substr(0, 40);
+  const HtmlProbe p(answer_body(answer));
+  EXPECT_EQ(p.text("//h1"), "Quiet <Film>");
+  EXPECT_NE(p.text("//div[@class='quor-empty']/p").find("no file for this title yet"), std::string::npos);
+  EXPECT_EQ(p.attr("//a[normalize-space()='Back to the title']", "href"), "/title?id=tt4");
+  EXPECT_EQ(HtmlProbe(answer_body(quor_watch_unavailable_answer("tt4", nullptr))).text("//h1"), "tt4");
 }
 
 TEST(PlayerAssets, OnlyTheCurrentHashOfAKnownFileIsServed) {

@@ -1,0 +1,245 @@
+// Watching as a viewer expects, in Debian's Chromium over the demo catalogue: a title with
+// nothing to play is "Not available" and its /watch page names it; the main button resumes
+// a movie and a series where the visitor left them, with "Start over" beside it; titles and
+// episodes are marked watched and unwatched, watched cards carry a tick and can be hidden;
+// a movie's end offers what to watch next; the player's menu switches audio, subtitles and
+// speed while the video plays and keeps the languages for the next title; and with the
+// script blocked the player plays the direct file in the element's own controls.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { demoSiteMissing, useSignedInDemo } from './demo_site.mjs';
+import { advancing, now, playing } from './playback.mjs';
+
+const missing = demoSiteMissing();
+
+// The title model as the web passes it on.
+async function model(page, base, id) {
+  return (await page.request.get(`${base}/title?id=${id}&format=json`)).json();
+}
+
+// Plays `path` past 2 s and pauses, which stores the position; the position paused at.
+async function watchAndPause(page, url) {
+  await page.goto(url);
+  await playing(page, 2);
+  const stored = page.waitForResponse((r) => r.url().endsWith('/progress') && r.request().method() === 'POST');
+  await page.keyboard.press('k');
+  assert.equal((await stored).status(), 200);
+  return now(page);
+}
+
+const clock = (s) => `0:${String(Math.floor(s)).padStart(2, '0')}`;
+
+describe('watching with the direct file', { skip: missing ?? false }, () => {
+  const demo = useSignedInDemo();
+
+  test('a title with nothing to play is Not available, and its /watch page names it', async () => {
+    const page = await demo.page();
+    const id = demo.info.samples.unplayable;
+    await page.goto(`${demo.site.base}/title?id=${id}`);
+    const button = page.locator('.detail-actions button[disabled]');
+    assert.equal(await button.innerText(), 'Not available');
+    assert.equal(await page.locator('#playNote').innerText(), 'No file for this title yet');
+    assert.equal(await page.locator('.detail-actions a[href^="/watch"]').count(), 0);
+    const name = (await model(page, demo.site.base, id)).title;
+    const answer = await page.goto(`${demo.site.base}/watch?id=${id}`);
+    assert.equal(answer.status(), 404);
+    assert.equal(await page.locator('h1').innerText(), name);
+    await Promise.all([page.waitForURL(/\/title\?id=/), page.click('a:has-text("Back to the title")')]);
+    await page.context().close();
+  });
+
+  test('a movie resumes where it was paused, and Start over starts at 0', async () => {
+    const page = await demo.page();
+    const id = demo.info.samples.directMovie;
+    const paused = await watchAndPause(page, `${demo.site.base}/watch?id=${id}&t=0`);
+    await page.goto(`${demo.site.base}/title?id=${id}`);
+    const main = page.locator('.detail-actions a').first();
+    assert.equal(await main.innerText(), `Resume · ${clock(paused)}`);
+    assert.match(await main.getAttribute('href'), new RegExp(`/watch\\?id=${id}&t=${Math.floor(paused)}$`));
+    const over = page.locator('.detail-actions a', { hasText: 'Start over' });
+    assert.match(await over.getAttribute('href'), /&t=0$/);
+    await Promise.all([page.waitForURL(/t=0/), over.click()]);
+    await page.waitForFunction(() => document.getElementById('video').readyState >= 1);
+    assert.ok(await now(page) < 1, `started at ${await now(page)}`);
+    await page.context().close();
+  });
+
+  test('a series resumes its episode, and after an episode watched to the end offers the next', async () => {
+    const page = await demo.page();
+    const id = demo.info.samples.playableSeries;
+    const paused = await watchAndPause(page, `${demo.site.base}/watch?id=${id}&s=1&e=2&t=0`);
+    await page.goto(`${demo.site.base}/title?id=${id}`);
+    const main = page.locator('.detail-actions a').first();
+    assert.equal(await main.innerText(), `Resume S1 E2 · ${clock(paused)}`);
+    assert.match(await page.locator('.detail-actions a', { hasText: 'Start over' }).getAttribute('href'), /s=1&e=2&t=0$/);
+
+    // Marked watched on its row, the episode gets its tick and the main button the next one.
+    await page.goto(`${demo.site.base}/title?id=${id}&season=1&tab=episodes`);
+    const row = page.locator('#ep-1-2');
+    assert.equal(await row.locator('.ep-bar').count(), 1);
+    await Promise.all([page.waitForURL(/#ep-1-2$/), row.locator('button', { hasText: 'Mark as watched' }).click()]);
+    assert.equal(await page.locator('#ep-1-2 .ep-tick').count(), 1);
+    assert.equal(await page.locator('#ep-1-2 .ep-bar').count(), 0);
+    assert.match(await page.locator('.detail-actions a').first().innerText(), /^Play S(1 E3|2 E1)$/);
+    assert.ok(await page.locator('#ep-1-2').isVisible());
+    await page.locator('#ep-1-2 button', { hasText: 'Mark as unwatched' }).click();
+    await page.waitForSelector('#ep-1-2 button:has-text("Mark as watched")');
+    assert.equal(await page.locator('#ep-1-2 .ep-tick').count(), 0);
+    await page.context().close();
+  });
+
+  test('a season chip keeps the episode list in view', async () => {
+    const page = await demo.page({ viewport: { width: 390, height: 800 } });
+    const id = demo.info.samples.series;
+    await page.goto(`${demo.site.base}/title?id=${id}&tab=episodes`);
+    await Promise.all([page.waitForURL(/season=\d+&tab=episodes#episodes$/),
+      page.locator('nav[aria-label=Seasons] a:not([aria-current])').first().click()]);
+    const top = await page.locator('#episodes').evaluate((el) => el.getBoundingClientRect().top);
+    assert.ok(top >= 0 && top < 200, `the episode list is at ${top} px`);
+    await page.context().close();
+  });
+
+  test('marking a movie watched ticks its cards, hides them when asked, and unmarking undoes it', async () => {
+    const page = await demo.page();
+    const host = demo.info.samples.directMovie;
+    const similar = ((await model(page, demo.site.base, host)).similar || []).find((c) => !c.isTVShow);
+    assert.ok(similar, 'the sample movie has a similar movie');
+    const card = page.locator(`.shelf-row.poster a.quor-card[href$="id=${similar.imDbId}"]`);
+
+    await page.goto(`${demo.site.base}/title?id=${similar.imDbId}`);
+    await Promise.all([page.waitForNavigation(), page.click('.detail-actions button:has-text("Mark as watched")')]);
+    assert.equal(await page.locator('.detail-actions button', { hasText: 'Mark as unwatched' }).count(), 1);
+    await page.goto(`${demo.site.base}/title?id=${host}`);
+    assert.equal(await card.locator('.pc-watched').count(), 1);
+
+    await page.goto(`${demo.site.base}/settings`);
+    await page.check('input[name=watched][value=hide]');
+    await Promise.all([page.waitForURL(/saved=1/), page.click('button:has-text("Save settings")')]);
+    await page.goto(`${demo.site.base}/title?id=${host}`);
+    assert.equal(await card.count(), 0);
+    await page.goto(`${demo.site.base}/settings`);
+    await page.check('input[name=watched][value=show]');
+    await Promise.all([page.waitForURL(/saved=1/), page.click('button:has-text("Save settings")')]);
+
+    await page.goto(`${demo.site.base}/title?id=${similar.imDbId}`);
+    await Promise.all([page.waitForNavigation(), page.click('.detail-actions button:has-text("Mark as unwatched")')]);
+    await page.goto(`${demo.site.base}/title?id=${host}`);
+    assert.equal(await card.count(), 1);
+    assert.equal(await card.locator('.pc-watched').count(), 0);
+    await page.context().close();
+  });
+
+  test('the end of a movie offers what to watch next, with a countdown that can be cancelled', async () => {
+    const page = await demo.page();
+    await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.directMovie}&t=0`);
+    await playing(page, 0.5);
+    await page.$eval('#video', (v) => { v.currentTime = v.duration - 1.5; });
+    await page.locator('#next').waitFor({ state: 'visible', timeout: 15000 });
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'nextNow');
+    assert.match(await page.locator('#nextNow').getAttribute('href'), /\/watch\?id=tt\d+/);
+    const first = Number(await page.locator('#nextCount').innerText());
+    await page.waitForFunction((n) => Number(document.getElementById('nextCount').textContent) < n, first);
+    await page.click('#nextCancel');
+    assert.equal(await page.locator('#next').isVisible(), false);
+    await page.waitForTimeout(1500);
+    assert.match(page.url(), /\/watch\?id=/);
+    await page.context().close();
+  });
+
+  test('switching the version keeps the position', async () => {
+    const page = await demo.page();
+    await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.directMovie}&t=0`);
+    await playing(page, 2);
+    await page.click('#menuBtn');
+    const group = page.locator('#menu .menu-group:has(h2:text-is("Version"))');
+    assert.equal(await group.locator('button[aria-pressed=true]').innerText(), '1080p');
+    const before = await now(page);
+    await Promise.all([page.waitForURL(/&v=1&t=[\d.]+$/), group.locator('button:text-is("720p")').click()]);
+    await page.waitForFunction(() => document.getElementById('video').readyState >= 1 && document.getElementById('video').currentTime > 0);
+    assert.ok(Math.abs(await now(page) - before) < 1, `went on from ${before} at ${await now(page)}`);
+    await playing(page, before);
+    assert.equal(await page.$eval('#video', (v) => v.videoWidth), 320);
+    await page.click('#menuBtn');
+    assert.equal(await page.locator('#menu .menu-group:has(h2:text-is("Version")) button[aria-pressed=true]').innerText(), '720p');
+    await page.context().close();
+  });
+
+  test('the keys: double click for full screen, "?" gives the focus back, media session named', async () => {
+    const page = await demo.page();
+    await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.directMovie}&t=0`);
+    await playing(page, 0.5);
+    assert.notEqual(await page.evaluate(() => navigator.mediaSession.metadata?.title ?? ''), '');
+    assert.equal(await page.locator('#pipBtn').isVisible(), await page.evaluate(() => document.pictureInPictureEnabled));
+    await page.keyboard.press('?');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'player');
+    await page.keyboard.press(' ');
+    assert.equal(await page.$eval('#video', (v) => v.paused), true);
+    await page.dblclick('#video');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    await page.dblclick('#video');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.context().close();
+  });
+
+  test('with the script blocked the player plays the direct file in its own controls', async () => {
+    const page = await demo.page({ javaScriptEnabled: false });
+    await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.directMovie}&t=0`);
+    const video = page.locator('video[controls]');
+    assert.match(await video.getAttribute('src'), /^http/);
+    assert.equal(await page.locator('#bar').isVisible(), false);
+    await video.click();
+    await page.waitForTimeout(2500);
+    assert.ok(await video.evaluate((v) => v.currentTime) > 0.5, 'the file plays');
+    await page.context().close();
+  });
+});
+
+describe('watching a stream with tracks', { skip: missing ?? false }, () => {
+  const demo = useSignedInDemo({ QUOR_FFPROBE: '0' });
+
+  async function pick(page, group, label) {
+    if (!(await page.locator('#menu').isVisible())) await page.click('#menuBtn');
+    await page.locator(`#menu .menu-group:has(h2:text-is("${group}")) button:text-is("${label}")`).click();
+  }
+  const pressed = (page, group) =>
+    page.locator(`#menu .menu-group:has(h2:text-is("${group}")) button[aria-pressed=true]`).innerText();
+
+  test('audio track, subtitles and speed change while the video keeps playing', async () => {
+    const page = await demo.page();
+    await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.markerMovie}&t=0`);
+    assert.equal(await page.$eval('#player', (el) => el.dataset.mode), 'transcode');
+    await playing(page, 1);
+    await page.click('#menuBtn');
+    assert.equal(await pressed(page, 'Audio'), 'English');
+
+    let before = await now(page);
+    await pick(page, 'Audio', 'Deutsch');
+    assert.equal(await pressed(page, 'Audio'), 'Deutsch');
+    assert.ok(Math.abs(await now(page) - before) < 1, 'the position is kept');
+    await advancing(page, await now(page));
+
+    before = await now(page);
+    await pick(page, 'Subtitles', 'English');
+    await page.waitForFunction(() => [...document.getElementById('video').textTracks].some((t) => t.mode === 'showing'));
+    assert.ok(Math.abs(await now(page) - before) < 1);
+    await advancing(page, await now(page));
+    await pick(page, 'Subtitles', 'Off');
+    assert.equal(await page.evaluate(() => [...document.getElementById('video').textTracks].some((t) => t.mode === 'showing')), false);
+
+    await pick(page, 'Speed', '1.5×');
+    assert.equal(await page.$eval('#video', (v) => v.playbackRate), 1.5);
+    await advancing(page, await now(page));
+    await page.keyboard.press('Escape');
+    assert.equal(await page.locator('#menu').isVisible(), false);
+
+    // The profile's audio language carries to the next title (in the same browser).
+    const next = await page.context().newPage();
+    await next.goto(`${demo.site.base}/watch?id=${demo.info.samples.playableSeries}&s=1&e=1&t=0`);
+    await playing(next, 0.5);
+    await next.click('#menuBtn');
+    await next.waitForFunction(() => document.querySelector('#menu .menu-group button[aria-pressed=true]'));
+    assert.equal(await pressed(next, 'Audio'), 'Deutsch');
+    await page.context().close();
+  });
+});
