@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "server/access_log.h"
+#include "server/metrics.h"
 
 namespace {
 
@@ -166,7 +167,9 @@ void Listener::accept_all() {
     inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
     {
       std::lock_guard lock(mu_);
-      if (open_ >= limits_.max_open || !peers_.open(ip)) {
+      const bool full = open_ >= limits_.max_open;
+      if (full || !peers_.open(ip)) {
+        ServerMetrics::instance().refused(full ? Refusal::ConnectionsFull : Refusal::PeerCap);
         write_refusal(fd.get(), ip, "", "", 503);
         continue;
       }
@@ -290,6 +293,7 @@ void Listener::advance(Waiting& w) {
 }
 
 void Listener::refuse(Waiting& w, int status) {
+  ServerMetrics::instance().refused_with_status(status);
   const auto& head = w.request.head();
   write_refusal(w.fd.get(), w.ip, head.method, head.target, status);
   ::shutdown(w.fd.get(), SHUT_WR);
@@ -333,6 +337,11 @@ void Listener::drop(int fd) {
   }
   waiting_.erase(it);
   resume_accepting();  // a descriptor came free
+}
+
+std::size_t Listener::open_connections() {
+  std::lock_guard lock(mu_);
+  return open_;
 }
 
 void Listener::closed(const std::string& peer) {
