@@ -101,22 +101,24 @@ TEST_F(Installed, InstallPutsEachPartInItsPlaceAndUninstallRemovesExactlyThat) {
 }
 
 TEST_F(Installed, TheSystemUnitVerifiesAndIsRatedOkOffline) {
-  const auto staged = stage("/usr");
+  // Installed straight under a temporary prefix, so that the units name programs that exist.
+  const std::string prefix = dir_ / "prefix";
+  const auto staged = sh(kSource + "/packaging/stage-install " + quoted(kBuild) + " / " + quoted(prefix));
   ASSERT_EQ(staged.exit_code, 0) << staged.output;
-  const std::string unit = root_ + "/usr/lib/systemd/system/dravel-quor.service";
-  const std::string user_unit = root_ + "/usr/lib/systemd/user/dravel-quor.service";
-  const auto verify = sh("systemd-analyze verify --root=" + quoted(root_) + " " + quoted(unit));
+  const std::string unit = prefix + "/lib/systemd/system/dravel-quor.service";
+  const std::string user_unit = prefix + "/lib/systemd/user/dravel-quor.service";
+  const auto verify = sh("systemd-analyze verify " + quoted(unit));
   EXPECT_EQ(verify.exit_code, 0) << verify.output;
   EXPECT_EQ(verify.output, "");
-  const auto verify_user = sh("systemd-analyze --user verify --root=" + quoted(root_) + " " + quoted(user_unit));
+  const auto verify_user =
+      sh("XDG_RUNTIME_DIR=" + quoted(dir_.path()) + " systemd-analyze --user verify " + quoted(user_unit));
   EXPECT_EQ(verify_user.exit_code, 0) << verify_user.output;
   EXPECT_EQ(verify_user.output, "");
 
   // 2.0 or lower: "OK" or better. The threshold counts tenths.
-  const auto security = sh("systemd-analyze security --offline=true --threshold=20 --root=" + quoted(root_) + " " +
-                           quoted(unit));
+  const auto security = sh("systemd-analyze security --offline=true --threshold=20 " + quoted(unit));
   EXPECT_EQ(security.exit_code, 0) << security.output;
-  EXPECT_NE(security.output.find("Overall exposure level for dravel-quor.service:"), std::string::npos)
+  EXPECT_NE(security.output.find("Overall exposure level for dravel-quor.service: 1."), std::string::npos)
       << security.output;
 }
 
