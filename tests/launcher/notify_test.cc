@@ -92,7 +92,7 @@ TEST_F(Notify, ReadyOnceBothAnswerThenWatchdogThenStopping) {
 // The journal: JOURNAL_STREAM names the launcher's own standard output (a shell finds out
 // which pipe that is, then becomes the launcher).
 TEST_F(Notify, JournalLinesCarryPrioritiesAndNoTimeStamps) {
-  std::string command = "JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/1) exec " QUOR_BIN_DIR "/dravel-quor";
+  std::string command = "JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/1) exec " QUOR_BIN_DIR "/dravel-quor";
   for (const auto& a : args()) command += " '" + a + "'";
   QuorProcess q({.args = {"-c", command}, .env = env(), .program = "/bin/sh"});
   ASSERT_TRUE(q.wait_for_output("<6>[quor] Press Ctrl+C to stop.\n")) << q.out() << q.err();
@@ -113,7 +113,7 @@ TEST_F(Notify, JournalLinesCarryPrioritiesAndNoTimeStamps) {
   }
 
   // Errors go out as such.
-  std::string refused = "JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/2) exec " QUOR_BIN_DIR "/dravel-quor";
+  std::string refused = "JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/2) exec " QUOR_BIN_DIR "/dravel-quor";
   const auto result = run_quor({.args = {"-c", refused}, .env = env(), .program = "/bin/sh"});
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_TRUE(result.err.starts_with("<3>dravel-quor: a password is required.\n<3>  dravel-quor -P")) << result.err;
