@@ -214,7 +214,7 @@ TEST_F(Check, AllGoodWithTheDemoAndFreePorts) {
   const int api = free_port();
   int web = free_port();
   while (web == api) web = free_port();
-  const auto result = run_quor({.args = {"check", "-P", "pw", "--demo", "--api-port", std::to_string(api), "-p",
+  const auto result = run_quor({.args = {"check", "-P", "check-secret", "--demo", "--api-port", std::to_string(api), "-p",
                                          std::to_string(web)},
                                 .env = env("/dev/null")});
   EXPECT_EQ(result.exit_code, 0) << result.out;
@@ -223,7 +223,7 @@ TEST_F(Check, AllGoodWithTheDemoAndFreePorts) {
     EXPECT_TRUE(row(result.out, what).starts_with("\u2713")) << what << "\n" << result.out;
   }
   EXPECT_TRUE(result.out.ends_with("\nAll checks passed.\n")) << result.out;
-  EXPECT_EQ(result.out.find("pw"), std::string::npos);
+  EXPECT_EQ(result.out.find("check-secret"), std::string::npos);
 }
 
 TEST_F(Check, EachProblemIsAFailedRowWithItsFix) {
