@@ -6,7 +6,7 @@ FUZZ_BUILD  ?= build-fuzz
 FUZZ_TIME   ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build build-asan test test-normal test-asan run bench install clean fuzz
+.PHONY: all setup build build-asan test test-normal test-asan run bench install uninstall deb clean fuzz
 
 all: build
 
@@ -52,8 +52,16 @@ run:
 bench: build
 	./bench/run-all $(BUILD)
 
+# install writes $(BUILD)/install_manifest.txt, the list uninstall removes.
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
+uninstall:
+	./packaging/uninstall $(BUILD)/install_manifest.txt
+
+# The Debian package, in $(BUILD)/deb/.
+deb: build
+	./packaging/deb/build-deb $(BUILD) $(BUILD)/deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

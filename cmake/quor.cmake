@@ -22,14 +22,15 @@ function(quor_add_route)
     OUTPUT_NAME ${rname}
     RUNTIME_OUTPUT_DIRECTORY ${QUOR_BIN_DIR}/${R_KIND}/${rdir})
   quor_route_link_options(${tname})
-  install(TARGETS ${tname} RUNTIME DESTINATION ${QUOR_SHARE_DIR}/dravel-quor-${R_KIND}/${rdir})
+  install(TARGETS ${tname} RUNTIME DESTINATION ${QUOR_ROUTES_INSTALL_DIR}/dravel-quor-${R_KIND}/${rdir})
   set_property(GLOBAL APPEND PROPERTY QUOR_${R_KIND}_ROUTES ${tname})
 endfunction()
 
-# quor_add_tests(NAME name SOURCES files... LIBS libs...): one GoogleTest program whose
-# cases run as separate CTest tests. Tests find the built programs through QUOR_BIN_DIR.
+# quor_add_tests(NAME name SOURCES files... LIBS libs... [PROPERTIES name value ...]): one
+# GoogleTest program whose cases run as separate CTest tests (120 s each unless PROPERTIES
+# says otherwise). Tests find the built programs through QUOR_BIN_DIR.
 function(quor_add_tests)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT QUOR_TESTS)
     return()
   endif()
@@ -42,7 +43,7 @@ function(quor_add_tests)
     QUOR_BIN_DIR="${QUOR_BIN_DIR}"
     QUOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120 ${T_PROPERTIES})
 endfunction()
 
 # quor_layer_check(lib more...): links a program from every object of `lib` (and of the

@@ -4,9 +4,13 @@
 #include <span>
 
 #include "launcher/options.h"
+#include "launcher/settings.h"
 
 // Runs and supervises the daemons until a stop signal (options already parsed).
 int cmd_run(const run_options& options);
+// Checks that a run can start: settings, ports, directories, upstream services, tools and
+// the identity; prints a table of what holds and what to fix; 1 when anything fails.
+int cmd_check(const launcher_settings& settings);
 // Probes both daemons.
 int cmd_status(int api_port, int web_port);
 // Signs in; `args` are the arguments after "login" (a password given there is wiped).

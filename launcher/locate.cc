@@ -61,6 +61,7 @@ std::optional<std::string> find_route_dir(const std::string& exe_dir, std::strin
   const std::string candidates[] = {
       join(exe_dir, kind),
       join(exe_dir, checkout),
+      join(exe_dir + "/../lib/dravel-quor", checkout),
       join(exe_dir + "/../share/dravel-quor", checkout),
       join("/codebases", checkout),
       join("/usr/local/share/dravel-quor", checkout),

@@ -22,7 +22,8 @@ std::optional<std::string> find_server(const std::optional<std::string>& explici
 std::optional<std::string> find_program(std::string_view name, const std::string& exe_dir);
 
 // The first existing route directory of one kind ("api" or "web"): <exe dir>/<kind>,
-// <exe dir>/dravel-quor-<kind>, <exe dir>/../share/dravel-quor/dravel-quor-<kind>, then
+// <exe dir>/dravel-quor-<kind>, <exe dir>/../lib/dravel-quor/dravel-quor-<kind> (an
+// installed copy), <exe dir>/../share/dravel-quor/dravel-quor-<kind>, then
 // dravel-quor-<kind> under /codebases, /usr/local/share/dravel-quor,
 // /usr/local/share/dravel and /opt/dravel-quor.
 std::optional<std::string> find_route_dir(const std::string& exe_dir, std::string_view kind);

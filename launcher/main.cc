@@ -1,25 +1,46 @@
 // dravel-quor: runs the self-hosted DRAVE+ front end (API and web daemons) and signs the
 // owner in to DRAVE+.
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "launcher/commands.h"
+#include "launcher/journal.h"
 #include "launcher/options.h"
 #include "launcher/platform.h"
+#include "launcher/settings.h"
+
+namespace {
+
+// The settings of the files and the environment, or none after saying what is wrong.
+std::optional<launcher_settings> settings_or_report(const run_options& command_line) {
+  auto settings = load_settings(command_line);
+  if (settings.error) {
+    std::fprintf(stderr, "dravel-quor: %s\n", settings.error->c_str());
+    return std::nullopt;
+  }
+  return settings;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ensure_standard_fds();
+  if (journal_attached()) use_journal_priorities();
   const std::string_view program = argc > 0 ? argv[0] : "dravel-quor";
-  if (argc >= 2) {
-    const std::string_view command = argv[1];
+  std::string_view command = argc >= 2 ? argv[1] : "";
+  if (command == "login" || command == "whoami" || command == "logout") {
+    // The files may name the data directory and the sign-in address.
+    if (!settings_or_report({})) return 2;
     if (command == "login") return cmd_login(std::span<char*>(argv + 2, static_cast<std::size_t>(argc - 2)));
-    if (command == "whoami") return cmd_whoami();
-    if (command == "logout") return cmd_logout();
+    return command == "whoami" ? cmd_whoami() : cmd_logout();
   }
+  const bool sub_command = command == "config" || command == "check";
+  if (!sub_command) command = "";
 
-  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0) + (sub_command ? 1 : 0), argv + argc);
   const parse_result parsed = parse_run_args(args);  // copies the password before it is wiped
   wipe_password_arguments(argc, argv);
   switch (parsed.outcome) {
@@ -38,6 +59,14 @@ int main(int argc, char** argv) {
     case parse_outcome::ok:
       break;
   }
-  if (parsed.options.status) return cmd_status(parsed.options.api_port, parsed.options.web_port);
-  return cmd_run(parsed.options);
+  if (command == "check") return cmd_check(load_settings(parsed.options));
+  const auto settings = settings_or_report(parsed.options);
+  if (!settings) return 2;
+  if (command == "config") {
+    std::printf("%s", settings_text(*settings).c_str());
+    return 0;
+  }
+  const run_options& options = settings->options;
+  if (options.status) return cmd_status(options.api_port, options.web_port);
+  return cmd_run(options);
 }

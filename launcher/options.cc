@@ -21,6 +21,13 @@ long long parse_port(std::string_view text) {
 
 bool port_valid(long long port) { return port >= 1 && port <= 65535; }
 
+bool run_options::gave(std::string_view key) const {
+  for (const auto& k : given) {
+    if (k == key) return true;
+  }
+  return false;
+}
+
 parse_result parse_run_args(const std::vector<std::string_view>& args) {
   parse_result r;
   run_options& o = r.options;
@@ -43,29 +50,39 @@ parse_result parse_run_args(const std::vector<std::string_view>& args) {
       o.web_only = true;
     } else if (a == "--demo") {
       o.demo = true;
+      o.given.push_back("QUOR_DEMO");
     } else if (has_value && (a == "-P" || a == "--password")) {
       o.password = value();
     } else if (has_value && a == "--password-file") {
       o.password_file = value();
+      o.given.push_back("QUOR_PASSWORD_FILE");
     } else if (has_value && a == "--api-port") {
       api_port = parse_port(args[++i]);
+      o.given.push_back("QUOR_API_PORT");
     } else if (has_value && (a == "-p" || a == "--port")) {
       web_port = parse_port(args[++i]);
+      o.given.push_back("QUOR_WEB_PORT");
     } else if (has_value && a == "--demo-port") {
       demo_port = parse_port(args[++i]);
+      o.given.push_back("QUOR_DEMO_PORT");
     } else if (has_value && a == "--chaos" && !args[i + 1].empty() &&
                args[i + 1].find_first_not_of("0123456789") == std::string_view::npos) {
       o.chaos = value();
     } else if (has_value && a == "--api-dir") {
       o.api_dir = value();
+      o.given.push_back("QUOR_API_DIR");
     } else if (has_value && a == "--web-dir") {
       o.web_dir = value();
+      o.given.push_back("QUOR_WEB_DIR");
     } else if (has_value && a == "--server-bin") {
       o.server_bin = value();
+      o.given.push_back("QUOR_SERVER_BIN");
     } else if (has_value && a == "--data-dir") {
       o.data_dir = value();
+      o.given.push_back("QUOR_DATA_DIR");
     } else if (has_value && a == "--cache-dir") {
       o.cache_dir = value();
+      o.given.push_back("QUOR_CACHE_DIR");
     } else {
       r.outcome = parse_outcome::bad_argument;
       r.bad_argument = std::string(a);
@@ -100,7 +117,9 @@ std::string usage_text(std::string_view program) {
             "  %s status                    are both daemons responding?\n"
             "  %s login                     sign in to DRAVE+ (stores the userId)\n"
             "  %s whoami                    show the stored identity\n"
-            "  %s logout                    forget the stored identity\n\n"
+            "  %s logout                    forget the stored identity\n"
+            "  %s config                    show each setting and where it comes from\n"
+            "  %s check                     can it run? (settings, ports, directories, upstream)\n\n"
             "Options:\n"
             "  -P, --password <pw>   web login password (or QUOR_PASSWORD)\n"
             "  --password-file <f>   read it from a file only its owner may read\n"
@@ -115,7 +134,9 @@ std::string usage_text(std::string_view program) {
             "  --demo                upstream is the demo catalogue (dravel-demo), not DRAVE+\n"
             "  --demo-port <n>       demo catalogue port (default %d, loopback only)\n"
             "  --chaos <seed>        with --demo: records as a real catalogue sends them\n"
-            "  -v, --version | -h, --help\n",
-            QUOR_VERSION, n, n, n, n, n, DEFAULT_API_PORT, DEFAULT_WEB_PORT, DEFAULT_DEMO_PORT);
+            "  -v, --version | -h, --help\n\n"
+            "Settings also come from the environment, $XDG_CONFIG_HOME/dravel-quor/quor.conf\n"
+            "and /etc/dravel-quor/quor.conf (KEY=VALUE), in that order after the command line.\n",
+            QUOR_VERSION, n, n, n, n, n, n, n, DEFAULT_API_PORT, DEFAULT_WEB_PORT, DEFAULT_DEMO_PORT);
   return text.str();
 }

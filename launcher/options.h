@@ -13,7 +13,8 @@ inline constexpr int DEFAULT_DEMO_PORT = 8155;
 
 struct run_options {
   std::string password;  // -P; empty when not given
-  std::optional<std::string> password_file;  // --password-file
+  std::optional<std::string> password_file;  // --password-file, else QUOR_PASSWORD_FILE
+  bool password_file_from_settings_file = false;  // QUOR_PASSWORD_FILE came from a quor.conf
   int api_port = DEFAULT_API_PORT;
   int web_port = DEFAULT_WEB_PORT;
   std::optional<std::string> api_dir, web_dir, server_bin, data_dir, cache_dir;
@@ -23,6 +24,10 @@ struct run_options {
   bool demo = false;  // run dravel-demo as the upstream services
   int demo_port = DEFAULT_DEMO_PORT;
   std::optional<std::string> chaos;  // --chaos <seed>: the demo sends records as a real catalogue does
+  // The settings the command line gave, by their setting names (QUOR_WEB_PORT for -p, ...):
+  // the command line wins over the environment and the configuration files.
+  std::vector<std::string> given;
+  bool gave(std::string_view key) const;
 };
 
 enum class parse_outcome { ok, help, version, bad_argument, bad_port };

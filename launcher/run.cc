@@ -12,10 +12,12 @@
 #include "launcher/daemons.h"
 #include "launcher/demo_mode.h"
 #include "launcher/identity.h"
+#include "launcher/journal.h"
 #include "launcher/locate.h"
-#include "launcher/password_file.h"
 #include "launcher/prewarm.h"
+#include "launcher/service_notify.h"
 #include "launcher/platform.h"
+#include "launcher/settings.h"
 #include "launcher/supervisor.h"
 
 namespace {
@@ -29,20 +31,12 @@ long long now_seconds() {
       .count();
 }
 
-// The web password: -P, else the password file, else QUOR_PASSWORD. None (after saying
-// why) when the file cannot be used.
+// The web password (see find_password). None (after saying why) when a password file
+// cannot be used.
 std::optional<std::string> web_password(const run_options& o) {
-  if (!o.password.empty()) return o.password;
-  if (o.password_file) {
-    const auto from_file = read_password_file(*o.password_file);
-    if (!from_file.password) {
-      std::fprintf(stderr, "dravel-quor: %s\n", from_file.error.c_str());
-      return std::nullopt;
-    }
-    return from_file.password;
-  }
-  const char* env = std::getenv("QUOR_PASSWORD");
-  return env ? env : "";
+  auto found = find_password(o);
+  if (!found.password) std::fprintf(stderr, "dravel-quor: %s\n", found.error.c_str());
+  return found.password;
 }
 
 // The route directory of one kind, given or searched; false (after saying where it looked)
@@ -167,7 +161,7 @@ int cmd_run(const run_options& o) {
     records.push_back({.name = "web"});
   }
 
-  install_stop_handlers("\n[quor] Shutting down...\n");
+  install_stop_handlers(journal_line("\n[quor] Shutting down...\n", "<6>[quor] Shutting down...\n"));
   for (std::size_t i = 0; i < records.size(); ++i) {
     int error = 0;
     const bool started = daemons.launch(i, error, [](const std::string& name, pid_t pid) {
@@ -187,12 +181,14 @@ int cmd_run(const run_options& o) {
   }
   std::printf("[quor] Press Ctrl+C to stop.\n\n");
   std::fflush(stdout);
+  ServiceNotifier notifier({.api_port = o.web_only ? 0 : o.api_port, .web_port = o.api_only ? 0 : o.web_port});
 
   while (!stop_requested()) {
     supervise_cycle(records, now_seconds(), daemons);
     std::this_thread::sleep_for(kCycle);
   }
 
+  notifier.stopping();
   for (std::size_t i = 0; i < records.size(); ++i) daemons.stop(i);
   std::printf("[quor] Stopped.\n");
   std::fflush(stdout);

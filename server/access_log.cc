@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -27,15 +28,19 @@ void append_escaped(std::string& line, std::string_view text) {
 }  // namespace
 
 void access_log_write(const AccessLogEntry& entry) {
-  char stamp[32];
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-
   std::string line;
   line.reserve(128 + entry.target.size());
-  line.append(stamp).append(1, ' ').append(entry.peer).append(" \"");
+  // The journal stamps every line itself.
+  static const bool own_stamp = std::getenv("JOURNAL_STREAM") == nullptr;
+  if (own_stamp) {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    line.append(stamp).append(1, ' ');
+  }
+  line.append(entry.peer).append(" \"");
   append_escaped(line, entry.method.empty() ? "-" : entry.method);
   line += ' ';
   append_escaped(line, entry.target);

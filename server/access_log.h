@@ -17,4 +17,6 @@ struct AccessLogEntry {
 
 // `2024-05-01T12:00:00Z 127.0.0.1 "GET /api/ping" 200 97 1.3ms`; control bytes, quotes and
 // backslashes in the target are written as \xHH, and a long target is cut.
+// Under systemd (JOURNAL_STREAM set, also when inherited through the launcher) the line
+// begins at the peer: the journal keeps the time.
 void access_log_write(const AccessLogEntry& entry);

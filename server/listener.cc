@@ -18,6 +18,7 @@
 
 #include "server/access_log.h"
 #include "server/error_headers.h"
+#include "server/metrics.h"
 
 namespace {
 
@@ -175,7 +176,9 @@ void Listener::accept_all() {
     if (full) make_room();
     {
       std::lock_guard lock(mu_);
-      if (open_ >= limits_.max_open || !peers_.open(ip)) {
+      full = open_ >= limits_.max_open;
+      if (full || !peers_.open(ip)) {
+        ServerMetrics::instance().refused(full ? Refusal::ConnectionsFull : Refusal::PeerCap);
         write_refusal(fd.get(), ip, "", "", 503);
         continue;
       }
@@ -323,6 +326,7 @@ void Listener::advance(Waiting& w) {
 }
 
 void Listener::refuse(Waiting& w, int status) {
+  ServerMetrics::instance().refused_with_status(status);
   const auto& head = w.request.head();
   write_refusal(w.fd.get(), w.ip, head.method, head.target, status);
   ::shutdown(w.fd.get(), SHUT_WR);
@@ -366,6 +370,11 @@ void Listener::drop(int fd) {
   }
   waiting_.erase(it);
   resume_accepting();  // a descriptor came free
+}
+
+std::size_t Listener::open_connections() {
+  std::lock_guard lock(mu_);
+  return open_;
 }
 
 void Listener::closed(const std::string& peer) {

@@ -68,6 +68,8 @@ class Listener {
   Listener& operator=(const Listener&) = delete;
 
   int port() const { return port_; }
+  // Connections accepted and not yet closed.
+  std::size_t open_connections();
   const std::string& address() const { return local_ip_; }
 
   // Accepts and serves connections with `workers` threads until stop(); then closes

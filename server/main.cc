@@ -10,6 +10,7 @@
 
 #include "server/descriptor_budget.h"
 #include "server/listener.h"
+#include "server/metrics.h"
 #include "server/options.h"
 #include "server/route_process.h"
 #include "server/route_server.h"
@@ -75,6 +76,9 @@ int main(int argc, char** argv) {
   try {
     Listener listener(address, options.port, options.whitelist, limits);
     RouteServer server(options, environ);
+    ServerMetrics::instance().set_gauges([&listener] { return listener.open_connections(); },
+                                         [&server] { return static_cast<std::size_t>(server.slots().in_use()); },
+                                         static_cast<std::size_t>(server.slots().count()));
 
     // Stops everything on the first stop signal. When the server ends for another reason,
     // main sends the signal itself so that this thread ends too.
@@ -96,6 +100,7 @@ int main(int argc, char** argv) {
     });
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
+    ServerMetrics::instance().set_gauges({}, {}, 0);  // the listener and server go now
     say("dravel-server: stopped\n");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "dravel-server: %s\n", e.what());

@@ -11,6 +11,7 @@
 #include "server/compression.h"
 #include "server/error_headers.h"
 #include "server/listener.h"
+#include "server/metrics.h"
 #include "server/route_answer.h"
 #include "server/route_process.h"
 
@@ -29,6 +30,7 @@ struct RequestState {
   RouteMatch match;             // the route the request path selects
   bool route_answered = false;  // the response is the route's own, error statuses included
   std::string accept_encoding;  // taken out of the request: compression is ours to decide
+  std::string route;            // the route's path in the route directory, for the metrics
 };
 thread_local RequestState* t_request = nullptr;
 
@@ -133,6 +135,18 @@ void compress_answer(const CompressionSettings& settings, std::string_view accep
   }
 }
 
+// GET /metrics is the server's own, for a monitor on this machine: a peer on loopback
+// that no proxy speaks for (a proxy on this machine is a loopback peer too).
+bool is_metrics_request(const httplib::Request& req) {
+  if (req.path != "/metrics" || (req.method != "GET" && req.method != "HEAD")) return false;
+  if (!req.remote_addr.starts_with("127.")) return false;
+  for (const char* proxied : {"Forwarded", "X-Forwarded-For", "X-Forwarded-Host", "X-Forwarded-Proto",
+                              "X-Forwarded-Prefix", "X-Real-IP", "Via"}) {
+    if (req.has_header(proxied)) return false;
+  }
+  return true;
+}
+
 bool has_body(const httplib::Request& req) {
   const auto length = content_length(req);
   return is_chunked(req) || (length && *length > 0);
@@ -226,14 +240,26 @@ httplib::Server::HandlerResponse RouteServer::check_request(const httplib::Reque
         strcasecmp(req.get_header_value("Transfer-Encoding").c_str(), "chunked") != 0)) ||
       content_length(req) == std::numeric_limits<std::size_t>::max();
   if (bad_framing) {
+    ServerMetrics::instance().refused(Refusal::BadFraming);
     set_error(res, 400);
     close_after(res);
+    return HandlerResponse::Handled;
+  }
+
+  if (is_metrics_request(req)) {
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(ServerMetrics::instance().text(), "text/plain; version=0.0.4; charset=utf-8");
+    t_request->route = "(metrics)";
+    if (t_request->body_pending) close_after(res);
     return HandlerResponse::Handled;
   }
 
   // Known before any body is read, so a refused request costs no upload.
   auto& match = t_request->match;
   match = routes_.find(req.path);
+  if (match.kind == RouteMatch::Kind::Route && match.executable.starts_with(options_.script_dir + "/")) {
+    t_request->route = match.executable.substr(options_.script_dir.size() + 1);
+  }
   switch (match.kind) {
     case RouteMatch::Kind::BadPath: set_error(res, 400); break;
     case RouteMatch::Kind::TooLong: set_error(res, 414); break;
@@ -281,6 +307,7 @@ void RouteServer::run(const httplib::Request& req, httplib::Response& res,
                       const std::string& executable, const std::string& body, bool has_body) {
   const auto permit = slots_.acquire(kSlotWait);
   if (!permit) {
+    ServerMetrics::instance().refused(Refusal::SlotsFull);
     set_error(res, 503);
     res.set_header("Retry-After", "1");
     return;
@@ -289,11 +316,15 @@ void RouteServer::run(const httplib::Request& req, httplib::Response& res,
       request_variables({req, options_.raw_query, has_body, body.size(), t_request->accept_encoding});
   const auto envp = make_envp(env_, variables);
   const auto deadline = Clock::now() + std::chrono::seconds(options_.script_timeout);
+  const auto started = Clock::now();
   auto result = run_route(executable, envp.data(), body, deadline, kMaxAnswer);
+  ServerMetrics::instance().observe_route_time(t_request->route, Clock::now() - started);
 
   switch (result.outcome) {
     case RouteRun::Outcome::SpawnFailed: return set_error(res, 500);
-    case RouteRun::Outcome::TimedOut: return set_error(res, 504);
+    case RouteRun::Outcome::TimedOut:
+      ServerMetrics::instance().refused(Refusal::RouteTimeout);
+      return set_error(res, 504);
     case RouteRun::Outcome::TooLarge: return set_error(res, 502);
     case RouteRun::Outcome::Exited: break;
   }
@@ -317,4 +348,6 @@ void RouteServer::log(const httplib::Request& req, const httplib::Response& res)
   const auto took = t_request ? Clock::now() - t_request->connection->request_started()
                               : Clock::duration::zero();
   access_log_write({peer, req.method, req.target, res.status, res.body.size(), took});
+  ServerMetrics::instance().count_request(t_request ? t_request->route : std::string(), res.status,
+                                          res.get_header_value("Content-Encoding"), res.body.size());
 }

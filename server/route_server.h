@@ -29,6 +29,7 @@ class RouteServer : private httplib::Server {
   bool serve(ClientConnection& connection, bool last);
   // Refuses new route runs and ends the current connections after their answer.
   void stop();
+  RouteSlots& slots() { return slots_; }
 
  private:
   using ContentReader = httplib::ContentReader;

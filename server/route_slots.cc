@@ -17,6 +17,11 @@ void RouteSlots::stop() {
   cv_.notify_all();
 }
 
+int RouteSlots::in_use() {
+  std::lock_guard lock(mu_);
+  return count_ - free_;
+}
+
 void RouteSlots::release() {
   {
     std::lock_guard lock(mu_);

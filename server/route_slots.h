@@ -10,7 +10,7 @@
 
 class RouteSlots {
  public:
-  explicit RouteSlots(int count) : free_(count) {}
+  explicit RouteSlots(int count) : count_(count), free_(count) {}
 
   // Holds one slot until it goes out of scope.
   class Permit {
@@ -32,12 +32,16 @@ class RouteSlots {
   std::optional<Permit> acquire(std::chrono::steady_clock::duration wait);
   // Wakes every waiter; later calls to acquire() fail.
   void stop();
+  // Slots held now, and how many there are.
+  int in_use();
+  int count() const { return count_; }
 
  private:
   void release();
 
   std::mutex mu_;
   std::condition_variable cv_;
+  const int count_;
   int free_;
   bool stopping_ = false;
 };

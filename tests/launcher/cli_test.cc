@@ -67,7 +67,9 @@ TEST_F(Cli, HelpShowsTheInvokedNameAndTheDefaultPorts) {
             "  dq status                    are both daemons responding?\n"
             "  dq login                     sign in to DRAVE+ (stores the userId)\n"
             "  dq whoami                    show the stored identity\n"
-            "  dq logout                    forget the stored identity\n\n"
+            "  dq logout                    forget the stored identity\n"
+            "  dq config                    show each setting and where it comes from\n"
+            "  dq check                     can it run? (settings, ports, directories, upstream)\n\n"
             "Options:\n"
             "  -P, --password <pw>   web login password (or QUOR_PASSWORD)\n"
             "  --password-file <f>   read it from a file only its owner may read\n"
@@ -81,7 +83,9 @@ TEST_F(Cli, HelpShowsTheInvokedNameAndTheDefaultPorts) {
             "  --api-only | --web-only\n"
             "  --demo                upstream is the demo catalogue (dravel-demo), not DRAVE+\n"
             "  --demo-port <n>       demo catalogue port (default 8155, loopback only)\n"
-            "  -v, --version | -h, --help\n");
+            "  -v, --version | -h, --help\n\n"
+            "Settings also come from the environment, $XDG_CONFIG_HOME/dravel-quor/quor.conf\n"
+            "and /etc/dravel-quor/quor.conf (KEY=VALUE), in that order after the command line.\n");
   EXPECT_EQ(run_quor({.args = {"--help"}, .env = env(), .argv0 = "dq"}).out, result.out);
 }
 

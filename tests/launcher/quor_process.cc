@@ -29,14 +29,23 @@ bool removed_from_base(std::string_view entry) {
   for (std::string_view proxy : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
     if (name == proxy) return true;
   }
+  // What systemd hands a service is the test's to give.
+  for (std::string_view systemd : {"NOTIFY_SOCKET", "JOURNAL_STREAM", "WATCHDOG_USEC", "WATCHDOG_PID",
+                                   "CREDENTIALS_DIRECTORY", "STATE_DIRECTORY", "CACHE_DIRECTORY"}) {
+    if (name == systemd) return true;
+  }
   return false;
 }
+
+// The machine's and the user's configuration files stay out of a test unless it names them.
+const char* const kNoConfigFiles[] = {"QUOR_SYSTEM_CONFIG=/dev/null", "XDG_CONFIG_HOME=/nonexistent/quor-test"};
 
 std::vector<std::string> child_environment(const std::vector<std::string>& changes) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
-    if (!removed_from_base(*e)) env.emplace_back(*e);
+    if (!removed_from_base(*e) && !std::string_view(*e).starts_with("XDG_CONFIG_HOME=")) env.emplace_back(*e);
   }
+  env.insert(env.end(), std::begin(kNoConfigFiles), std::end(kNoConfigFiles));
   for (const auto& change : changes) {
     const std::string name = change.substr(0, change.find('='));
     std::erase_if(env, [&](const std::string& e) { return e.substr(0, e.find('=')) == name; });

@@ -8,8 +8,10 @@
 //   q.signal(SIGINT);
 //   EXPECT_EQ(q.wait_exit(), 0);
 //
-// The environment is the test's own without any QUOR_ variable or proxy setting, with
-// `env` applied on top ("NAME=VALUE" sets, a bare "NAME" removes).
+// The environment is the test's own without any QUOR_ variable, proxy setting or systemd
+// service variable, with no configuration file (QUOR_SYSTEM_CONFIG=/dev/null and an
+// XDG_CONFIG_HOME that does not exist), and `env` applied on top ("NAME=VALUE" sets, a
+// bare "NAME" removes).
 #pragma once
 
 #include <sys/types.h>

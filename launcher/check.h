@@ -1,0 +1,31 @@
+// `dravel-quor check`: what a run needs, checked before the first run. Each check gives one
+// row of a table, ✓ or ✗, and every ✗ says how to fix it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct check_row {
+  bool ok = false;
+  std::string what;    // "web port", "cache directory", ...
+  std::string detail;  // what was found
+  std::string fix;     // for a failed check: what to do
+};
+
+// The table as printed: "✓ what  detail", and under a ✗ "    fix: ...".
+std::string check_table(const std::vector<check_row>& rows);
+
+// A port a daemon of ours may take: free to bind on `address`, or already answering
+// `ping_path` the way our daemon does. `name` names the setting in the fix.
+check_row check_port(const std::string& what, const std::string& address, int port, const char* ping_path,
+                     const std::string& setting);
+
+// A directory a run writes to: created when missing, writable, and with `min_free` bytes
+// free on its file system.
+check_row check_writable_dir(const std::string& what, const std::string& dir, unsigned long long min_free,
+                             const std::string& setting);
+
+// An upstream service at `url`: its host resolves (DNS), a connection and TLS handshake
+// succeed, and it answers with a status below 500. None for `url` means not configured.
+check_row check_service(const std::string& what, const std::optional<std::string>& url, const std::string& setting);

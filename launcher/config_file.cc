@@ -1,0 +1,102 @@
+#include "launcher/config_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "common/env.h"
+#include "launcher/options.h"
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view trimmed(std::string_view s) {
+  const auto first = s.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
+}
+
+bool is_key(std::string_view key) {
+  if (key.empty() || key.size() > 96 || key[0] < 'A' || key[0] > 'Z') return false;
+  for (char c : key) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
+
+// Why `value` cannot be the launcher's `key`, or none.
+std::optional<std::string> value_problem(std::string_view key, std::string_view value) {
+  if (key == "QUOR_PASSWORD") {
+    return std::string("QUOR_PASSWORD does not belong in a settings file; put the password in a file "
+                       "only its owner may read and name that file with QUOR_PASSWORD_FILE");
+  }
+  if (is_port_key(key) && !port_valid(parse_port(value))) {
+    return std::string(key) + " must be a port from 1 to 65535, not '" + std::string(value) + "'";
+  }
+  if (key == "QUOR_DEMO" && !parse_switch(value)) {
+    return std::string("QUOR_DEMO must be 1 or 0 (yes/no, true/false, on/off), not '") + std::string(value) + "'";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool is_port_key(std::string_view key) {
+  return key == "QUOR_API_PORT" || key == "QUOR_WEB_PORT" || key == "QUOR_DEMO_PORT";
+}
+
+std::optional<bool> parse_switch(std::string_view value) {
+  for (auto on : {"1", "yes", "true", "on"}) {
+    if (value == on) return true;
+  }
+  for (auto off : {"0", "no", "false", "off", ""}) {
+    if (value == off) return false;
+  }
+  return std::nullopt;
+}
+
+config_file read_config_file(const std::string& path) {
+  config_file file{path, {}, std::nullopt};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (errno != ENOENT) file.error = path + ": cannot be read (" + std::strerror(errno) + ")";
+    return file;
+  }
+  std::string text;
+  int number = 0;
+  while (std::getline(in, text)) {
+    ++number;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    const std::string_view line = trimmed(text);
+    if (line.empty() || line.front() == '#') continue;
+    auto fail = [&](const std::string& why) {
+      file.error = path + ":" + std::to_string(number) + ": " + why;
+      return file;
+    };
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos) return fail("expected KEY=VALUE, found '" + std::string(line) + "'");
+    const std::string_view key = trimmed(line.substr(0, eq));
+    const std::string_view value = trimmed(line.substr(eq + 1));
+    if (!is_key(key)) {
+      return fail("'" + std::string(key) + "' is not a setting name (upper-case letters, digits and _)");
+    }
+    if (auto why = value_problem(key, value)) return fail(*why);
+    bool seen = false;
+    for (const auto& e : file.entries) seen = seen || e.key == key;
+    if (!seen) file.entries.push_back({std::string(key), std::string(value), number});
+  }
+  return file;
+}
+
+std::string system_config_path() {
+  if (auto path = env_text("QUOR_SYSTEM_CONFIG"); !path.empty()) return path;
+  return "/etc/dravel-quor/quor.conf";
+}
+
+std::optional<std::string> user_config_path() {
+  if (auto xdg = env_text("XDG_CONFIG_HOME"); !xdg.empty()) return xdg + "/dravel-quor/quor.conf";
+  if (auto home = env_text("HOME"); !home.empty()) return home + "/.config/dravel-quor/quor.conf";
+  return std::nullopt;
+}

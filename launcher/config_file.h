@@ -1,0 +1,42 @@
+// The launcher's configuration files: /etc/dravel-quor/quor.conf for the machine and
+// $XDG_CONFIG_HOME/dravel-quor/quor.conf for the user, in the KEY=VALUE format the routes
+// read. Unlike a route, which skips what it cannot read, the launcher refuses a bad line and
+// names its file and line, so that a typing error never goes unnoticed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct config_entry {
+  std::string key;
+  std::string value;
+  int line = 0;
+};
+
+struct config_file {
+  std::string path;
+  std::vector<config_entry> entries;  // in file order; a repeated key keeps its first line
+  std::optional<std::string> error;   // "<path>:<line>: <why>"; none when the file is good
+};
+
+// Reads one file. A file that does not exist gives no entries and no error.
+//
+// Lines: blank lines and lines whose first non-blank byte is "#" are comments; every other
+// line is KEY=VALUE with blanks around both trimmed. A key is upper-case ASCII letters,
+// digits and "_", beginning with a letter. The launcher's own numbers and switches must be
+// valid, and QUOR_PASSWORD is refused: a password belongs in a file of its own
+// (QUOR_PASSWORD_FILE), never in a file of settings.
+config_file read_config_file(const std::string& path);
+
+// QUOR_SYSTEM_CONFIG when set and not empty (tests, and machines that keep it elsewhere),
+// else /etc/dravel-quor/quor.conf.
+std::string system_config_path();
+// $XDG_CONFIG_HOME/dravel-quor/quor.conf, else $HOME/.config/dravel-quor/quor.conf; none
+// without either.
+std::optional<std::string> user_config_path();
+
+// The launcher's port settings and its on/off switch, as their values must read.
+bool is_port_key(std::string_view key);
+std::optional<bool> parse_switch(std::string_view value);

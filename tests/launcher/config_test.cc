@@ -1,0 +1,279 @@
+// The launcher's configuration files as the owner meets them: `dravel-quor config`, the
+// order of precedence, errors that name file and line, `dravel-quor check`, and a run (and
+// the web's /healthz) driven by a file alone.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "tests/launcher/quor_process.h"
+#include "tests/support/route_server.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/upstream_server.h"
+
+namespace {
+
+using namespace quor::test;
+
+class Config : public ::testing::Test {
+ protected:
+  std::string write(const std::string& name, const std::string& text) const {
+    const std::string path = dir_ / name;
+    std::ofstream(path) << text;
+    return path;
+  }
+  // The machine's file at `system`, the user's under XDG_CONFIG_HOME.
+  std::vector<std::string> env(const std::string& system, const std::string& user_text = "") const {
+    std::filesystem::create_directories(dir_ / "xdg/dravel-quor");
+    std::ofstream(dir_ / "xdg/dravel-quor/quor.conf") << user_text;
+    return {"QUOR_SYSTEM_CONFIG=" + system, "XDG_CONFIG_HOME=" + dir_ / "xdg", "QUOR_DATA_DIR=" + dir_ / "data",
+            "QUOR_CACHE_DIR=" + dir_ / "cache"};
+  }
+  std::string user_file() const { return dir_ / "xdg/dravel-quor/quor.conf"; }
+
+  TempDir dir_{"launcher-config"};
+};
+
+bool has_line(const std::string& text, const std::string& line) {
+  return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+TEST_F(Config, CommandLineBeatsEnvironmentBeatsUserFileBeatsSystemFile) {
+  const auto system = write("system.conf",
+                            "# the machine's\n"
+                            "QUOR_WEB_PORT = 9001\n"
+                            "QUOR_API_PORT=9101\n"
+                            "QUOR_DEMO_PORT=9201\n"
+                            "QUOR_TIMEOUT=7\n");
+  auto e = env(system, "QUOR_WEB_PORT=9002\nQUOR_API_PORT=9102\n\n  # indented comment\nQUOR_COUNTRY=DE\n");
+  e.push_back("QUOR_API_PORT=9103");
+  e.push_back("QUOR_COUNTRY=FR");
+  const auto result = run_quor({.args = {"config", "-p", "9004"}, .env = e});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  const auto& out = result.out;
+  const std::string user = user_file();
+  EXPECT_TRUE(has_line(out, "QUOR_WEB_PORT=9004  # command line")) << out;
+  EXPECT_TRUE(has_line(out, "QUOR_API_PORT=9103  # environment")) << out;
+  EXPECT_TRUE(has_line(out, "QUOR_DEMO_PORT=9201  # " + system + ":4")) << out;
+  EXPECT_TRUE(has_line(out, "QUOR_DEMO=0  # default")) << out;
+  EXPECT_TRUE(has_line(out, "QUOR_DATA_DIR=" + dir_ / "data" + "  # environment")) << out;
+  EXPECT_TRUE(has_line(out, "QUOR_TIMEOUT=7  # " + system + ":5")) << out;  // handed to the routes
+  EXPECT_TRUE(has_line(out, "QUOR_COUNTRY=FR  # environment")) << out;
+  EXPECT_TRUE(has_line(out, "# password: not set")) << out;
+
+  // Without the environment's values the user's file is next.
+  const auto files_only = run_quor({.args = {"config"}, .env = env(system, "QUOR_API_PORT=9102\nQUOR_COUNTRY=DE\n")});
+  EXPECT_TRUE(has_line(files_only.out, "QUOR_API_PORT=9102  # " + user + ":1")) << files_only.out;
+  EXPECT_TRUE(has_line(files_only.out, "QUOR_WEB_PORT=9001  # " + system + ":2")) << files_only.out;
+  EXPECT_TRUE(has_line(files_only.out, "QUOR_COUNTRY=DE  # " + user + ":2")) << files_only.out;
+}
+
+TEST_F(Config, ThePasswordIsNeverShown) {
+  const auto secret_file = write("pw", "file-secret\n");
+  ::chmod(secret_file.c_str(), 0600);
+  struct row {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::string origin;
+  };
+  const row rows[] = {
+      {{"config", "-P", "cli-secret"}, {}, "command line (-P)"},
+      {{"config"}, {"QUOR_PASSWORD=env-secret"}, "environment (QUOR_PASSWORD)"},
+      {{"config", "--password-file", secret_file}, {}, "command line (--password-file)"},
+      {{"config"}, {"CREDENTIALS_DIRECTORY=" + dir_.path()}, "systemd credential (" + dir_ / "password" + ")"},
+  };
+  std::ofstream(dir_ / "password") << "credential-secret\n";
+  ::chmod((dir_ / "password").c_str(), 0600);
+  for (const auto& r : rows) {
+    auto e = env("/dev/null");
+    e.insert(e.end(), r.env.begin(), r.env.end());
+    const auto result = run_quor({.args = r.args, .env = e});
+    EXPECT_EQ(result.exit_code, 0) << r.origin << result.err;
+    EXPECT_TRUE(has_line(result.out, "# password: set, from " + r.origin + " (never shown)")) << result.out;
+    EXPECT_EQ(result.out.find("secret"), std::string::npos) << result.out;
+  }
+}
+
+TEST_F(Config, ABadLineIsAnErrorNamingFileAndLine) {
+  struct row {
+    std::string text;
+    std::string why;
+  };
+  const row rows[] = {
+      {"QUOR_WEB_PORT=9000\nnot a setting\n", "2: expected KEY=VALUE, found 'not a setting'"},
+      {"quor_web_port=9000\n", "1: 'quor_web_port' is not a setting name (upper-case letters, digits and _)"},
+      {"=9000\n", "1: '' is not a setting name (upper-case letters, digits and _)"},
+      {"# ok\n\nQUOR_WEB_PORT=http\n", "3: QUOR_WEB_PORT must be a port from 1 to 65535, not 'http'"},
+      {"QUOR_API_PORT=70000\n", "1: QUOR_API_PORT must be a port from 1 to 65535, not '70000'"},
+      {"QUOR_DEMO=maybe\n", "1: QUOR_DEMO must be 1 or 0 (yes/no, true/false, on/off), not 'maybe'"},
+      {"QUOR_PASSWORD=hunter2\n",
+       "1: QUOR_PASSWORD does not belong in a settings file; put the password in a file only its owner may "
+       "read and name that file with QUOR_PASSWORD_FILE"},
+  };
+  for (const auto& r : rows) {
+    const auto system = write("bad.conf", r.text);
+    for (const auto& args : {std::vector<std::string>{"config"}, {"-P", "pw"}, {"status"}, {"whoami"}}) {
+      const auto result = run_quor({.args = args, .env = env(system)});
+      EXPECT_EQ(result.exit_code, 2) << r.text;
+      EXPECT_EQ(result.err, "dravel-quor: " + system + ":" + r.why + "\n") << r.text;
+      EXPECT_EQ(result.out, "");
+    }
+  }
+  // The user's file is read, and reported, the same way.
+  const auto result = run_quor({.args = {"config"}, .env = env("/dev/null", "QUOR_DEMO=1\noops\n")});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.err, "dravel-quor: " + user_file() + ":2: expected KEY=VALUE, found 'oops'\n");
+}
+
+TEST_F(Config, AnInvalidPortInTheEnvironmentIsRefused) {
+  auto e = env("/dev/null");
+  e.push_back("QUOR_WEB_PORT=0");
+  const auto result = run_quor({.args = {"-P", "pw"}, .env = e});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.err, "dravel-quor: invalid port\n");
+}
+
+// A run whose ports, password and demo switch all come from the machine's file; the web's
+// /healthz answers 200 without sign-in while the API answers, 503 with the reason once not.
+TEST_F(Config, ARunTakesItsSettingsFromTheFileAndHealthzFollowsTheApi) {
+  const int api = free_port();
+  int web = free_port();
+  while (web == api) web = free_port();
+  int demo = free_port();
+  while (demo == api || demo == web) demo = free_port();
+  const auto password = write("password", "from-a-file\n");
+  ::chmod(password.c_str(), 0600);
+  const auto system = write("quor.conf", "QUOR_API_PORT=" + std::to_string(api) + "\nQUOR_WEB_PORT=" +
+                                             std::to_string(web) + "\nQUOR_DEMO=yes\nQUOR_DEMO_PORT=" +
+                                             std::to_string(demo) + "\nQUOR_PASSWORD_FILE=" + password + "\n");
+  QuorProcess q({.args = {}, .env = env(system)});
+  ASSERT_TRUE(q.wait_for_output("[quor] Press Ctrl+C to stop.")) << q.out() << q.err();
+  ASSERT_TRUE(eventually([&] { return http_request(web, "GET", "/healthz").status == 200; }, std::chrono::seconds(20)))
+      << q.out();
+  const auto ok = http_request(web, "GET", "/healthz");
+  EXPECT_EQ(ok.body, "ok\n");
+  EXPECT_EQ(ok.header("Content-Type"), "text/plain; charset=utf-8");
+  EXPECT_EQ(ok.header("Cache-Control"), "no-store");
+  // The password from the file opens the site.
+  EXPECT_EQ(http_request(web, "GET", "/settings", {{"X-Quor-Password", "from-a-file"}}).status, 200);
+  EXPECT_EQ(http_request(web, "GET", "/settings", {{"X-Quor-Password", "wrong"}}).status, 302);
+
+  // The API gone (and kept down while it restarts): the web says why.
+  const pid_t api_pid = daemon_pid(q.out(), "api");
+  ASSERT_GT(api_pid, 0);
+  ::kill(api_pid, SIGKILL);
+  const auto down = http_request(web, "GET", "/healthz");
+  if (down.status == 503) {
+    EXPECT_EQ(down.body, "unhealthy: the API does not answer /api/ping\n");
+  } else {
+    EXPECT_EQ(down.status, 200);  // restarted already: a healthy answer is right too
+  }
+  q.signal(SIGTERM);
+  EXPECT_EQ(q.wait_exit(), 0);
+}
+
+TEST_F(Config, HealthzWithoutAnApiIsUnavailable) {
+  const int web = free_port();
+  int api = free_port();
+  while (api == web) api = free_port();
+  QuorProcess q({.args = {"-P", "pw", "--web-only", "-p", std::to_string(web), "--api-port", std::to_string(api)},
+                 .env = env("/dev/null")});
+  ASSERT_TRUE(q.wait_for_output("[quor] Press Ctrl+C to stop.")) << q.err();
+  ASSERT_TRUE(eventually([&] { return port_accepts(web); }));
+  const auto res = http_request(web, "GET", "/healthz");
+  EXPECT_EQ(res.status, 503);
+  EXPECT_EQ(res.body, "unhealthy: the API does not answer /api/ping\n");
+  q.signal(SIGTERM);
+  EXPECT_EQ(q.wait_exit(), 0);
+}
+
+class Check : public Config {};
+
+std::vector<std::string> check_lines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    const auto end = out.find('\n', at);
+    lines.push_back(out.substr(at, end - at));
+    at = end == std::string::npos ? out.size() : end + 1;
+  }
+  return lines;
+}
+
+// The row of `what`: its first line, or "" when there is none.
+std::string row(const std::string& out, const std::string& what) {
+  for (const auto& line : check_lines(out)) {
+    if (line.find(" " + what + " ") != std::string::npos && (line.starts_with("\u2713") || line.starts_with("\u2717")))
+      return line;
+  }
+  return "";
+}
+
+TEST_F(Check, AllGoodWithTheDemoAndFreePorts) {
+  const int api = free_port();
+  int web = free_port();
+  while (web == api) web = free_port();
+  const auto result = run_quor({.args = {"check", "-P", "check-secret", "--demo", "--api-port", std::to_string(api), "-p",
+                                         std::to_string(web)},
+                                .env = env("/dev/null")});
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  for (const char* what : {"settings", "password", "dravel-server", "api routes", "web routes", "api port", "web port",
+                           "data directory", "cache directory", "dravel-demo", "ffprobe", "ffmpeg", "identity"}) {
+    EXPECT_TRUE(row(result.out, what).starts_with("\u2713")) << what << "\n" << result.out;
+  }
+  EXPECT_TRUE(result.out.ends_with("\nAll checks passed.\n")) << result.out;
+  EXPECT_EQ(result.out.find("check-secret"), std::string::npos);
+}
+
+TEST_F(Check, EachProblemIsAFailedRowWithItsFix) {
+  UpstreamServer up;
+  up.set_default({.status = 200, .body = "{}"});
+  UpstreamServer failing;
+  failing.set_default({.status = 503});
+  // A port something else holds: this test's own listener.
+  RouteServer other(QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api");
+  std::ofstream(dir_ / "not-a-dir") << "x";
+
+  auto e = env(write("bad.conf", "oops\n"));
+  e.push_back("QUOR_DPIMDB_URL=" + up.url());
+  e.push_back("QUOR_LOGIN_URL=" + failing.url() + "/api/User/LogIn");
+  e.push_back("QUOR_GETLINK_BASE=https://getlink.quor-check.invalid");
+  e.push_back("QUOR_STREAMING_URL=" + up.url());
+  e.push_back("QUOR_CACHE_DIR=" + dir_ / "not-a-dir/cache");
+  const auto result = run_quor({.args = {"check", "-p", std::to_string(other.port())}, .env = e});
+  EXPECT_EQ(result.exit_code, 1) << result.out;
+  const auto& out = result.out;
+  struct expectation {
+    const char* what;
+    bool ok;
+    std::string fix;  // "" when the row passes
+  };
+  const expectation rows[] = {
+      {"settings", false, "correct that line or value"},
+      {"password", false, "put it in a file only its owner may read and name it with QUOR_PASSWORD_FILE"},
+      {"web port", false, "stop that program, or choose another port with --port or QUOR_WEB_PORT"},
+      {"data directory", true, ""},
+      {"cache directory", false, "create it for this user, or choose another with --cache-dir or QUOR_CACHE_DIR"},
+      {"catalogue service", true, ""},
+      {"sign-in service", false, "the service fails; try later"},
+      {"link service", false, "check QUOR_GETLINK_BASE and this machine's DNS"},
+      {"streaming service", true, ""},
+      {"people search", false, "set QUOR_SEARCH_SERVICE_URL in /etc/dravel-quor/quor.conf, or run with --demo"},
+  };
+  for (const auto& r : rows) {
+    const std::string line = row(out, r.what);
+    ASSERT_FALSE(line.empty()) << r.what << "\n" << out;
+    EXPECT_TRUE(line.starts_with(r.ok ? "\u2713" : "\u2717")) << line;
+    if (!r.ok) {
+      const auto at = out.find(line + "\n    fix: ");
+      ASSERT_NE(at, std::string::npos) << line << "\n" << out;
+      EXPECT_EQ(out.compare(at + line.size() + 10, r.fix.size(), r.fix), 0) << out;
+    }
+  }
+  EXPECT_NE(row(out, "settings").find(dir_ / "bad.conf" + ":1: expected KEY=VALUE"), std::string::npos) << out;
+  EXPECT_NE(row(out, "sign-in service").find("answers HTTP 503"), std::string::npos) << out;
+  EXPECT_NE(row(out, "link service").find("DNS: getlink.quor-check.invalid does not resolve"), std::string::npos) << out;
+}
+
+}  // namespace
