@@ -1,5 +1,6 @@
 #include "demo/files.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "common/text_codec.h"
@@ -52,8 +53,10 @@ std::optional<std::string> finder_files(const Links& links, const Title& t, int 
   std::string folder = t.name + " (" + std::to_string(t.year) + ")";
   if (t.series) {
     if (season < 0 || episode < 0) season = 1, episode = 1;
-    if (season < 1 || season > static_cast<int>(t.seasons.size())) return std::nullopt;
-    if (episode < 1 || episode > static_cast<int>(t.seasons[static_cast<std::size_t>(season - 1)].episodes.size())) return std::nullopt;
+    // Seasons go by their number: a series with specials has season 0 first.
+    const auto found = std::find_if(t.seasons.begin(), t.seasons.end(), [season](const Season& s) { return s.number == season; });
+    if (found == t.seasons.end()) return std::nullopt;
+    if (episode < 1 || episode > static_cast<int>(found->episodes.size())) return std::nullopt;
     stem += ".S" + two(season) + "E" + two(episode);
     folder += "/Season " + two(season);
   } else {

@@ -90,6 +90,9 @@ std::string info(const Demo& demo) {
   sample("noTrailer", [](const Title& t) { return t.videos.empty(); });
   sample("omdbNA", [](const Title& t) { return !t.omdb && t.variant % 2 == 0; });
   sample("specialsSeries", [](const Title& t) { return t.series && !t.seasons.empty() && t.seasons.front().number == 0; });
+  sample("playableSpecials", [](const Title& t) {
+    return t.series && t.playable() && !t.seasons.empty() && t.seasons.front().number == 0;
+  });
   const Person& p = c.people.front();
   out.s("person", p.nm).i("personId", p.id).s("personName", p.name);
   out.end_obj().end_obj();

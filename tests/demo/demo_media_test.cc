@@ -70,6 +70,19 @@ TEST_F(DemoMedia, SeriesFilesAreThoseOfTheAskedEpisode) {
   EXPECT_EQ(demo.get("/api/Finder/GetFiles?id=" + series + "&s=99&e=1").status, 404);
 }
 
+// Seasons go by their number: the specials are season 0, and season 1 stays season 1.
+TEST_F(DemoMedia, SpecialsAreSeasonZero) {
+  const std::string series = sample("playableSpecials");
+  ASSERT_FALSE(series.empty());
+  for (const int season : {0, 1}) {
+    const auto doc = json_ok(demo.get("/api/Finder/GetFiles?id=" + series + "&s=" + std::to_string(season) + "&e=1"));
+    for (const auto& f : files_of(doc).GetArray()) {
+      EXPECT_EQ(json::get(f, "season")->GetInt(), season);
+      EXPECT_NE(str(f, "fileName").find("S0" + std::to_string(season) + "E01"), std::string::npos) << str(f, "fileName");
+    }
+  }
+}
+
 TEST_F(DemoMedia, DirectEntriesAnswerAHeadAndMarkerEntriesResolveThroughTheLinkService) {
   const auto doc = json_ok(demo.get("/api/Finder/GetFiles?id=" + sample("markerMovie")));
   bool saw_marker = false, saw_direct = false;
