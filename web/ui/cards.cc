@@ -158,7 +158,7 @@ card_extras card_continue_extras(const Value& card) {
   if (const Value* f = quor::json::get_present(card, "fraction"); f && f->IsNumber()) extras.progress = f->GetDouble();
   const int season = jread_int(quor::json::get_present(card, "season"));
   const int episode = jread_int(quor::json::get_present(card, "episode"));
-  if (season > 0 && episode > 0) extras.badge = "S" + std::to_string(season) + " E" + std::to_string(episode);
+  if (season >= 0 && episode > 0) extras.badge = "S" + std::to_string(season) + " E" + std::to_string(episode);
   extras.sub = card_continue_sub(card);
   return extras;
 }
@@ -169,7 +169,9 @@ std::string card_resume_href(const Value& card) {
   std::string path = "/watch?id=" + quor_url_encode(id);
   const int season = jread_int(quor::json::get_present(card, "season"));
   const int episode = jread_int(quor::json::get_present(card, "episode"));
-  if (season > 0 && episode > 0) path += "&s=" + std::to_string(season) + "&e=" + std::to_string(episode);
+  // A movie's keys hold season 0 and episode 0; an episode counts from 1, and season 0
+  // (the specials) is a season like any other.
+  if (season >= 0 && episode > 0) path += "&s=" + std::to_string(season) + "&e=" + std::to_string(episode);
   const int position = jread_int(quor::json::get_present(card, "position"));
   if (position > 0) path += "&t=" + std::to_string(position);
   return quor_link(path);

@@ -96,4 +96,24 @@ TEST(TvCards, ContinueSubLineCountsSecondsLeft) {
   EXPECT_EQ(card_continue_sub(parse(R"({"position":90,"duration":60})").root()), "");
 }
 
+// A continue card resumes exactly its episode: season 0 (the specials) is a season like
+// any other, while a movie (season 0, episode 0) names none.
+TEST(TvCards, ContinueCardsResumeTheirEpisode) {
+  struct Case {
+    const char* card;
+    const char* href;
+    const char* badge;
+  } cases[] = {
+      {R"({"imDbId":"tt7","season":0,"episode":2,"position":90})", "/watch?id=tt7&s=0&e=2&t=90", "S0 E2"},
+      {R"({"imDbId":"tt7","season":3,"episode":1})", "/watch?id=tt7&s=3&e=1", "S3 E1"},
+      {R"({"imDbId":"tt8","season":0,"episode":0,"position":600})", "/watch?id=tt8&t=600", ""},
+      {R"({"imDbId":"tt8"})", "/watch?id=tt8", ""},
+  };
+  for (const Case& c : cases) {
+    const auto card = parse(c.card);
+    EXPECT_EQ(card_resume_href(card.root()), c.href) << c.card;
+    EXPECT_EQ(card_continue_extras(card.root()).badge, c.badge) << c.card;
+  }
+}
+
 }  // namespace quor::web
