@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "api/core/cache.h"
 #include "api/core/config.h"
 #include "api/core/json.h"
+#include "api/core/upstream.h"
 #include "api/user/util.h"
 #include "common/unique_fd.h"
 
@@ -123,12 +125,17 @@ bool uw_probe_link_ok(std::string_view link) {
   return true;
 }
 
-std::optional<std::string> uw_ffprobe(std::string_view link) {
-  if (!uw_probe_link_ok(link)) return std::nullopt;
+int uw_ffprobe_limit() {
+  long long limit = quor_config_int("QUOR_FFPROBE_TIMEOUT", UW_FFPROBE_TIMEOUT_DEFAULT);
+  if (limit <= 0) limit = UW_FFPROBE_TIMEOUT_DEFAULT;
+  if (const auto left = quor_budget_left_ms()) limit = std::min(limit, *left / 1000);
+  return static_cast<int>(limit);
+}
+
+std::optional<std::string> uw_ffprobe(std::string_view link, int limit) {
+  if (!uw_probe_link_ok(link) || limit <= 0) return std::nullopt;
   const auto program = ffprobe_program();
   if (!program) return std::nullopt;
-  int limit = quor_config_int("QUOR_FFPROBE_TIMEOUT", UW_FFPROBE_TIMEOUT_DEFAULT);
-  if (limit <= 0) limit = UW_FFPROBE_TIMEOUT_DEFAULT;
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
@@ -183,10 +190,14 @@ uw_probe probe_url(std::string_view name, std::string_view link) {
   }
   const std::string path = u_cache_path("wprobe", link);
   auto stored = quor_cache_read(path, quor_config_int("QUOR_PROBE_TTL", 86400));
-  if (!stored) {
-    // Nothing stored: probe the file now and keep the document for the next requests.
-    stored = uw_ffprobe(link);
-    if (stored) quor_write_file_atomic(path, *stored);
+  const std::string failed = u_cache_path("wprobefail", link);
+  const int limit = uw_ffprobe_limit();
+  if (!stored && limit > 0 &&
+      !quor_cache_fresh(quor_file_age(failed), quor_config_int("QUOR_PROBE_FAIL_TTL", UW_PROBE_FAIL_TTL_DEFAULT))) {
+    // Nothing stored: probe the file now and keep the document for the next requests, or
+    // remember for a while that this link could not be probed.
+    stored = uw_ffprobe(link, limit);
+    quor_write_file_atomic(stored ? path : failed, stored ? *stored : std::string("failed"));
   }
   if (!stored) {
     hint_codec(name, probe);

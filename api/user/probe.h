@@ -2,8 +2,10 @@
 // cache file, QUOR_PROBE_TTL, one day), else guesses from the file name. When QUOR_FFPROBE
 // is on and ffprobe is installed, a link without a stored probe is probed on the spot and
 // the document stored: ffprobe runs without a shell, with the link as one argument, only
-// http and https (and what they ride on) allowed, under QUOR_FFPROBE_TIMEOUT seconds and
-// with its output bounded.
+// http and https (and what they ride on) allowed, with its output bounded, under
+// QUOR_FFPROBE_TIMEOUT seconds cut to what is left of the route's budget. A probe that
+// fails is remembered ("wprobefail", QUOR_PROBE_FAIL_TTL, 5 minutes): meanwhile the link is
+// not probed again and the name alone speaks for it (never direct play).
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,7 @@ struct uw_probe {
 };
 
 inline constexpr int UW_FFPROBE_TIMEOUT_DEFAULT = 45;
+inline constexpr int UW_PROBE_FAIL_TTL_DEFAULT = 300;
 inline constexpr std::size_t UW_FFPROBE_OUTPUT_MAX = 1 << 20;
 
 // Guesses from the file name (video codec, container when empty, audio when empty).
@@ -33,8 +36,11 @@ uw_probe probe_url(std::string_view name, std::string_view link);
 
 // Only http:// and https:// links are ever given to ffprobe.
 bool uw_probe_link_ok(std::string_view link);
-// Runs ffprobe on `link`: its JSON document, or none (refused link, no ffprobe, time-out,
-// failure, output over the bound).
-std::optional<std::string> uw_ffprobe(std::string_view link);
+// Seconds ffprobe may run now: QUOR_FFPROBE_TIMEOUT (45 s), cut to what is left of the
+// route's budget; 0 when less than a second is left.
+int uw_ffprobe_limit();
+// Runs ffprobe on `link` for at most `seconds`: its JSON document, or none (refused link,
+// no ffprobe, no time, time-out, failure, output over the bound).
+std::optional<std::string> uw_ffprobe(std::string_view link, int seconds = uw_ffprobe_limit());
 
 }  // namespace quor::api

@@ -123,9 +123,14 @@ UwResult uw_build(const UwQuery& query, uw_watch& w, std::string_view user, int 
   w.picked = pick(w.files);
   if (w.picked < 0) return {-2, "no playable file"};
   const uw_file& file = w.files.files[static_cast<std::size_t>(w.picked)];
-  if (UwResult link = resolve_real(file, w.files.link); !link.ok())
-    return {link.code == -3 ? -2 : -3, std::move(link.message)};
-  w.probe = probe_url(file.name, w.files.link);
+  {
+    // A slow link service or file host must leave the resume lookup and the transcoding
+    // job (the way an unprobed file plays) their share of the route's time.
+    const QuorBudgetReserve job(quor_fallback_reserve_ms());
+    if (UwResult link = resolve_real(file, w.files.link); !link.ok())
+      return {link.code == -3 ? -2 : -3, std::move(link.message)};
+    w.probe = probe_url(file.name, w.files.link);
+  }
   w.duration = file.duration > 0 ? file.duration : static_cast<std::int64_t>(w.probe.duration);
   if (!user.empty() && !w.id.empty() && w.duration > 0)
     w.resume = uw_resume(user, profile, w.id, std::max(w.season, 0), std::max(w.episode, 0), file.size, w.duration);
