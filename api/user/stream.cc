@@ -52,7 +52,9 @@ UwResult start_job(uw_watch& w) {
   url += "&crf=" + std::to_string(quor_config_int("QUOR_STREAM_CRF", 23));
   url += "&abitrate=" + u_url_quote(quor_config("QUOR_STREAM_ABITRATE", "128k"));
   url += "&segdur=" + std::to_string(quor_config_int("QUOR_STREAM_SEGDUR", 4));
-  if (const auto start = static_cast<long long>(w.resume); start > 0) url += "&start=" + std::to_string(start);
+  // No "start": the job streams the file from its beginning, so the stream's time is the
+  // file's own. The play record reuses the job for every profile and for later requests,
+  // whose resume points differ; the player seeks to the resume point it is given.
   const QuorHttpReply reply =
       quor_http_request("POST", url, std::string_view(), "application/x-www-form-urlencoded", quor_http_timeout(0));
   if (reply.status == 0 || !reply.body) return {-3, "quor-streaming unreachable"};
