@@ -1,6 +1,7 @@
-// /prewarm?id=tt..&s=S&e=E: fetches and caches the file list, the link and the probe of a
-// title ahead of a watch request. Always 200 with "warm" (and a "reason" when not warm),
-// except for a bad title id (400).
+// /prewarm?id=tt..&s=S&e=E&profile=P: fetches and caches the title basics, the file list,
+// the link and the probe of a title ahead of the watch request for the same query (a series
+// without s and e: the episode that request plays, named in "s" and "e"). Always 200 with
+// "warm" (and a "reason" when not warm), except for a bad title id (400).
 #include <chrono>
 
 #include "api/core/auth.h"
@@ -21,7 +22,10 @@ int main() {
     episode = quor_query_int("e", 1);
   }
   const auto start = std::chrono::steady_clock::now();
-  const int result = uw_prewarm(quor_user_id(), id, season, episode);
+  const UwPrewarm warmed = uw_prewarm(quor_user_id(), u_profile(), id, season, episode);
+  const int result = warmed.result;
+  season = warmed.season;
+  episode = warmed.episode;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 
   quor::json::Doc doc;

@@ -1,6 +1,7 @@
 // GET /watch?id=tt..&s=S&e=E&profile=P: the watch document of a title (a series without s
-// and e plays S1E1): a direct link or a transcoded HLS stream, the chosen file, the probe
-// and the resume position. 400 bad id, 404 nothing to play, 502 an upstream failure.
+// and e resumes the profile's episode in progress, else plays S1E1): a direct link or a
+// transcoded HLS stream, the chosen file, the probe and the resume position. 400 bad id,
+// 404 nothing to play, 502 an upstream failure.
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
 #include "api/user/stream.h"

@@ -108,9 +108,13 @@ UwResult uw_build(const UwQuery& query, uw_watch& w, std::string_view user, int 
   w.year = basics.year;
   w.poster = basics.poster;
   w.is_show = basics.is_show;
-  // A series asked for without an episode plays its first one, so that the player knows
-  // which episode it reports progress for.
-  if (w.is_show && w.season < 0) w.season = 1, w.episode = 1;
+  // A series asked for without an episode resumes the one in progress, else plays the
+  // first: the player reports progress for exactly the episode it plays.
+  if (w.is_show && w.season < 0) {
+    const UwEpisode e = uw_series_episode(user, profile, w.id);
+    w.season = e.season;
+    w.episode = e.episode;
+  }
 
   const std::string play_path = u_cache_path("wplay", uw_play_key(w.id, w.season, w.episode));
   if (const auto text = quor_cache_read(play_path, uw_play_ttl())) {

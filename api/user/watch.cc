@@ -8,6 +8,7 @@
 #include "api/core/config.h"
 #include "api/core/json.h"
 #include "api/core/upstream.h"
+#include "api/user/continue.h"
 #include "api/user/probe.h"
 #include "api/user/progress.h"
 #include "api/user/store.h"
@@ -122,19 +123,47 @@ std::string uw_play_key(std::string_view imdb, int season, int episode) {
 
 int uw_play_ttl() { return quor_config_int("QUOR_WATCH_PLAY_TTL", 600); }
 
-int uw_prewarm(std::string_view uid, std::string_view imdb, int season, int episode) {
-  if (!u_imdb_ok(imdb)) return -1;
-  const std::string play = u_cache_path("wplay", uw_play_key(imdb, season, episode));
-  if (quor_cache_fresh(quor_file_age(play), uw_play_ttl())) return 0;
+UwEpisode uw_series_episode(std::string_view user, int profile, std::string_view imdb) {
+  UwEpisode chosen;
+  const auto prefix = uc_prefix(user, profile);
+  if (!prefix || imdb.empty()) return chosen;
+  // The trailing "_" keeps tt123 from listing tt1234's records.
+  const auto records = kv_records(kv_starts_with(*prefix + std::string(imdb) + "_"));
+  if (!records) return chosen;
+  uc_table table;
+  uc_read(records->root(), user, profile, table);
+  const uc_entry* newest = nullptr;
+  for (const uc_entry& e : table)
+    if (e.imdb == imdb && e.season >= 0 && e.episode >= 1 && (!newest || e.updated > newest->updated)) newest = &e;
+  if (newest) chosen = {newest->season, newest->episode};
+  return chosen;
+}
+
+UwPrewarm uw_prewarm(std::string_view uid, int profile, std::string_view imdb, int season, int episode) {
+  UwPrewarm out{0, season, episode};
+  if (!u_imdb_ok(imdb)) return {-1, season, episode};
+  // The watch request reads the basics first, and a series asked for without an episode
+  // plays the one uw_series_episode names: warm exactly that.
+  if (uw_basics(imdb).is_show && season < 0) {
+    const UwEpisode e = uw_series_episode(uid, profile, imdb);
+    out.season = e.season;
+    out.episode = e.episode;
+  }
+  const auto failed = [&out](int result) {
+    out.result = result;
+    return out;
+  };
+  const std::string play = u_cache_path("wplay", uw_play_key(imdb, out.season, out.episode));
+  if (quor_cache_fresh(quor_file_age(play), uw_play_ttl())) return out;
   uw_files files;
-  const UwResult loaded = files_load(imdb, season, episode, uid, files);
-  if (!loaded.ok()) return loaded.code == -3 ? -2 : -3;
+  const UwResult loaded = files_load(imdb, out.season, out.episode, uid, files);
+  if (!loaded.ok()) return failed(loaded.code == -3 ? -2 : -3);
   const int chosen = pick(files);
-  if (chosen < 0) return -2;
+  if (chosen < 0) return failed(-2);
   const uw_file& file = files.files[static_cast<std::size_t>(chosen)];
-  if (!resolve_real(file, files.link).ok()) return -3;
+  if (!resolve_real(file, files.link).ok()) return failed(-3);
   probe_url(file.name, files.link);
-  return 0;
+  return out;
 }
 
 }  // namespace quor::api

@@ -89,8 +89,23 @@ uw_title_basics uw_basics(std::string_view imdb);
 std::string uw_play_key(std::string_view imdb, int season, int episode);
 int uw_play_ttl();
 
-// Fetches and caches what a watch request needs: 0 ready, -1 invalid title id, -2 nothing
-// to play, -3 upstream failure.
-int uw_prewarm(std::string_view uid, std::string_view imdb, int season, int episode);
+struct UwEpisode {
+  int season = 1;
+  int episode = 1;
+};
+// The episode a series opens on when none is asked for: the one this user and profile
+// watched most recently and did not finish (season 0 included), else the first regular
+// episode, S1E1.
+UwEpisode uw_series_episode(std::string_view user, int profile, std::string_view imdb);
+
+struct UwPrewarm {
+  int result = 0;  // 0 ready, -1 invalid title id, -2 nothing to play, -3 upstream failure
+  int season = -1;  // the episode warmed (-1 for a movie)
+  int episode = -1;
+};
+// Fetches and caches what the watch request for the same query reads: the title basics,
+// and the file list, link and probe of the episode it plays (a series asked without one:
+// uw_series_episode).
+UwPrewarm uw_prewarm(std::string_view uid, int profile, std::string_view imdb, int season, int episode);
 
 }  // namespace quor::api

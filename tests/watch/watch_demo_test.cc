@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "api/core/json.h"
@@ -42,7 +43,14 @@ class WatchOverDemo : public ::testing::Test {
                                          "QUOR_MARKER_HOST=" + str(info_->root(), "markerHost")};
     for (const char* name : {"QUOR_DPIMDB_URL", "QUOR_GETLINK_BASE", "QUOR_STREAMING_URL"})
       settings.push_back(std::string(name) + "=" + demo_->url());
+    settings_ = settings;
     api_ = std::make_unique<quor::test::RouteServer>(QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api", settings);
+  }
+  // Another API over the same demo and cache, with `more` settings.
+  static std::unique_ptr<quor::test::RouteServer> api_with(const std::vector<std::string>& more) {
+    std::vector<std::string> settings = settings_;
+    settings.insert(settings.end(), more.begin(), more.end());
+    return std::make_unique<quor::test::RouteServer>(QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api", settings);
   }
   static void TearDownTestSuite() {
     api_.reset();
@@ -56,11 +64,12 @@ class WatchOverDemo : public ::testing::Test {
   void TearDown() override { demo_->request("POST", "/_demo/reset"); }
 
   static std::string sample(const char* name) { return str(info_->root()["samples"], name); }
-  static quor::test::HttpResult call(const std::string& method, const std::string& target) {
-    return quor::test::http_request(api_->port(), method, target, SIGNED_IN);
+  static quor::test::HttpResult call(const std::string& method, const std::string& target,
+                                     const quor::test::RouteServer* server = nullptr) {
+    return quor::test::http_request((server ? server : api_.get())->port(), method, target, SIGNED_IN);
   }
-  static json::Doc watch(const std::string& query, int status = 200) {
-    const auto reply = call("GET", "/watch?" + query);
+  static json::Doc watch(const std::string& query, int status = 200, const quor::test::RouteServer* server = nullptr) {
+    const auto reply = call("GET", "/watch?" + query, server);
     EXPECT_EQ(reply.status, status) << query << ": " << reply.body.substr(0, 300);
     auto doc = json::Doc::parse(reply.body);
     return doc ? std::move(*doc) : json::Doc();
@@ -78,6 +87,7 @@ class WatchOverDemo : public ::testing::Test {
   static inline std::unique_ptr<quor::test::DemoProcess> demo_;
   static inline std::unique_ptr<quor::test::RouteServer> api_;
   static inline std::unique_ptr<json::Doc> info_;
+  static inline std::vector<std::string> settings_;
   static inline std::string user_;
 };
 
@@ -143,6 +153,116 @@ TEST_F(WatchOverDemo, PrewarmCachesWhatTheWatchRequestNeeds) {
   EXPECT_EQ(reply.body.substr(0, reply.body.find(",\"ms\"")),
             R"({"ok":true,"id":"tt0000001","s":1,"e":1,"warm":false,"reason":"no_file")");
   EXPECT_EQ(call("GET", "/prewarm?id=abc").status, 400);
+}
+
+// A series opened without an episode resumes the episode of this profile watched most
+// recently, at its position (specials included), else plays the first regular episode.
+TEST_F(WatchOverDemo, ASeriesWithoutAnEpisodeResumesTheOneInProgress) {
+  const std::string series = sample("playableSeries");
+  const std::string specials = sample("playableSpecials");
+  ASSERT_FALSE(specials.empty());
+  struct Case {
+    std::string id;
+    std::string progress;  // s, e and position posted first, or none
+    int season, episode;
+    double resume;
+  } cases[] = {
+      {series, "", 1, 1, 0},
+      {series, "&s=1&e=2&position=37", 1, 2, 37},
+      {specials, "&s=0&e=2&position=21", 0, 2, 21},
+  };
+  int profile = 20;
+  for (const Case& c : cases) {
+    const std::string who = "&profile=" + std::to_string(++profile);
+    if (!c.progress.empty())
+      ASSERT_EQ(call("POST", "/progress?id=" + c.id + c.progress + "&duration=60" + who).status, 200);
+    const auto doc = watch("id=" + c.id + who);
+    EXPECT_EQ(num(doc.root(), "season"), c.season) << c.id << c.progress;
+    EXPECT_EQ(num(doc.root(), "episode"), c.episode) << c.id << c.progress;
+    EXPECT_NEAR(json::get(doc.root(), "resume")->GetDouble(), c.resume, 1.0) << c.id << c.progress;
+    if (c.season == 0) {
+      EXPECT_NE(str(doc.root()["file"], "name").find("S00E02"), std::string::npos) << str(doc.root()["file"], "name");
+      // The continue card keeps the season of the specials.
+      const auto cont = json::Doc::parse(call("GET", "/continue?" + who.substr(1)).body);
+      ASSERT_TRUE(cont);
+      const json::Value* items = json::get(cont->root(), "items");
+      ASSERT_TRUE(items && items->IsArray() && items->Size() > 0);
+      EXPECT_EQ(num((*items)[0], "season"), 0);
+      EXPECT_EQ(num((*items)[0], "episode"), 2);
+    }
+  }
+}
+
+// The transcoding job streams the file from its start, whatever the resume point of the
+// request that started it: another profile, or a later request, reuses the job, and the
+// player seeks to the resume point it is given.
+TEST_F(WatchOverDemo, AReusedStreamStartsWhereEveryPlayerResumes) {
+  const auto transcoding = api_with({"QUOR_FFPROBE=0"});
+  const std::string id = sample("directMovie");
+  ASSERT_EQ(call("POST", "/progress?id=" + id + "&position=30&duration=60&profile=31", transcoding.get()).status, 200);
+  const auto first = watch("id=" + id + "&profile=31", 200, transcoding.get());
+  ASSERT_EQ(str(first.root(), "mode"), "transcode");
+  EXPECT_NEAR(json::get(first.root(), "resume")->GetDouble(), 30, 1.0);
+  const auto second = watch("id=" + id + "&profile=32", 200, transcoding.get());
+  EXPECT_EQ(str(second.root(), "job_id"), str(first.root(), "job_id")) << "the job is reused";
+  EXPECT_EQ(json::get(second.root(), "resume")->GetDouble(), 0);
+  const auto job = json::Doc::parse(demo_->get("/api?job=" + str(first.root(), "job_id")).body);
+  ASSERT_TRUE(job);
+  EXPECT_EQ(num(job->root()["job"], "start"), 0) << "the stream is in the file's own time";
+}
+
+// ffprobe on a file host that does not answer ends within the route's budget, and the
+// title plays through a transcoding job; the failure is remembered, so the next request
+// does not probe again.
+TEST_F(WatchOverDemo, ASlowProbeFitsTheBudgetAndIsNotRepeated) {
+  const std::string runs = dir_->path() + "/ffprobe-runs";
+  const std::string fake = dir_->path() + "/ffprobe";
+  {
+    std::ofstream script(fake);
+    script << "#!/bin/sh\necho run >> '" << runs << "'\nexec sleep 60\n";
+  }
+  std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+  const auto slow = api_with({"QUOR_FFPROBE_BIN=" + fake, "QUOR_ROUTE_BUDGET=4"});
+  const auto count_runs = [&runs] {
+    std::ifstream in(runs);
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  };
+  const std::string id = sample("directMovie");
+  for (int round = 0; round < 2; ++round) {
+    const auto doc = watch("id=" + id, 200, slow.get());
+    EXPECT_EQ(str(doc.root(), "mode"), "transcode") << round;
+    EXPECT_FALSE(json::get(doc.root()["probe"], "probed")->GetBool()) << round;
+    EXPECT_EQ(count_runs(), 1u) << round;
+    for (const auto& e : std::filesystem::directory_iterator(dir_->path() + "/cache"))
+      if (e.path().filename().string().starts_with("wplay-")) std::filesystem::remove(e);
+  }
+}
+
+// The prewarm of a series asked for without an episode warms the episode the watch request
+// plays: the one in progress, else the first.
+TEST_F(WatchOverDemo, PrewarmWarmsTheEpisodeTheWatchPlays) {
+  const std::string series = sample("playableSeries");
+  struct Case {
+    std::string progress;
+    int season, episode;
+  } cases[] = {{"", 1, 1}, {"&s=1&e=3&position=20", 1, 3}};
+  int profile = 40;
+  for (const Case& c : cases) {
+    const std::string who = "&profile=" + std::to_string(++profile);
+    if (!c.progress.empty())
+      ASSERT_EQ(call("POST", "/progress?id=" + series + c.progress + "&duration=60" + who).status, 200);
+    const auto warmed = json::Doc::parse(call("GET", "/prewarm?id=" + series + who).body);
+    ASSERT_TRUE(warmed);
+    EXPECT_TRUE(json::get(warmed->root(), "warm")->GetBool());
+    EXPECT_EQ(num(warmed->root(), "s"), c.season);
+    EXPECT_EQ(num(warmed->root(), "e"), c.episode);
+    demo_->request("DELETE", "/_demo/log");
+    const auto doc = watch("id=" + series + who);
+    EXPECT_EQ(num(doc.root(), "episode"), c.episode);
+    EXPECT_EQ(upstream_calls("/api/Finder/GetFiles"), 0u) << "the watch request found the list warm" << c.progress;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// GET /watch?id=tt…[&s=S&e=E]: the player page of a title (a series without s and e plays
-// its first episode) from the API's watch document; "format=json" answers the document as
+// GET /watch?id=tt…[&s=S&e=E]: the player page of a title (a series without s and e
+// resumes the episode in progress, else plays the first) from the API's watch document; "format=json" answers the document as
 // the API gave it. A title that cannot be played gets a page that says why, never a
 // spinning player.
 #include "web/core/quor.h"
