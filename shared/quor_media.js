@@ -312,3 +312,18 @@
   }
   Array.prototype.forEach.call(document.querySelectorAll('[data-more]'), watch);
 })();
+
+// Playback ahead of Play: a title page that can be played names its prewarm address and
+// title; once the page has loaded, the script asks for it in the background, so the file
+// list, the link and the probe are cached when the visitor presses Play.
+(function () {
+  var hint = document.querySelector('[data-prewarm]');
+  if (!hint || !window.fetch) return;
+  function warm() {
+    var body = new URLSearchParams();
+    body.set('id', hint.getAttribute('data-id'));
+    fetch(hint.getAttribute('data-prewarm'), { method: 'POST', body: body, credentials: 'same-origin',
+      headers: { Accept: 'application/json' } }).catch(function () {});
+  }
+  if (document.readyState === 'complete') warm(); else window.addEventListener('load', warm);
+})();

@@ -89,6 +89,29 @@ describe('title pages in a browser', { skip: missing ?? false }, () => {
     await context.close();
   });
 
+  test('opening a playable title warms what Play needs in the background', async () => {
+    const { context, page, failures } = await watchedPage();
+    const prewarms = [];
+    page.on('request', (r) => { if (new URL(r.url()).pathname === '/prewarm') prewarms.push(r.method()); });
+    const warmed = page.waitForResponse((r) => new URL(r.url()).pathname === '/prewarm');
+    await page.goto(`${demo.site.base}/title?id=${samples.playableSeries}`);
+    const answer = await (await warmed).json();
+    assert.equal(answer.id, samples.playableSeries);
+    assert.equal(answer.warm, true);
+    assert.equal(typeof answer.s, 'number', 'the episode /watch plays');
+    // Play finds the file list cached: the catalogue is not asked for it again.
+    await fetch(`${demo.site.demoBase}/_demo/log`, { method: 'DELETE' });
+    await Promise.all([page.waitForURL(/\/watch\?/), page.locator('.detail-actions a[href*="/watch?"]').first().click()]);
+    const log = await (await fetch(`${demo.site.demoBase}/_demo/log`)).json();
+    assert.deepEqual(log.requests.filter((r) => r.path === '/api/Finder/GetFiles'), []);
+    assert.deepEqual(prewarms, ['POST']);
+    await page.goto(`${demo.site.base}/title?id=${samples.unplayable}`);
+    await page.waitForLoadState('networkidle');
+    assert.deepEqual(prewarms, ['POST'], 'a title that cannot be played warms nothing');
+    assert.deepEqual(failures, []);
+    await context.close();
+  });
+
   test('the tabs answer the keyboard', async () => {
     const { context, page } = await watchedPage();
     await page.goto(`${demo.site.base}/title?id=${samples.specialsSeries}`);

@@ -221,6 +221,15 @@ void related(sbuf& sb, const json::Value& m) {
     card_shelf(sb, jget_str(*collection, "name").value_or("Collection"), jget_items(*collection, "items"));
 }
 
+// The page script asks the prewarm route for a playable title once the page has loaded.
+void prewarm_hint(sbuf& sb, std::string_view id) {
+  sb_puts(sb, "<div hidden data-prewarm='");
+  sb_html(sb, quor_link("/prewarm"));
+  sb_puts(sb, "' data-id='");
+  sb_html(sb, id);
+  sb_puts(sb, "'></div>");
+}
+
 std::string season_name(const json::Value& season) {
   const int number = jread_int(json::get_present(season, "season"));
   return number == 0 ? "Specials" : std::string(text(season, "label"));
@@ -307,6 +316,7 @@ void quor_title_content(sbuf& sb, const json::Value& m, std::string_view tab) {
   const bool series = jread_flag(json::get_present(m, "isTVShow")) || json::get_present(m, "seasons");
   const TitleLinks links{std::string(text(m, "imdb")), jread_int(json::get_present(m, "season"))};
   hero(sb, m, links, series);
+  if (jread_flag(json::get_present(m, "playable"))) prewarm_hint(sb, links.id);
   if (series) {
     series_tabs(sb, m, links, title_tab(tab));
     return;
