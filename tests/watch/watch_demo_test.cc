@@ -174,8 +174,9 @@ TEST_F(WatchOverDemo, ASeriesWithoutAnEpisodeResumesTheOneInProgress) {
   int profile = 20;
   for (const Case& c : cases) {
     const std::string who = "&profile=" + std::to_string(++profile);
-    if (!c.progress.empty())
+    if (!c.progress.empty()) {
       ASSERT_EQ(call("POST", "/progress?id=" + c.id + c.progress + "&duration=60" + who).status, 200);
+    }
     const auto doc = watch("id=" + c.id + who);
     EXPECT_EQ(num(doc.root(), "season"), c.season) << c.id << c.progress;
     EXPECT_EQ(num(doc.root(), "episode"), c.episode) << c.id << c.progress;
@@ -251,8 +252,9 @@ TEST_F(WatchOverDemo, PrewarmWarmsTheEpisodeTheWatchPlays) {
   int profile = 40;
   for (const Case& c : cases) {
     const std::string who = "&profile=" + std::to_string(++profile);
-    if (!c.progress.empty())
+    if (!c.progress.empty()) {
       ASSERT_EQ(call("POST", "/progress?id=" + series + c.progress + "&duration=60" + who).status, 200);
+    }
     const auto warmed = json::Doc::parse(call("GET", "/prewarm?id=" + series + who).body);
     ASSERT_TRUE(warmed);
     EXPECT_TRUE(json::get(warmed->root(), "warm")->GetBool());
