@@ -322,8 +322,9 @@
   function warm() {
     var body = new URLSearchParams();
     body.set('id', hint.getAttribute('data-id'));
+    // The answer is read to its end, so the request is over once the route has answered.
     fetch(hint.getAttribute('data-prewarm'), { method: 'POST', body: body, credentials: 'same-origin',
-      headers: { Accept: 'application/json' } }).catch(function () {});
+      headers: { Accept: 'application/json' } }).then(function (r) { return r.text(); }).catch(function () {});
   }
   if (document.readyState === 'complete') warm(); else window.addEventListener('load', warm);
 })();

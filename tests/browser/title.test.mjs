@@ -93,18 +93,20 @@ describe('title pages in a browser', { skip: missing ?? false }, () => {
     const { context, page, failures } = await watchedPage();
     const prewarms = [];
     page.on('request', (r) => { if (new URL(r.url()).pathname === '/prewarm') prewarms.push(r.method()); });
-    const warmed = page.waitForResponse((r) => new URL(r.url()).pathname === '/prewarm');
-    await page.goto(`${demo.site.base}/title?id=${samples.playableSeries}`);
-    const answer = await (await warmed).json();
-    assert.equal(answer.id, samples.playableSeries);
-    assert.equal(answer.warm, true);
-    assert.equal(typeof answer.s, 'number', 'the episode /watch plays');
-    // Play finds the file list cached: the catalogue is not asked for it again.
+    const id = samples.playableSeries;
+    const fileLists = async () => {
+      const log = await (await fetch(`${demo.site.demoBase}/_demo/log`)).json();
+      return log.requests.filter((r) => r.target.startsWith(`/api/Finder/GetFiles?id=${id}&`)).length;
+    };
     await fetch(`${demo.site.demoBase}/_demo/log`, { method: 'DELETE' });
-    await Promise.all([page.waitForURL(/\/watch\?/), page.locator('.detail-actions a[href*="/watch?"]').first().click()]);
-    const log = await (await fetch(`${demo.site.demoBase}/_demo/log`)).json();
-    assert.deepEqual(log.requests.filter((r) => r.path === '/api/Finder/GetFiles'), []);
+    await page.goto(`${demo.site.base}/title?id=${id}`);
+    for (let i = 0; i < 300 && (await fileLists()) === 0; i++) await new Promise((r) => setTimeout(r, 100));
     assert.deepEqual(prewarms, ['POST']);
+    assert.equal(await fileLists(), 1, 'the file list was fetched in the background');
+    await page.waitForLoadState('networkidle');
+    // Play finds the file list cached: the catalogue is not asked for it again.
+    await Promise.all([page.waitForURL(/\/watch\?/), page.locator('.detail-actions a[href*="/watch?"]').first().click()]);
+    assert.equal(await fileLists(), 1, 'Play read the warm file list');
     await page.goto(`${demo.site.base}/title?id=${samples.unplayable}`);
     await page.waitForLoadState('networkidle');
     assert.deepEqual(prewarms, ['POST'], 'a title that cannot be played warms nothing');
