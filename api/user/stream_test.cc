@@ -89,15 +89,16 @@ class Stream : public UserTest {
   std::string job_status = "running";
 };
 
-TEST_F(Stream, TranscodeStartsAtTheResumeSecond) {
+// The job streams the whole file, so the stream's time is the file's: the player seeks to
+// the resume point, which may differ for every request that reuses the job.
+TEST_F(Stream, TranscodeStartsAtTheFileStartAndThePlayerResumes) {
   store.put("SMF_Position_u-1_0_tt0111161_0_0_77", "0.7548");
   const uw_watch w = build();
   EXPECT_FALSE(w.direct);
   EXPECT_DOUBLE_EQ(w.resume, 754.8);
   EXPECT_EQ(w.stream_url, "https://s/1.m3u8");
   EXPECT_EQ(w.job_id, "j1");
-  EXPECT_NE(last_post().find("&vcodec=h264&acodec=aac&scale=720p&preset=veryfast&crf=23&abitrate=128k&segdur=4&start=754"),
-            std::string::npos)
+  EXPECT_TRUE(last_post().ends_with("&vcodec=h264&acodec=aac&scale=720p&preset=veryfast&crf=23&abitrate=128k&segdur=4"))
       << last_post();
   EXPECT_EQ(last_post().rfind("src=", 0), 0u);
 }

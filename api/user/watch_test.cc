@@ -122,15 +122,15 @@ TEST_F(Watch, PrewarmMapsFileListFailures) {
   up.on("/api/Finder/GetFiles", {.status = 404});
   uw_files files;
   EXPECT_EQ(files_load("tt0000001", -1, -1, "", files).message, "no files indexed");
-  EXPECT_EQ(uw_prewarm("", "tt0000001", -1, -1), -2);
+  EXPECT_EQ(uw_prewarm("", 0, "tt0000001", -1, -1).result, -2);
   up.on("/api/Finder/GetFiles", {.status = 500});
   EXPECT_EQ(files_load("tt0000002", -1, -1, "", files).message, "dpimdb http 500");
-  EXPECT_EQ(uw_prewarm("", "tt0000002", -1, -1), -3);
-  EXPECT_EQ(uw_prewarm("", "abc", -1, -1), -1);
+  EXPECT_EQ(uw_prewarm("", 0, "tt0000002", -1, -1).result, -3);
+  EXPECT_EQ(uw_prewarm("", 0, "abc", -1, -1).result, -1);
 
   up.on("/api/Finder/GetFiles", {.body = "[" + file_json("a.1080p.mp4", 1080, 60, 10) + "]"});
-  EXPECT_EQ(uw_prewarm("u-1", "tt0000003", 1, 2), 0);
-  EXPECT_EQ(uw_prewarm("u-1", "tt0000003", 1, 2), 0);
+  EXPECT_EQ(uw_prewarm("u-1", 0, "tt0000003", 1, 2).result, 0);
+  EXPECT_EQ(uw_prewarm("u-1", 0, "tt0000003", 1, 2).result, 0);
   EXPECT_EQ(up.count("/api/Finder/GetFiles"), 5u) << "the second prewarm reads the cached list";
   EXPECT_NE(up.requests().back().query.find("s=1&e=2&uid=u-1"), std::string::npos);
 }
