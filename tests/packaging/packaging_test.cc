@@ -93,7 +93,7 @@ TEST_F(Installed, InstallPutsEachPartInItsPlaceAndUninstallRemovesExactlyThat) {
   fs::remove(p + "/etc/dravel-quor/quor.conf");
   ASSERT_EQ(stage(prefix).exit_code, 0);
 
-  const auto removed = sh(kSource + "/packaging/uninstall " + shell_quoted(manifest_));
+  const auto removed = sh("DESTDIR=" + shell_quoted(root_) + " " + kSource + "/packaging/uninstall " + shell_quoted(manifest_));
   ASSERT_EQ(removed.exit_code, 0) << removed.output;
   EXPECT_EQ(files_under(root_), std::vector<std::string>{"opt/quor-test/bin/someone-elses"});
   EXPECT_FALSE(fs::exists(p + "/lib/dravel-quor"));
