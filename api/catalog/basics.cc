@@ -18,12 +18,9 @@ namespace json = quor::json;
 
 namespace {
 
-// A basics reply: an array of records. Anything else is not kept nor read.
 std::optional<json::Doc> parse_array(std::string_view text) {
   auto doc = json::Doc::parse(text);
   if (!doc || !doc->root().IsArray()) return std::nullopt;
-  for (const auto& item : doc->root().GetArray())
-    if (!item.IsObject()) return std::nullopt;
   return doc;
 }
 

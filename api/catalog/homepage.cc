@@ -3,6 +3,7 @@
 #include "api/core/cache.h"
 #include "api/core/config.h"
 #include "api/core/files.h"
+#include "api/core/json.h"
 #include "api/core/upstream.h"
 
 namespace quor::api {
@@ -22,7 +23,7 @@ std::optional<std::string> homepage_raw(int profile, std::string& message) {
   if (ttl < 1) ttl = HOME_RAW_TTL_DEFAULT;
   if (auto cached = quor_cache_read(path, ttl); cached && quor_shape_ok(*cached, QuorShape::object)) return cached;
   QuorHttpReply reply = quor_upstream(homepage_upstream_path(profile));
-  if (reply.ok() && !quor_shape_ok(*reply.body, QuorShape::object)) {
+  if (reply.ok() && quor::json::valid(*reply.body) && !quor_shape_ok(*reply.body, QuorShape::object)) {
     message = "dpimdb GetHomePage failed (not a home page)";
     return std::nullopt;
   }

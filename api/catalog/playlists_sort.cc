@@ -93,7 +93,7 @@ SortedIds pl_sorted(const json::Value* playlist, std::string_view variant) {
   // cut by the client and lose its last ids.
   const std::string get_path = "/api/Sort/ByIMDb?ids=" + std::string(ids);
   const bool post = ids.size() > static_cast<std::size_t>(limit) ||
-                    join_url(quor_dpimdb_base(), get_path).size() >= QUOR_URL_MAX;
+                    quor_dpimdb_base().size() + get_path.size() + 1 >= QUOR_URL_MAX;  // join_url cuts
   const QuorHttpReply reply = post
                                   ? quor_http_post("/api/Sort/ByIMDb", json_array_text(stored), "application/json", timeout)
                                   : quor_http_get(get_path, timeout);

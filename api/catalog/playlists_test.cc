@@ -179,7 +179,7 @@ class PlaylistsSort : public CatalogTest {
 
 TEST_F(PlaylistsSort, ShortListsAreSentInTheQueryAndLongOnesAsAPostBody) {
   up.on("/api/Sort/ByIMDb", {.body = R"(["tt10000002"])"});
-  const json::Doc small = playlist(ids_of(400));
+  const json::Doc small = playlist(ids_of(300));  // an address within 4,095 bytes
   const json::Doc large = playlist(ids_of(520));
   EXPECT_TRUE(pl_sorted(&small.root(), "").message.empty());
   const SortedIds sorted = pl_sorted(&large.root(), "");

@@ -129,7 +129,7 @@ TEST_F(AccountLoad, FailuresGiveTheirCodeAndMessageAndAreNotCached) {
       {404, "{}", -3, "dpimdb answered http 404 for this account"},
       {400, "{}", -3, "dpimdb answered http 400 for this account"},
       {500, "{}", -2, "dpimdb answered http 500 for this account"},
-      {200, "<html>", -2, "dpimdb reply is not JSON"},
+      {200, "<html>", -2, "dpimdb answered http 502 for this account"},
       {200, "[1]", -2, "dpimdb answered http 502 for this account"},
   };
   for (const Case& c : cases) {

@@ -39,7 +39,7 @@ Shell sh(const std::string& command) {
   return result;
 }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+std::string shell_quoted(const std::string& s) { return "'" + s + "'"; }
 
 std::vector<std::string> files_under(const std::string& root) {
   std::vector<std::string> files;
@@ -54,8 +54,8 @@ class Installed : public ::testing::Test {
  protected:
   // Installs the build tree for `prefix` under the test's staging root.
   Shell stage(const std::string& prefix) {
-    return sh(kSource + "/packaging/stage-install " + quoted(kBuild) + " " + quoted(root_) + " " + quoted(prefix) + " " +
-              quoted(manifest_));
+    return sh(kSource + "/packaging/stage-install " + shell_quoted(kBuild) + " " + shell_quoted(root_) + " " + shell_quoted(prefix) + " " +
+              shell_quoted(manifest_));
   }
   TempDir dir_{"packaging"};
   const std::string root_ = dir_ / "root";
@@ -93,7 +93,7 @@ TEST_F(Installed, InstallPutsEachPartInItsPlaceAndUninstallRemovesExactlyThat) {
   fs::remove(p + "/etc/dravel-quor/quor.conf");
   ASSERT_EQ(stage(prefix).exit_code, 0);
 
-  const auto removed = sh(kSource + "/packaging/uninstall " + quoted(manifest_));
+  const auto removed = sh("DESTDIR=" + shell_quoted(root_) + " " + kSource + "/packaging/uninstall " + shell_quoted(manifest_));
   ASSERT_EQ(removed.exit_code, 0) << removed.output;
   EXPECT_EQ(files_under(root_), std::vector<std::string>{"opt/quor-test/bin/someone-elses"});
   EXPECT_FALSE(fs::exists(p + "/lib/dravel-quor"));
@@ -103,20 +103,20 @@ TEST_F(Installed, InstallPutsEachPartInItsPlaceAndUninstallRemovesExactlyThat) {
 TEST_F(Installed, TheSystemUnitVerifiesAndIsRatedOkOffline) {
   // Installed straight under a temporary prefix, so that the units name programs that exist.
   const std::string prefix = dir_ / "prefix";
-  const auto staged = sh(kSource + "/packaging/stage-install " + quoted(kBuild) + " / " + quoted(prefix));
+  const auto staged = sh(kSource + "/packaging/stage-install " + shell_quoted(kBuild) + " / " + shell_quoted(prefix));
   ASSERT_EQ(staged.exit_code, 0) << staged.output;
   const std::string unit = prefix + "/lib/systemd/system/dravel-quor.service";
   const std::string user_unit = prefix + "/lib/systemd/user/dravel-quor.service";
-  const auto verify = sh("systemd-analyze verify " + quoted(unit));
+  const auto verify = sh("systemd-analyze verify " + shell_quoted(unit));
   EXPECT_EQ(verify.exit_code, 0) << verify.output;
   EXPECT_EQ(verify.output, "");
   const auto verify_user =
-      sh("XDG_RUNTIME_DIR=" + quoted(dir_.path()) + " systemd-analyze --user verify " + quoted(user_unit));
+      sh("XDG_RUNTIME_DIR=" + shell_quoted(dir_.path()) + " systemd-analyze --user verify " + shell_quoted(user_unit));
   EXPECT_EQ(verify_user.exit_code, 0) << verify_user.output;
   EXPECT_EQ(verify_user.output, "");
 
   // 2.0 or lower: "OK" or better. The threshold counts tenths.
-  const auto security = sh("systemd-analyze security --offline=true --threshold=20 " + quoted(unit));
+  const auto security = sh("systemd-analyze security --offline=true --threshold=20 " + shell_quoted(unit));
   EXPECT_EQ(security.exit_code, 0) << security.output;
   EXPECT_NE(security.output.find("Overall exposure level for dravel-quor.service: 1."), std::string::npos)
       << security.output;
@@ -124,24 +124,24 @@ TEST_F(Installed, TheSystemUnitVerifiesAndIsRatedOkOffline) {
 
 TEST_F(Installed, TheDebianPackagePassesLintianAndRunsUnpacked) {
   const std::string out = dir_ / "deb";
-  const auto built = sh("DEB_COMPRESSION=gzip " + kSource + "/packaging/deb/build-deb " + quoted(kBuild) + " " + quoted(out));
+  const auto built = sh("DEB_COMPRESSION=gzip " + kSource + "/packaging/deb/build-deb " + shell_quoted(kBuild) + " " + shell_quoted(out));
   ASSERT_EQ(built.exit_code, 0) << built.output;
   std::string deb = built.output;
   while (!deb.empty() && deb.back() == '\n') deb.pop_back();
   deb = deb.substr(deb.rfind('\n') + 1);
   ASSERT_TRUE(fs::exists(deb)) << built.output;
 
-  const auto info = sh("dpkg-deb -f " + quoted(deb) + " Package Depends && dpkg-deb -I " + quoted(deb) + " conffiles");
+  const auto info = sh("dpkg-deb -f " + shell_quoted(deb) + " Package Depends && dpkg-deb -I " + shell_quoted(deb) + " conffiles");
   EXPECT_EQ(info.exit_code, 0) << info.output;
   EXPECT_NE(info.output.find("Package: dravel-quor\n"), std::string::npos) << info.output;
   EXPECT_NE(info.output.find("/etc/dravel-quor/quor.conf"), std::string::npos) << info.output;
 
-  const auto lint = sh("lintian --fail-on error --no-tag-display-limit " + quoted(deb));
+  const auto lint = sh("lintian --fail-on error --no-tag-display-limit " + shell_quoted(deb));
   EXPECT_EQ(lint.exit_code, 0) << lint.output;
   EXPECT_EQ(lint.output.find("\nE: "), std::string::npos) << lint.output;
 
   const std::string unpacked = dir_ / "unpacked";
-  ASSERT_EQ(sh("dpkg-deb -x " + quoted(deb) + " " + quoted(unpacked)).exit_code, 0);
+  ASSERT_EQ(sh("dpkg-deb -x " + shell_quoted(deb) + " " + shell_quoted(unpacked)).exit_code, 0);
   const int api = free_port();
   int web = free_port();
   while (web == api) web = free_port();
