@@ -3,7 +3,7 @@
 #include "api/core/cache.h"
 #include "api/core/config.h"
 #include "api/core/files.h"
-#include "api/core/json.h"
+#include "common/json.h"
 #include "api/core/upstream.h"
 
 namespace quor::api {
