@@ -29,8 +29,8 @@ constexpr unsigned long long kCacheMinFree = 256 * kMiB;
 constexpr long kServiceSeconds = 10;
 constexpr std::size_t kServiceBodyMax = 64 * 1024;
 
-check_row good(std::string what, std::string detail) { return {true, std::move(what), std::move(detail), {}}; }
-check_row bad(std::string what, std::string detail, std::string fix) {
+CheckRow good(std::string what, std::string detail) { return {true, std::move(what), std::move(detail), {}}; }
+CheckRow bad(std::string what, std::string detail, std::string fix) {
   return {false, std::move(what), std::move(detail), std::move(fix)};
 }
 
@@ -62,15 +62,15 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void* user) {
   return *total > kServiceBodyMax ? 0 : size * count;  // enough to know it answers
 }
 
-struct easy_cleanup {
+struct EasyCleanup {
   void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
-struct url_cleanup {
+struct UrlCleanup {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
 
 std::optional<std::string> host_of(const std::string& url) {
-  std::unique_ptr<CURLU, url_cleanup> u(curl_url());
+  std::unique_ptr<CURLU, UrlCleanup> u(curl_url());
   char* host = nullptr;
   if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
       curl_url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) {
@@ -90,7 +90,7 @@ bool is_tls_error(CURLcode code) {
 
 }  // namespace
 
-std::string check_table(const std::vector<check_row>& rows) {
+std::string check_table(const std::vector<CheckRow>& rows) {
   std::string text;
   for (const auto& r : rows) {
     char head[64];
@@ -101,7 +101,7 @@ std::string check_table(const std::vector<check_row>& rows) {
   return text;
 }
 
-check_row check_port(const std::string& what, const std::string& address, int port, const char* ping_path,
+CheckRow check_port(const std::string& what, const std::string& address, int port, const char* ping_path,
                      const std::string& setting) {
   const std::string where = address + ":" + std::to_string(port);
   if (const auto status = probe_http(port, ping_path); status && (*status == 200 || *status == 503)) {
@@ -112,7 +112,7 @@ check_row check_port(const std::string& what, const std::string& address, int po
              "stop that program, or choose another port with " + setting);
 }
 
-check_row check_writable_dir(const std::string& what, const std::string& dir, unsigned long long min_free,
+CheckRow check_writable_dir(const std::string& what, const std::string& dir, unsigned long long min_free,
                              const std::string& setting) {
   quor_mkdir_p(dir);
   if (!quor_isdir(dir)) {
@@ -134,7 +134,7 @@ check_row check_writable_dir(const std::string& what, const std::string& dir, un
   return good(what, dir + " is writable, " + size_text(free_bytes) + " free");
 }
 
-check_row check_service(const std::string& what, const std::optional<std::string>& url, const std::string& setting) {
+CheckRow check_service(const std::string& what, const std::optional<std::string>& url, const std::string& setting) {
   if (!url) {
     return bad(what, "not configured (the built-in address is a placeholder)",
                "set " + setting + " in /etc/dravel-quor/quor.conf, or run with --demo");
@@ -150,7 +150,7 @@ check_row check_service(const std::string& what, const std::optional<std::string
   }
   ::freeaddrinfo(found);
 
-  std::unique_ptr<CURL, easy_cleanup> h(curl_easy_init());
+  std::unique_ptr<CURL, EasyCleanup> h(curl_easy_init());
   if (!h) return bad(what, "no HTTP client", "");
   std::size_t received = 0;
   char error[CURL_ERROR_SIZE] = "";
@@ -185,12 +185,12 @@ std::optional<std::string> first_setting(std::initializer_list<const char*> keys
   return std::nullopt;
 }
 
-check_row check_program(const char* name, const std::string& here, const std::string& fix) {
+CheckRow check_program(const char* name, const std::string& here, const std::string& fix) {
   if (auto path = find_program(name, here)) return good(name, *path);
   return bad(name, "not found next to dravel-quor or in PATH", fix);
 }
 
-check_row check_identity() {
+CheckRow check_identity() {
   const char* data = std::getenv("QUOR_DATA_DIR");
   const std::string path = (data && *data ? std::string(data) : launcher_data_dir()) + "/identity.json";
   if (::access(path.c_str(), F_OK) != 0) return good("identity", "not signed in (optional: dravel-quor login)");
@@ -201,14 +201,14 @@ check_row check_identity() {
 
 }  // namespace
 
-int cmd_check(const launcher_settings& settings) {
-  std::vector<check_row> rows;
+int cmd_check(const LauncherSettings& settings) {
+  std::vector<CheckRow> rows;
   if (settings.error) {
     rows.push_back(bad("settings", *settings.error, "correct that line or value"));
   } else {
     rows.push_back(good("settings", std::to_string(settings.rows.size()) + " settings read (dravel-quor config lists them)"));
   }
-  const run_options& o = settings.options;
+  const RunOptions& o = settings.options;
   const auto password = find_password(o);
   if (!password.password) {
     rows.push_back(bad("password", password.error, "fix the password file, or give the password another way"));

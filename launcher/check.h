@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct check_row {
+struct CheckRow {
   bool ok = false;
   std::string what;    // "web port", "cache directory", ...
   std::string detail;  // what was found
@@ -14,18 +14,18 @@ struct check_row {
 };
 
 // The table as printed: "✓ what  detail", and under a ✗ "    fix: ...".
-std::string check_table(const std::vector<check_row>& rows);
+std::string check_table(const std::vector<CheckRow>& rows);
 
 // A port a daemon of ours may take: free to bind on `address`, or already answering
 // `ping_path` the way our daemon does. `name` names the setting in the fix.
-check_row check_port(const std::string& what, const std::string& address, int port, const char* ping_path,
+CheckRow check_port(const std::string& what, const std::string& address, int port, const char* ping_path,
                      const std::string& setting);
 
 // A directory a run writes to: created when missing, writable, and with `min_free` bytes
 // free on its file system.
-check_row check_writable_dir(const std::string& what, const std::string& dir, unsigned long long min_free,
+CheckRow check_writable_dir(const std::string& what, const std::string& dir, unsigned long long min_free,
                              const std::string& setting);
 
 // An upstream service at `url`: its host resolves (DNS), a connection and TLS handshake
 // succeed, and it answers with a status below 500. None for `url` means not configured.
-check_row check_service(const std::string& what, const std::optional<std::string>& url, const std::string& setting);
+CheckRow check_service(const std::string& what, const std::optional<std::string>& url, const std::string& setting);

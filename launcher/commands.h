@@ -7,10 +7,10 @@
 #include "launcher/settings.h"
 
 // Runs and supervises the daemons until a stop signal (options already parsed).
-int cmd_run(const run_options& options);
+int cmd_run(const RunOptions& options);
 // Checks that a run can start: settings, ports, directories, upstream services, tools and
 // the identity; prints a table of what holds and what to fix; 1 when anything fails.
-int cmd_check(const launcher_settings& settings);
+int cmd_check(const LauncherSettings& settings);
 // Probes both daemons.
 int cmd_status(int api_port, int web_port);
 // Signs in; `args` are the arguments after "login" (a password given there is wiped).

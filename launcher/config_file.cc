@@ -57,8 +57,8 @@ std::optional<bool> parse_switch(std::string_view value) {
   return std::nullopt;
 }
 
-config_file read_config_file(const std::string& path) {
-  config_file file{path, {}, std::nullopt};
+ConfigFile read_config_file(const std::string& path) {
+  ConfigFile file{path, {}, std::nullopt};
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (errno != ENOENT) file.error = path + ": cannot be read (" + std::strerror(errno) + ")";

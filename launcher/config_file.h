@@ -9,15 +9,15 @@
 #include <string_view>
 #include <vector>
 
-struct config_entry {
+struct ConfigEntry {
   std::string key;
   std::string value;
   int line = 0;
 };
 
-struct config_file {
+struct ConfigFile {
   std::string path;
-  std::vector<config_entry> entries;  // in file order; a repeated key keeps its first line
+  std::vector<ConfigEntry> entries;  // in file order; a repeated key keeps its first line
   std::optional<std::string> error;   // "<path>:<line>: <why>"; none when the file is good
 };
 
@@ -28,7 +28,7 @@ struct config_file {
 // digits and "_", beginning with a letter. The launcher's own numbers and switches must be
 // valid, and QUOR_PASSWORD is refused: a password belongs in a file of its own
 // (QUOR_PASSWORD_FILE), never in a file of settings.
-config_file read_config_file(const std::string& path);
+ConfigFile read_config_file(const std::string& path);
 
 // QUOR_SYSTEM_CONFIG when set and not empty (tests, and machines that keep it elsewhere),
 // else /etc/dravel-quor/quor.conf.

@@ -20,17 +20,17 @@ std::vector<std::string> server_command(const std::string& server, int port, con
   return argv;
 }
 
-void live_daemons::add(std::vector<std::string> argv, std::string name) {
+void LiveDaemons::add(std::vector<std::string> argv, std::string name) {
   slots_.push_back({std::move(argv), std::move(name), std::nullopt, nullptr});
 }
 
-bool live_daemons::launch(std::size_t i, int& error, const daemon_announce& announce) {
+bool LiveDaemons::launch(std::size_t i, int& error, const DaemonAnnounce& announce) {
   slot& s = slots_[i];
-  auto process = daemon_process::spawn(s.argv, error);
+  auto process = DaemonProcess::spawn(s.argv, error);
   if (!process) return false;
   announce(s.name, process->pid());
   try {
-    s.pump = std::make_unique<output_pump>(s.name, process->take_output());
+    s.pump = std::make_unique<OutputPump>(s.name, process->take_output());
   } catch (const std::system_error&) {
     // No thread for the output: the pipe closes and the daemon runs on without it.
   }
@@ -38,26 +38,26 @@ bool live_daemons::launch(std::size_t i, int& error, const daemon_announce& anno
   return true;
 }
 
-bool live_daemons::start(std::size_t i) {
+bool LiveDaemons::start(std::size_t i) {
   int error;
   return launch(i, error, on_restart_);
 }
 
-bool live_daemons::exited(std::size_t i) {
+bool LiveDaemons::exited(std::size_t i) {
   slot& s = slots_[i];
   if (s.process && !s.process->exited()) return false;
   release(s);
   return true;
 }
 
-void live_daemons::stop(std::size_t i) {
+void LiveDaemons::stop(std::size_t i) {
   slot& s = slots_[i];
   if (!s.process) return;
   s.process->stop();
   release(s);
 }
 
-void live_daemons::release(slot& s) {
+void LiveDaemons::release(slot& s) {
   if (s.pump) s.pump->wait_done(kPumpGrace);
   s.pump.reset();
   s.process.reset();

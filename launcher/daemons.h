@@ -25,17 +25,17 @@ std::vector<std::string> server_command(const std::string& server, int port, con
                                         bool loopback_only, int route_seconds);
 
 // Told when a daemon has started, before any of its output is printed.
-using daemon_announce = std::function<void(const std::string& name, pid_t pid)>;
+using DaemonAnnounce = std::function<void(const std::string& name, pid_t pid)>;
 
-class live_daemons : public daemon_control {
+class LiveDaemons : public DaemonControl {
  public:
   // `on_restart` announces the restarts supervision asks for.
-  explicit live_daemons(daemon_announce on_restart) : on_restart_(std::move(on_restart)) {}
+  explicit LiveDaemons(DaemonAnnounce on_restart) : on_restart_(std::move(on_restart)) {}
   void add(std::vector<std::string> argv, std::string name);
 
   // Starts daemon `i`, calls `announce`, then starts its output pump; `error` receives
   // errno when the daemon cannot be started.
-  bool launch(std::size_t i, int& error, const daemon_announce& announce);
+  bool launch(std::size_t i, int& error, const DaemonAnnounce& announce);
   bool start(std::size_t i) override;
   bool exited(std::size_t i) override;
   // Stops daemon `i` (SIGTERM, then SIGKILL after 2 s) when it runs.
@@ -45,11 +45,11 @@ class live_daemons : public daemon_control {
   struct slot {
     std::vector<std::string> argv;
     std::string name;
-    std::optional<daemon_process> process;
-    std::unique_ptr<output_pump> pump;
+    std::optional<DaemonProcess> process;
+    std::unique_ptr<OutputPump> pump;
   };
   static void release(slot& s);
 
-  daemon_announce on_restart_;
+  DaemonAnnounce on_restart_;
   std::vector<slot> slots_;
 };

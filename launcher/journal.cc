@@ -17,7 +17,7 @@ bool is_stream(int fd, unsigned long long dev, unsigned long long ino) {
 }
 
 // A stdio stream that puts a priority prefix before every line it passes on to `fd`.
-struct prefixed_stream {
+struct PrefixedStream {
   int fd;
   const char* prefix;
   bool at_line_start = true;
@@ -33,7 +33,7 @@ void write_all(int fd, const char* data, std::size_t size) {
 }
 
 ssize_t prefixed_write(void* cookie, const char* data, std::size_t size) {
-  auto* s = static_cast<prefixed_stream*>(cookie);
+  auto* s = static_cast<PrefixedStream*>(cookie);
   std::string out;
   out.reserve(size + 16);
   for (std::size_t i = 0; i < size; ++i) {
@@ -46,7 +46,7 @@ ssize_t prefixed_write(void* cookie, const char* data, std::size_t size) {
 }
 
 std::FILE* prefixed(int fd, const char* prefix, int buffering) {
-  static prefixed_stream streams[2];
+  static PrefixedStream streams[2];
   auto* s = &streams[fd == STDERR_FILENO ? 1 : 0];
   *s = {fd, prefix, true};
   cookie_io_functions_t io{};

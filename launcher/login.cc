@@ -21,8 +21,8 @@ constexpr const char* kLoginUsage =
 
 // Prompts on standard output and reads one line; false at end of input. Echo goes off
 // before the prompt shows, so nothing typed after the prompt is ever echoed.
-bool prompt_line(const char* prompt, secret_text& out, bool hide) {
-  echo_off quiet(hide ? STDIN_FILENO : -1);
+bool prompt_line(const char* prompt, SecretText& out, bool hide) {
+  EchoOff quiet(hide ? STDIN_FILENO : -1);
   std::printf("%s", prompt);
   std::fflush(stdout);
   const bool got = read_secret_line(STDIN_FILENO, out);
@@ -36,8 +36,8 @@ bool prompt_line(const char* prompt, secret_text& out, bool hide) {
 }  // namespace
 
 int cmd_login(std::span<char*> args) {
-  secret_text email(SIGNIN_INPUT_MAX);
-  secret_text password(SIGNIN_INPUT_MAX);
+  SecretText email(SIGNIN_INPUT_MAX);
+  SecretText password(SIGNIN_INPUT_MAX);
   bool have_email = false, have_password = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
@@ -69,9 +69,9 @@ int cmd_login(std::span<char*> args) {
   }
 
   const std::string url = signin_url();
-  std::optional<signin_reply> reply;
+  std::optional<SigninReply> reply;
   {
-    secret_text body(SIGNIN_BODY_MAX);
+    SecretText body(SIGNIN_BODY_MAX);
     signin_body(email.view(), password.view(), body);
     password.wipe();
     reply = signin_post(url, body.view());

@@ -15,7 +15,7 @@
 namespace {
 
 // The settings of the files and the environment, or none after saying what is wrong.
-std::optional<launcher_settings> settings_or_report(const run_options& command_line) {
+std::optional<LauncherSettings> settings_or_report(const RunOptions& command_line) {
   auto settings = load_settings(command_line);
   if (settings.error) {
     std::fprintf(stderr, "dravel-quor: %s\n", settings.error->c_str());
@@ -41,22 +41,22 @@ int main(int argc, char** argv) {
   if (!sub_command) command = "";
 
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0) + (sub_command ? 1 : 0), argv + argc);
-  const parse_result parsed = parse_run_args(args);  // copies the password before it is wiped
+  const ParseResult parsed = parse_run_args(args);  // copies the password before it is wiped
   wipe_password_arguments(argc, argv);
   switch (parsed.outcome) {
-    case parse_outcome::help:
+    case ParseOutcome::help:
       std::printf("%s", usage_text(program).c_str());
       return 0;
-    case parse_outcome::version:
+    case ParseOutcome::version:
       std::printf("dravel-quor v%s\n", QUOR_VERSION);
       return 0;
-    case parse_outcome::bad_argument:
+    case ParseOutcome::bad_argument:
       std::fprintf(stderr, "dravel-quor: unknown argument '%s' (try --help)\n", parsed.bad_argument.c_str());
       return 2;
-    case parse_outcome::bad_port:
+    case ParseOutcome::bad_port:
       std::fprintf(stderr, "dravel-quor: invalid port\n");
       return 2;
-    case parse_outcome::ok:
+    case ParseOutcome::ok:
       break;
   }
   if (command == "check") return cmd_check(load_settings(parsed.options));
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     std::printf("%s", settings_text(*settings).c_str());
     return 0;
   }
-  const run_options& options = settings->options;
+  const RunOptions& options = settings->options;
   if (options.status) return cmd_status(options.api_port, options.web_port);
   return cmd_run(options);
 }

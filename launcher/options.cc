@@ -21,16 +21,16 @@ long long parse_port(std::string_view text) {
 
 bool port_valid(long long port) { return port >= 1 && port <= 65535; }
 
-bool run_options::gave(std::string_view key) const {
+bool RunOptions::gave(std::string_view key) const {
   for (const auto& k : given) {
     if (k == key) return true;
   }
   return false;
 }
 
-parse_result parse_run_args(const std::vector<std::string_view>& args) {
-  parse_result r;
-  run_options& o = r.options;
+ParseResult parse_run_args(const std::vector<std::string_view>& args) {
+  ParseResult r;
+  RunOptions& o = r.options;
   long long api_port = DEFAULT_API_PORT, web_port = DEFAULT_WEB_PORT, demo_port = DEFAULT_DEMO_PORT;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
@@ -39,10 +39,10 @@ parse_result parse_run_args(const std::vector<std::string_view>& args) {
     if (a == "status") {
       o.status = true;
     } else if (a == "-h" || a == "--help") {
-      r.outcome = parse_outcome::help;
+      r.outcome = ParseOutcome::help;
       return r;
     } else if (a == "-v" || a == "--version") {
-      r.outcome = parse_outcome::version;
+      r.outcome = ParseOutcome::version;
       return r;
     } else if (a == "--api-only") {
       o.api_only = true;
@@ -84,13 +84,13 @@ parse_result parse_run_args(const std::vector<std::string_view>& args) {
       o.cache_dir = value();
       o.given.push_back("QUOR_CACHE_DIR");
     } else {
-      r.outcome = parse_outcome::bad_argument;
+      r.outcome = ParseOutcome::bad_argument;
       r.bad_argument = std::string(a);
       return r;
     }
   }
   if (!port_valid(api_port) || !port_valid(web_port) || !port_valid(demo_port)) {
-    r.outcome = parse_outcome::bad_port;
+    r.outcome = ParseOutcome::bad_port;
     return r;
   }
   o.api_port = static_cast<int>(api_port);

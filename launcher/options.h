@@ -11,7 +11,7 @@ inline constexpr int DEFAULT_API_PORT = 8153;
 inline constexpr int DEFAULT_WEB_PORT = 8154;
 inline constexpr int DEFAULT_DEMO_PORT = 8155;
 
-struct run_options {
+struct RunOptions {
   std::string password;  // -P; empty when not given
   std::optional<std::string> password_file;  // --password-file, else QUOR_PASSWORD_FILE
   bool password_file_from_settings_file = false;  // QUOR_PASSWORD_FILE came from a quor.conf
@@ -30,17 +30,17 @@ struct run_options {
   bool gave(std::string_view key) const;
 };
 
-enum class parse_outcome { ok, help, version, bad_argument, bad_port };
+enum class ParseOutcome { ok, help, version, bad_argument, bad_port };
 
-struct parse_result {
-  parse_outcome outcome = parse_outcome::ok;
-  run_options options;
+struct ParseResult {
+  ParseOutcome outcome = ParseOutcome::ok;
+  RunOptions options;
   std::string bad_argument;  // for bad_argument
 };
 
 // Reads the arguments after the program name. Help and version end the parse where they
 // stand; a later option overrides an earlier one.
-parse_result parse_run_args(const std::vector<std::string_view>& args);
+ParseResult parse_run_args(const std::vector<std::string_view>& args);
 
 // A port as atoi reads it: leading blanks and sign, then digits; no digits give 0.
 long long parse_port(std::string_view text);

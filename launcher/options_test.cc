@@ -4,7 +4,7 @@
 
 namespace {
 
-parse_result parse(std::vector<std::string_view> args) { return parse_run_args(args); }
+ParseResult parse(std::vector<std::string_view> args) { return parse_run_args(args); }
 
 TEST(RunArgs, PortsReadLikeAtoiAndMustBeInRange) {
   struct row {
@@ -13,19 +13,19 @@ TEST(RunArgs, PortsReadLikeAtoiAndMustBeInRange) {
   };
   const row rows[] = {{"8080", 8080}, {" 42x", 42}, {"abc", 0}, {"", 0}, {"-5", -5}, {"99999999999999999999", 65536}};
   for (const auto& r : rows) EXPECT_EQ(parse_port(r.text), r.value) << r.text;
-  EXPECT_EQ(parse({"--port", "0"}).outcome, parse_outcome::bad_port);
-  EXPECT_EQ(parse({"--api-port", "65536"}).outcome, parse_outcome::bad_port);
-  EXPECT_EQ(parse({"-p", "web"}).outcome, parse_outcome::bad_port);
-  EXPECT_EQ(parse({"status", "-p", "0"}).outcome, parse_outcome::bad_port);
-  EXPECT_EQ(parse({"--api-port", "65535", "-p", "1"}).outcome, parse_outcome::ok);
-  EXPECT_EQ(parse({"--demo-port", "65536"}).outcome, parse_outcome::bad_port);
-  EXPECT_EQ(parse({"--demo-port", "demo"}).outcome, parse_outcome::bad_port);
+  EXPECT_EQ(parse({"--port", "0"}).outcome, ParseOutcome::bad_port);
+  EXPECT_EQ(parse({"--api-port", "65536"}).outcome, ParseOutcome::bad_port);
+  EXPECT_EQ(parse({"-p", "web"}).outcome, ParseOutcome::bad_port);
+  EXPECT_EQ(parse({"status", "-p", "0"}).outcome, ParseOutcome::bad_port);
+  EXPECT_EQ(parse({"--api-port", "65535", "-p", "1"}).outcome, ParseOutcome::ok);
+  EXPECT_EQ(parse({"--demo-port", "65536"}).outcome, ParseOutcome::bad_port);
+  EXPECT_EQ(parse({"--demo-port", "demo"}).outcome, ParseOutcome::bad_port);
 }
 
 TEST(RunArgs, OptionsInAnyOrderLaterOnesWin) {
   const auto r = parse({"--api-port", "9000", "status", "-P", "a", "--password", "b", "--api-only", "--data-dir",
                         "/d", "--cache-dir", "/c", "--server-bin", "/s", "--api-dir", "/a", "--web-dir", "/w"});
-  ASSERT_EQ(r.outcome, parse_outcome::ok);
+  ASSERT_EQ(r.outcome, ParseOutcome::ok);
   EXPECT_TRUE(r.options.status);
   EXPECT_EQ(r.options.api_port, 9000);
   EXPECT_EQ(r.options.web_port, DEFAULT_WEB_PORT);
@@ -41,7 +41,7 @@ TEST(RunArgs, OptionsInAnyOrderLaterOnesWin) {
   EXPECT_EQ(r.options.demo_port, DEFAULT_DEMO_PORT);
 
   const auto demo = parse({"--demo-port", "9001", "--demo", "--demo-port", "9002"});
-  ASSERT_EQ(demo.outcome, parse_outcome::ok);
+  ASSERT_EQ(demo.outcome, ParseOutcome::ok);
   EXPECT_TRUE(demo.options.demo);
   EXPECT_EQ(demo.options.demo_port, 9002);
 }
@@ -56,7 +56,7 @@ TEST(RunArgs, UnknownArgumentsAndMissingValuesAreNamed) {
                       {{"--demo", "--chaos", "x1"}, "--chaos"}, {{"--chaos", ""}, "--chaos"}};
   for (const auto& r : rows) {
     const auto result = parse(r.args);
-    EXPECT_EQ(result.outcome, parse_outcome::bad_argument) << r.bad;
+    EXPECT_EQ(result.outcome, ParseOutcome::bad_argument) << r.bad;
     EXPECT_EQ(result.bad_argument, r.bad);
   }
 }
@@ -67,9 +67,9 @@ TEST(RunArgs, ChaosTakesTheDemoSeed) {
 }
 
 TEST(RunArgs, HelpAndVersionEndTheParseWhereTheyStand) {
-  EXPECT_EQ(parse({"-h", "--bogus"}).outcome, parse_outcome::help);
-  EXPECT_EQ(parse({"--bogus", "-h"}).outcome, parse_outcome::bad_argument);
-  EXPECT_EQ(parse({"-p", "0", "--version"}).outcome, parse_outcome::version);
+  EXPECT_EQ(parse({"-h", "--bogus"}).outcome, ParseOutcome::help);
+  EXPECT_EQ(parse({"--bogus", "-h"}).outcome, ParseOutcome::bad_argument);
+  EXPECT_EQ(parse({"-p", "0", "--version"}).outcome, ParseOutcome::version);
 }
 
 TEST(Usage, ShowsTheDefaultPortsAndTheProgramName) {

@@ -78,7 +78,7 @@ void reap(pid_t pid) {
 
 }  // namespace
 
-std::optional<daemon_process> daemon_process::spawn(const std::vector<std::string>& argv, int& error) {
+std::optional<DaemonProcess> DaemonProcess::spawn(const std::vector<std::string>& argv, int& error) {
   error = 0;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -123,15 +123,15 @@ std::optional<daemon_process> daemon_process::spawn(const std::vector<std::strin
     error = exec_errno;
     return std::nullopt;
   }
-  return daemon_process(pid, std::move(out_read));
+  return DaemonProcess(pid, std::move(out_read));
 }
 
-daemon_process::daemon_process(daemon_process&& o) noexcept
+DaemonProcess::DaemonProcess(DaemonProcess&& o) noexcept
     : pid_(std::exchange(o.pid_, -1)), output_(std::move(o.output_)), exit_code_(o.exit_code_) {}
 
-daemon_process::~daemon_process() { stop(); }
+DaemonProcess::~DaemonProcess() { stop(); }
 
-bool daemon_process::exited() {
+bool DaemonProcess::exited() {
   if (pid_ < 0) return true;
   siginfo_t info{};
   int rc;
@@ -149,7 +149,7 @@ bool daemon_process::exited() {
   return true;
 }
 
-void daemon_process::stop(std::chrono::milliseconds grace) {
+void DaemonProcess::stop(std::chrono::milliseconds grace) {
   if (pid_ < 0) return;
   ::kill(pid_, SIGTERM);
   const auto deadline = std::chrono::steady_clock::now() + grace;
@@ -168,7 +168,7 @@ void daemon_process::stop(std::chrono::milliseconds grace) {
 
 std::optional<std::string> program_output(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
   int error = 0;
-  auto process = daemon_process::spawn(argv, error);
+  auto process = DaemonProcess::spawn(argv, error);
   if (!process) return std::nullopt;
   const UniqueFd out = process->take_output();
   const auto deadline = std::chrono::steady_clock::now() + limit;

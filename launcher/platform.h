@@ -2,7 +2,7 @@
 // errors arrive on one pipe, and the stop signals (SIGINT, SIGTERM, SIGHUP).
 //
 // A daemon is tied to the launcher's life: it is killed when the launcher dies, also by
-// SIGKILL, and a daemon_process stops its daemon when it goes away. Spawn from the main
+// SIGKILL, and a DaemonProcess stops its daemon when it goes away. Spawn from the main
 // thread only (the kernel ties the daemon to the thread that forked it).
 #pragma once
 
@@ -16,17 +16,17 @@
 
 #include "common/unique_fd.h"
 
-class daemon_process {
+class DaemonProcess {
  public:
   // Starts argv[0] (looked up in PATH when it holds no "/") with `argv`, the launcher's
   // environment, working directory and standard input, in a process group of its own so
   // that a Ctrl+C on the terminal reaches only the launcher. `error` receives errno when
   // the program cannot be started.
-  static std::optional<daemon_process> spawn(const std::vector<std::string>& argv, int& error);
+  static std::optional<DaemonProcess> spawn(const std::vector<std::string>& argv, int& error);
 
-  daemon_process(daemon_process&& o) noexcept;
-  daemon_process& operator=(daemon_process&&) = delete;
-  ~daemon_process();
+  DaemonProcess(DaemonProcess&& o) noexcept;
+  DaemonProcess& operator=(DaemonProcess&&) = delete;
+  ~DaemonProcess();
 
   pid_t pid() const { return pid_; }
   // The read end of the daemon's output pipe; the caller takes it over.
@@ -41,7 +41,7 @@ class daemon_process {
   void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
 
  private:
-  daemon_process(pid_t pid, UniqueFd output) : pid_(pid), output_(std::move(output)) {}
+  DaemonProcess(pid_t pid, UniqueFd output) : pid_(pid), output_(std::move(output)) {}
   pid_t pid_ = -1;  // -1 once reaped
   UniqueFd output_;
   std::optional<int> exit_code_;

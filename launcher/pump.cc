@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
-void line_splitter::feed(std::string_view bytes) {
+void LineSplitter::feed(std::string_view bytes) {
   for (char c : bytes) {
     if (c == '\r') continue;
     if (c == '\n') {
@@ -20,19 +20,19 @@ void line_splitter::feed(std::string_view bytes) {
   }
 }
 
-void line_splitter::finish() { flush_line(); }
+void LineSplitter::finish() { flush_line(); }
 
-void line_splitter::flush_line() {
+void LineSplitter::flush_line() {
   if (!line_.empty()) emit_(line_);
   line_.clear();
 }
 
-output_pump::output_pump(std::string name, UniqueFd fd, std::FILE* out)
+OutputPump::OutputPump(std::string name, UniqueFd fd, std::FILE* out)
     : fd_(std::move(fd)), wake_(::eventfd(0, EFD_CLOEXEC)), done_future_(done_.get_future()) {
-  thread_ = std::thread(&output_pump::run, this, std::move(name), out);
+  thread_ = std::thread(&OutputPump::run, this, std::move(name), out);
 }
 
-output_pump::~output_pump() {
+OutputPump::~OutputPump() {
   if (wake_) {
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(wake_.get(), &one, sizeof one);
@@ -40,11 +40,11 @@ output_pump::~output_pump() {
   if (thread_.joinable()) thread_.join();
 }
 
-bool output_pump::wait_done(std::chrono::milliseconds limit) {
+bool OutputPump::wait_done(std::chrono::milliseconds limit) {
   return done_future_.wait_for(limit) == std::future_status::ready;
 }
 
-void output_pump::run(std::string name, std::FILE* out) {
+void OutputPump::run(std::string name, std::FILE* out) {
   // Stop signals belong to the main thread.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
@@ -53,7 +53,7 @@ void output_pump::run(std::string name, std::FILE* out) {
 
   const std::string prefix = "[" + name + "] ";
   std::string text;
-  line_splitter lines([&](std::string_view line) {
+  LineSplitter lines([&](std::string_view line) {
     text.assign(prefix).append(line).push_back('\n');
     std::fwrite(text.data(), 1, text.size(), out);
     std::fflush(out);

@@ -1,6 +1,6 @@
 // Carries a daemon's output to the launcher's standard output, one "[name] line" at a time.
 //
-// line_splitter holds the line rules and nothing else; output_pump runs one on a thread
+// LineSplitter holds the line rules and nothing else; OutputPump runs one on a thread
 // that reads the daemon's pipe until the daemon (and everything holding the pipe) is gone.
 #pragma once
 
@@ -19,9 +19,9 @@ inline constexpr std::size_t PUMP_BLOCK = 4096;
 
 // Carriage returns are dropped; a line ends at a line feed or when it reaches
 // PUMP_LINE_MAX bytes; empty lines are not passed on.
-class line_splitter {
+class LineSplitter {
  public:
-  explicit line_splitter(std::function<void(std::string_view)> emit) : emit_(std::move(emit)) {}
+  explicit LineSplitter(std::function<void(std::string_view)> emit) : emit_(std::move(emit)) {}
   void feed(std::string_view bytes);
   // Passes on a pending partial line.
   void finish();
@@ -32,14 +32,14 @@ class line_splitter {
   std::string line_;
 };
 
-class output_pump {
+class OutputPump {
  public:
   // Prints each line of `fd` as "[name] line\n" on `out`, one write per line.
-  output_pump(std::string name, UniqueFd fd, std::FILE* out = stdout);
-  output_pump(const output_pump&) = delete;
-  output_pump& operator=(const output_pump&) = delete;
+  OutputPump(std::string name, UniqueFd fd, std::FILE* out = stdout);
+  OutputPump(const OutputPump&) = delete;
+  OutputPump& operator=(const OutputPump&) = delete;
   // Abandons a pump that has not finished (something still holds the pipe) and joins it.
-  ~output_pump();
+  ~OutputPump();
 
   // True once the pipe reached its end and every line is printed; waits up to `limit`.
   bool wait_done(std::chrono::milliseconds limit);

@@ -10,7 +10,7 @@ namespace {
 
 std::vector<std::string> split(const std::vector<std::string>& chunks) {
   std::vector<std::string> lines;
-  line_splitter s([&](std::string_view l) { lines.emplace_back(l); });
+  LineSplitter s([&](std::string_view l) { lines.emplace_back(l); });
   for (const auto& c : chunks) s.feed(c);
   s.finish();
   return lines;
@@ -40,7 +40,7 @@ TEST(OutputPump, PrefixesEveryLineAndEndsWithThePipe) {
   ASSERT_EQ(::pipe(fds), 0);
   std::unique_ptr<FILE, int (*)(FILE*)> out(std::tmpfile(), &std::fclose);
   {
-    output_pump pump("api", UniqueFd(fds[0]), out.get());
+    OutputPump pump("api", UniqueFd(fds[0]), out.get());
     const std::string text = "hello\r\n\nworld";
     ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ::close(fds[1]);
@@ -57,7 +57,7 @@ TEST(OutputPump, CanBeAbandonedWhileThePipeIsStillOpen) {
   ASSERT_EQ(::pipe(fds), 0);
   UniqueFd writer(fds[1]);
   std::unique_ptr<FILE, int (*)(FILE*)> out(std::tmpfile(), &std::fclose);
-  auto pump = std::make_unique<output_pump>("web", UniqueFd(fds[0]), out.get());
+  auto pump = std::make_unique<OutputPump>("web", UniqueFd(fds[0]), out.get());
   EXPECT_FALSE(pump->wait_done(std::chrono::milliseconds(50)));
   pump.reset();  // must return although the writer is still open
 }

@@ -33,7 +33,7 @@ long long now_seconds() {
 
 // The web password (see find_password). None (after saying why) when a password file
 // cannot be used.
-std::optional<std::string> web_password(const run_options& o) {
+std::optional<std::string> web_password(const RunOptions& o) {
   auto found = find_password(o);
   if (!found.password) std::fprintf(stderr, "dravel-quor: %s\n", found.error.c_str());
   return found.password;
@@ -56,7 +56,7 @@ bool route_dir_or_report(const std::optional<std::string>& given, const std::str
   return true;
 }
 
-void print_banner(const run_options& o, const std::string& server, const std::string& api_dir,
+void print_banner(const RunOptions& o, const std::string& server, const std::string& api_dir,
                   const std::string& web_dir, const std::string& data_dir, const std::string& cache_dir,
                   const identity& who) {
   std::printf("\n  DRAVE+ (self-hosted) v%s\n", QUOR_VERSION);
@@ -81,7 +81,7 @@ void print_banner(const run_options& o, const std::string& server, const std::st
   std::printf("  %-12s %s\n\n", "identity:", who_text.c_str());
 }
 
-void export_environment(const run_options& o, const std::string& password, const std::string& data_dir,
+void export_environment(const RunOptions& o, const std::string& password, const std::string& data_dir,
                         const std::string& cache_dir, const identity& who) {
   ::setenv("QUOR_AUTH", "password", 1);
   ::setenv("QUOR_PASSWORD", password.c_str(), 1);
@@ -94,7 +94,7 @@ void export_environment(const run_options& o, const std::string& password, const
 
 }  // namespace
 
-int cmd_run(const run_options& o) {
+int cmd_run(const RunOptions& o) {
   const auto given = web_password(o);
   if (!given) return 2;
   const std::string& password = *given;
@@ -142,11 +142,11 @@ int cmd_run(const run_options& o) {
   export_environment(o, password, data_dir, cache_dir, who);
   if (demo) export_demo_environment(o.demo_port, demo_user);
 
-  live_daemons daemons([](const std::string& name, pid_t) {
+  LiveDaemons daemons([](const std::string& name, pid_t) {
     std::printf("[quor] %s daemon restarted\n", name.c_str());
     std::fflush(stdout);
   });
-  std::vector<daemon_record> records;
+  std::vector<DaemonRecord> records;
   // The demo starts first, so the upstream is up by the time the API answers.
   if (demo) {
     daemons.add(demo_command(*demo, o.demo_port, data_dir, o.chaos), "demo");

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-bool secret_text::append(std::string_view text) {
+bool SecretText::append(std::string_view text) {
   const std::size_t n = text.size() < cap_ - len_ ? text.size() : cap_ - len_;
   memcpy(buf_.get() + len_, text.data(), n);
   len_ += n;
@@ -10,7 +10,7 @@ bool secret_text::append(std::string_view text) {
   return n == text.size();
 }
 
-void secret_text::wipe() {
+void SecretText::wipe() {
   explicit_bzero(buf_.get(), cap_ + 1);
   len_ = 0;
 }

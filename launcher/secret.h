@@ -7,12 +7,12 @@
 #include <memory>
 #include <string_view>
 
-class secret_text {
+class SecretText {
  public:
-  explicit secret_text(std::size_t capacity) : buf_(std::make_unique<char[]>(capacity + 1)), cap_(capacity) {}
-  secret_text(const secret_text&) = delete;
-  secret_text& operator=(const secret_text&) = delete;
-  ~secret_text() { wipe(); }
+  explicit SecretText(std::size_t capacity) : buf_(std::make_unique<char[]>(capacity + 1)), cap_(capacity) {}
+  SecretText(const SecretText&) = delete;
+  SecretText& operator=(const SecretText&) = delete;
+  ~SecretText() { wipe(); }
 
   // Appends what fits; the rest is cut. Returns false when something was cut.
   bool append(std::string_view text);

@@ -25,11 +25,11 @@ bool answers(int port, const char* path) {
 
 }  // namespace
 
-bool daemons_answer(notify_ports ports) {
+bool daemons_answer(NotifyPorts ports) {
   return answers(ports.api_port, "/api/ping") && answers(ports.web_port, "/healthz");
 }
 
-ServiceNotifier::ServiceNotifier(notify_ports ports) {
+ServiceNotifier::ServiceNotifier(NotifyPorts ports) {
   const char* socket = std::getenv("NOTIFY_SOCKET");
   if (!socket || !*socket) return;
   thread_ = std::thread(&ServiceNotifier::run, this, ports);
@@ -46,7 +46,7 @@ void ServiceNotifier::stopping() {
   sd_notify(0, "STOPPING=1\nSTATUS=Stopping the daemons");
 }
 
-void ServiceNotifier::run(notify_ports ports) {
+void ServiceNotifier::run(NotifyPorts ports) {
   // Sleeps up to `span`, waking early when the launcher stops.
   auto pause = [this](milliseconds span) {
     const auto until = std::chrono::steady_clock::now() + span;

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-struct notify_ports {
+struct NotifyPorts {
   int api_port = 0;  // 0: no API daemon
   int web_port = 0;  // 0: no web daemon
 };
@@ -14,7 +14,7 @@ struct notify_ports {
 class ServiceNotifier {
  public:
   // Starts watching the daemons on a thread of its own when systemd listens.
-  explicit ServiceNotifier(notify_ports ports);
+  explicit ServiceNotifier(NotifyPorts ports);
   ServiceNotifier(const ServiceNotifier&) = delete;
   ServiceNotifier& operator=(const ServiceNotifier&) = delete;
   // Ends the thread.
@@ -24,11 +24,11 @@ class ServiceNotifier {
   void stopping();
 
  private:
-  void run(notify_ports ports);
+  void run(NotifyPorts ports);
   std::atomic<bool> done_{false};
   std::thread thread_;
 };
 
 // Whether every daemon of `ports` answers on loopback: the API's /api/ping and the web's
 // /healthz with status 200.
-bool daemons_answer(notify_ports ports);
+bool daemons_answer(NotifyPorts ports);

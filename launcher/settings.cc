@@ -43,7 +43,7 @@ std::optional<std::string> env_value(const std::string& key) {
 }
 
 // The command line's value of a launcher setting, as text.
-std::string command_line_value(const run_options& o, std::string_view key) {
+std::string command_line_value(const RunOptions& o, std::string_view key) {
   if (key == "QUOR_API_PORT") return std::to_string(o.api_port);
   if (key == "QUOR_WEB_PORT") return std::to_string(o.web_port);
   if (key == "QUOR_DEMO") return o.demo ? "1" : "0";
@@ -73,7 +73,7 @@ std::string default_value(std::string_view key) {
 
 // Takes a setting the command line left open from the environment (where the files are by
 // now); false when its value is not valid there.
-bool complete_option(run_options& o, const std::string& key, const std::string& value) {
+bool complete_option(RunOptions& o, const std::string& key, const std::string& value) {
   if (is_port_key(key)) {
     const long long port = parse_port(value);
     if (!port_valid(port)) return false;
@@ -96,10 +96,10 @@ bool complete_option(run_options& o, const std::string& key, const std::string& 
 
 }  // namespace
 
-launcher_settings load_settings(const run_options& command_line) {
-  launcher_settings s;
+LauncherSettings load_settings(const RunOptions& command_line) {
+  LauncherSettings s;
   s.options = command_line;
-  run_options& o = s.options;
+  RunOptions& o = s.options;
 
   // Where each setting came from, by key.
   std::map<std::string, std::string> origin;
@@ -109,7 +109,7 @@ launcher_settings load_settings(const run_options& command_line) {
     if (eq != std::string_view::npos && eq + 1 < entry.size()) origin[std::string(entry.substr(0, eq))] = kEnvironment;
   }
   std::vector<std::string> file_keys;
-  std::vector<config_file> files;
+  std::vector<ConfigFile> files;
   if (auto user = user_config_path()) files.push_back(read_config_file(*user));
   files.push_back(read_config_file(system_config_path()));
   for (const auto& file : files) {
@@ -166,13 +166,13 @@ launcher_settings load_settings(const run_options& command_line) {
     s.rows.push_back({key, env_text(key.c_str()), origin[key]});
   }
 
-  const password_lookup password = find_password(o);
+  const PasswordLookup password = find_password(o);
   s.password_origin = password.password && !password.password->empty() ? password.origin : "";
   return s;
 }
 
-password_lookup find_password(const run_options& o) {
-  auto from_file = [](const std::string& path, std::string origin) -> password_lookup {
+PasswordLookup find_password(const RunOptions& o) {
+  auto from_file = [](const std::string& path, std::string origin) -> PasswordLookup {
     auto read = read_password_file(path);
     if (!read.password) return {std::nullopt, std::move(origin), read.error};
     return {std::move(read.password), std::move(origin), {}};
@@ -191,7 +191,7 @@ password_lookup find_password(const run_options& o) {
   return {std::string(), {}, {}};
 }
 
-std::string settings_text(const launcher_settings& s) {
+std::string settings_text(const LauncherSettings& s) {
   std::string text;
   for (const auto& row : s.rows) text += row.key + "=" + row.value + "  # " + row.origin + "\n";
   text += s.password_origin.empty() ? "# password: not set\n" : "# password: set, from " + s.password_origin + " (never shown)\n";

@@ -13,33 +13,33 @@
 
 #include "launcher/options.h"
 
-struct setting_row {
+struct SettingRow {
   std::string key;
   std::string value;
   std::string origin;  // "command line", "environment", "<file>:<line>", "default", ...
 };
 
-struct launcher_settings {
-  run_options options;              // the command line's options, completed by the rest
-  std::vector<setting_row> rows;    // every effective setting (never the password)
+struct LauncherSettings {
+  RunOptions options;              // the command line's options, completed by the rest
+  std::vector<SettingRow> rows;    // every effective setting (never the password)
   std::string password_origin;      // where the web password comes from; empty: nowhere
   std::optional<std::string> error; // a bad file line or value, ready to print
 };
 
 // Reads the configuration files into the environment and completes `command_line`.
-launcher_settings load_settings(const run_options& command_line);
+LauncherSettings load_settings(const RunOptions& command_line);
 
 // The web password, first found: -P, --password-file, QUOR_PASSWORD, QUOR_PASSWORD_FILE
 // from the environment, the systemd credential $CREDENTIALS_DIRECTORY/password, then
 // QUOR_PASSWORD_FILE from a configuration file. An empty password when none is set; none
 // (with the reason) when a password file cannot be used.
-struct password_lookup {
+struct PasswordLookup {
   std::optional<std::string> password;
   std::string origin;
   std::string error;
 };
-password_lookup find_password(const run_options& o);
+PasswordLookup find_password(const RunOptions& o);
 
 // The rows as `dravel-quor config` prints them: KEY=VALUE and its origin as a comment, so
 // the output reads as a configuration file itself.
-std::string settings_text(const launcher_settings& s);
+std::string settings_text(const LauncherSettings& s);

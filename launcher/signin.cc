@@ -11,7 +11,7 @@ std::string signin_url() {
   return url && *url ? url : SIGNIN_DEFAULT_URL;
 }
 
-void json_escape(std::string_view text, secret_text& out) {
+void json_escape(std::string_view text, SecretText& out) {
   std::size_t written = 0;
   char hex[8];
   for (const char c : text) {
@@ -32,7 +32,7 @@ void json_escape(std::string_view text, secret_text& out) {
   }
 }
 
-void signin_body(std::string_view email, std::string_view password, secret_text& body) {
+void signin_body(std::string_view email, std::string_view password, SecretText& body) {
   body.wipe();
   body.append("{\"u\":\"");
   json_escape(email, body);

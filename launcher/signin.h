@@ -24,10 +24,10 @@ std::string signin_url();
 // Appends `text` as the inside of a JSON string: '"' and '\' get a backslash, bytes below
 // 32 become \u00XX, other bytes are copied. Stops before the next character once
 // SIGNIN_ESCAPED_MAX bytes were written.
-void json_escape(std::string_view text, secret_text& out);
+void json_escape(std::string_view text, SecretText& out);
 
 // {"u":"<email>","p":"<password>"} into `body` (capacity SIGNIN_BODY_MAX).
-void signin_body(std::string_view email, std::string_view password, secret_text& body);
+void signin_body(std::string_view email, std::string_view password, SecretText& body);
 
 
 // The user id in a token's claims: the payload between the first two dots, decoded, then

@@ -11,10 +11,10 @@ namespace {
 // A reply larger than this is no sign-in reply; the transfer is abandoned.
 constexpr std::size_t kReplyMax = 16u << 20;
 
-struct easy_cleanup {
+struct EasyCleanup {
   void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
-struct slist_free {
+struct SlistFree {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
@@ -28,16 +28,16 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
 
 }  // namespace
 
-std::optional<signin_reply> signin_post(const std::string& url, std::string_view body) {
+std::optional<SigninReply> signin_post(const std::string& url, std::string_view body) {
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   if (!initialised) return std::nullopt;
-  std::unique_ptr<CURL, easy_cleanup> h(curl_easy_init());
+  std::unique_ptr<CURL, EasyCleanup> h(curl_easy_init());
   if (!h) return std::nullopt;
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
   headers = curl_slist_append(headers, "Expect:");  // no 100-continue round trip
-  std::unique_ptr<curl_slist, slist_free> header_list(headers);
+  std::unique_ptr<curl_slist, SlistFree> header_list(headers);
 
-  signin_reply reply;
+  SigninReply reply;
   CURL* c = h.get();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-struct signin_reply {
+struct SigninReply {
   long status = 0;
   std::string body;
 };
 
 // None when no reply came (unreachable, TLS or transfer failure). Redirects are not
 // followed; proxies come from the environment.
-std::optional<signin_reply> signin_post(const std::string& url, std::string_view body);
+std::optional<SigninReply> signin_post(const std::string& url, std::string_view body);

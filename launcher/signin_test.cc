@@ -9,7 +9,7 @@ namespace {
 using quor::test::token_with;
 
 std::string escaped(std::string_view text) {
-  secret_text out(4096);
+  SecretText out(4096);
   json_escape(text, out);
   return std::string(out.view());
 }
@@ -28,7 +28,7 @@ TEST(JsonEscape, StopsOnceTheEscapedTextReachesItsLimit) {
 }
 
 TEST(SigninBody, CarriesEmailAndPassword) {
-  secret_text body(SIGNIN_BODY_MAX);
+  SecretText body(SIGNIN_BODY_MAX);
   signin_body("me@x.org", "p\"w", body);
   EXPECT_EQ(body.view(), R"({"u":"me@x.org","p":"p\"w"})");
   signin_body(std::string(255, '\x02'), std::string(255, '\x03'), body);

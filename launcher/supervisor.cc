@@ -8,16 +8,16 @@ int doubled(int backoff) { return std::min(backoff * 2, BACKOFF_MAX); }
 
 }  // namespace
 
-void record_started(daemon_record& record, long long now) {
+void record_started(DaemonRecord& record, long long now) {
   record.running = true;
   record.started_at = now;
 }
 
-cycle_result supervise_cycle(std::vector<daemon_record>& records, long long now, daemon_control& control) {
-  cycle_result result;
+CycleResult supervise_cycle(std::vector<DaemonRecord>& records, long long now, DaemonControl& control) {
+  CycleResult result;
   bool acted = false;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    daemon_record& r = records[i];
+    DaemonRecord& r = records[i];
     if (r.running || now < r.next_restart) continue;
     acted = true;
     if (control.start(i)) {
@@ -40,7 +40,7 @@ cycle_result supervise_cycle(std::vector<daemon_record>& records, long long now,
 
   // Runs for every daemon that is waiting, also one that was waiting before this cycle.
   if (!result.exited.empty()) {
-    for (daemon_record& r : records) {
+    for (DaemonRecord& r : records) {
       if (r.running) continue;
       r.next_restart = now + r.backoff;
       r.backoff = now - r.started_at < RUN_RESET_SECONDS ? doubled(r.backoff) : BACKOFF_FIRST;

@@ -7,7 +7,7 @@
 namespace {
 
 // Daemons that live for scripted lengths of time; a start can be scripted to fail.
-class scripted_daemons : public daemon_control {
+class ScriptedDaemons : public DaemonControl {
  public:
   long long now = 0;
   struct daemon {
@@ -41,8 +41,8 @@ std::vector<long long> gaps(const std::vector<long long>& starts) {
 }
 
 // Starts every daemon at time 0 and runs five cycles a second up to `seconds`.
-std::vector<daemon_record> run_for(scripted_daemons& world, long long seconds) {
-  std::vector<daemon_record> records;
+std::vector<DaemonRecord> run_for(ScriptedDaemons& world, long long seconds) {
+  std::vector<DaemonRecord> records;
   for (std::size_t i = 0; i < world.daemons.size(); ++i) {
     records.push_back({.name = i == 0 ? "api" : "web"});
     world.start(i);
@@ -56,14 +56,14 @@ std::vector<daemon_record> run_for(scripted_daemons& world, long long seconds) {
 }
 
 TEST(Supervision, DaemonThatDiesAtOnceBacksOffUpToThirtySeconds) {
-  scripted_daemons world;
+  ScriptedDaemons world;
   world.daemons.push_back({.lifetimes = std::deque<long long>(20, 0)});
   run_for(world, 200);
   EXPECT_EQ(gaps(world.daemons[0].starts), (std::vector<long long>{1, 2, 4, 8, 16, 30, 30, 30, 30, 30}));
 }
 
 TEST(Supervision, RunOfThirtySecondsWaitsItsDelayOnceThenStartsOverAtOne) {
-  scripted_daemons world;
+  ScriptedDaemons world;
   world.daemons.push_back({.lifetimes = {0, 0, 0, 45, 0, 0}});
   run_for(world, 120);
   // starts at 0, 1, 3, 7 (lives 45 s, dies at 52), 60, 61, 63
@@ -71,16 +71,16 @@ TEST(Supervision, RunOfThirtySecondsWaitsItsDelayOnceThenStartsOverAtOne) {
 }
 
 TEST(Supervision, FailedRestartWaitsLongerAndIsNotReported) {
-  scripted_daemons world;
+  ScriptedDaemons world;
   world.daemons.push_back({.lifetimes = {0}, .start_fails = {false, true, false}});
-  std::vector<daemon_record> records{{.name = "api"}};
+  std::vector<DaemonRecord> records{{.name = "api"}};
   world.start(0);
   record_started(records[0], 0);
 
   EXPECT_EQ(supervise_cycle(records, 0, world).exited, std::vector<std::size_t>{0});
   EXPECT_EQ(records[0].next_restart, 1);
   world.now = 1;
-  const cycle_result failed = supervise_cycle(records, 1, world);
+  const CycleResult failed = supervise_cycle(records, 1, world);
   EXPECT_TRUE(failed.restarted.empty());
   EXPECT_FALSE(records[0].running);
   EXPECT_EQ(records[0].next_restart, 1 + 2);
@@ -94,10 +94,10 @@ TEST(Supervision, FailedRestartWaitsLongerAndIsNotReported) {
 }
 
 TEST(Supervision, DeathOfOneDaemonAlsoReschedulesTheOneAlreadyWaiting) {
-  scripted_daemons world;
+  ScriptedDaemons world;
   world.daemons.resize(2);
   world.daemons[1].dies_at = 3;
-  std::vector<daemon_record> records{
+  std::vector<DaemonRecord> records{
       {.name = "api", .running = false, .started_at = 0, .backoff = 4, .next_restart = 5},
       {.name = "web", .running = true, .started_at = 0, .backoff = 1, .next_restart = 0}};
   world.now = 3;
@@ -109,7 +109,7 @@ TEST(Supervision, DeathOfOneDaemonAlsoReschedulesTheOneAlreadyWaiting) {
 }
 
 TEST(Supervision, RunningDaemonsAreLeftAlone) {
-  scripted_daemons world;
+  ScriptedDaemons world;
   world.daemons.resize(2);
   const auto records = run_for(world, 100);
   for (const auto& d : world.daemons) EXPECT_EQ(d.starts.size(), 1u);

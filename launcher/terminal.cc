@@ -21,7 +21,7 @@ void restore_and_reraise(int sig) {
 
 }  // namespace
 
-bool read_secret_line(int fd, secret_text& out) {
+bool read_secret_line(int fd, SecretText& out) {
   out.wipe();
   bool any = false;
   char c;
@@ -37,7 +37,7 @@ bool read_secret_line(int fd, secret_text& out) {
   return any;
 }
 
-echo_off::echo_off(int fd) {
+EchoOff::EchoOff(int fd) {
   struct termios mode;
   if (!::isatty(fd) || ::tcgetattr(fd, &mode) != 0) return;
   g_tty_fd = fd;
@@ -52,7 +52,7 @@ echo_off::echo_off(int fd) {
   active_ = ::tcsetattr(fd, TCSAFLUSH, &mode) == 0;
 }
 
-echo_off::~echo_off() {
+EchoOff::~EchoOff() {
   if (g_tty_fd < 0) return;
   ::tcsetattr(g_tty_fd, TCSANOW, &g_tty_saved);
   for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {

@@ -10,16 +10,16 @@
 // Reads one line into `out` (which is cleared first): bytes past its capacity are read
 // and dropped up to the line feed; trailing carriage returns are removed. False at end
 // of input before any byte.
-bool read_secret_line(int fd, secret_text& out);
+bool read_secret_line(int fd, SecretText& out);
 
 // While alive, a terminal on `fd` does not echo; the old mode comes back when it goes away,
 // and also when a signal ends the process meanwhile. Does nothing when `fd` is no terminal.
-class echo_off {
+class EchoOff {
  public:
-  explicit echo_off(int fd);
-  echo_off(const echo_off&) = delete;
-  echo_off& operator=(const echo_off&) = delete;
-  ~echo_off();
+  explicit EchoOff(int fd);
+  EchoOff(const EchoOff&) = delete;
+  EchoOff& operator=(const EchoOff&) = delete;
+  ~EchoOff();
   bool active() const { return active_; }
 
  private:

@@ -115,18 +115,6 @@ TEST(TitlePage, APlayableTitleAsksForItsPrewarm) {
   EXPECT_EQ(HtmlProbe(content(MOVIE)).count("//*[@data-prewarm]"), 0) << "no \"playable\": nothing to warm";
 }
 
-// Only a title that can be played asks for its prewarm once the page has loaded.
-TEST(TitlePage, APlayableTitleAsksForItsPrewarm) {
-  WebEnv env;
-  env.set("HTTP_X_FORWARDED_PREFIX", "/media");
-  std::string playable = SERIES;
-  playable.insert(playable.find("\"seasons\""), "\"playable\":true,");
-  const HtmlProbe p(content(playable));
-  EXPECT_EQ(p.attr("//div[@data-prewarm]", "data-prewarm"), "/media/prewarm");
-  EXPECT_EQ(p.attr("//div[@data-prewarm]", "data-id"), "tt5");
-  EXPECT_EQ(HtmlProbe(content(MOVIE)).count("//*[@data-prewarm]"), 0) << "no \"playable\": nothing to warm";
-}
-
 TEST(TitlePage, CastCardsLinkToPeopleWithEncodedIds) {
   WebEnv env;
   const HtmlProbe p(content(MOVIE));
