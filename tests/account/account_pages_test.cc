@@ -166,7 +166,8 @@ TEST_F(AccountPages, SettingsAreKeptInCookies) {
   for (const auto& [name, value] : saved.headers)
     if (name == "Set-Cookie") cookies.push_back(value);
   EXPECT_EQ(cookies, (std::vector<std::string>{"quor_card=classic; Path=/; Max-Age=31536000; HttpOnly; SameSite=Lax",
-                                               "quor_theme=light; Path=/; Max-Age=31536000; HttpOnly; SameSite=Lax"}));
+                                               "quor_theme=light; Path=/; Max-Age=31536000; HttpOnly; SameSite=Lax",
+                                               "quor_watched=show; Path=/; Max-Age=0; HttpOnly; SameSite=Lax"}));
   EXPECT_EQ(post("/settings", "card=round&theme=light", browser()).status, 400);
   const std::string html = page("/settings?saved=1", "quor_card=classic; quor_theme=light").body;
   EXPECT_NE(html.find("<html lang='en' data-theme='light'>"), std::string::npos);

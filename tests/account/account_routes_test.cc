@@ -134,7 +134,7 @@ TEST_F(AccountRoutes, ProgressRefusesBadNumbers) {
       "id=tt7100001&position=1&duration=2&e=3",
   };
   for (const char* query : bad) EXPECT_EQ(call("POST", std::string("/progress?profile=3&") + query).status, 400) << query;
-  EXPECT_EQ(call("GET", "/progress?id=tt7100001&position=1&duration=2").status, 405);
+  EXPECT_EQ(call("PUT", "/progress?id=tt7100001&position=1&duration=2").status, 405);
   EXPECT_TRUE(ids("/continue?profile=3").empty());
 }
 

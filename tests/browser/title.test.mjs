@@ -78,13 +78,14 @@ describe('title pages in a browser', { skip: missing ?? false }, () => {
     await Promise.all([page.waitForURL(/tab=episodes/), page.click('nav.tabs a:has-text("Episodes")')]);
     const titles = () => page.locator('.ep-list .ep-title').allInnerTexts();
     const before = await titles();
-    assert.equal(await page.locator('nav[aria-label=Seasons] [aria-current=page]').innerText(), 'Specials');
-    assert.deepEqual(before, ['1. Behind the Scenes', '2. Holiday Special']);
-    await Promise.all([page.waitForURL(/season=1&tab=episodes/), page.click('nav[aria-label=Seasons] a:has-text("Season 1")')]);
-    const after = await titles();
-    assert.equal(after[0], '1. Pilot');
-    assert.notDeepEqual(after, before);
+    // A series opens on its first regular season; the specials are a chip away.
     assert.equal(await page.locator('nav[aria-label=Seasons] [aria-current=page]').innerText(), 'Season 1');
+    assert.equal(before[0], '1. Pilot');
+    await Promise.all([page.waitForURL(/season=0&tab=episodes/), page.click('nav[aria-label=Seasons] a:has-text("Specials")')]);
+    const after = await titles();
+    assert.deepEqual(after, ['1. Behind the Scenes', '2. Holiday Special']);
+    assert.notDeepEqual(after, before);
+    assert.equal(await page.locator('nav[aria-label=Seasons] [aria-current=page]').innerText(), 'Specials');
     await loadAll(page);
     assert.deepEqual(failures, []);
     await context.close();

@@ -2,6 +2,7 @@
 // always giving the same replies; a failing call fails the first time only.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 
 #include "tests/demo/demo_json.h"
@@ -19,14 +20,16 @@ const std::vector<std::string> kCalls = {
     "/api/AAA/GetPeoplePopular?pageIndex=0&pageNumbers=50",
 };
 
-// The replies of kCalls, each asked until it is not the one-time failure.
+// The replies of kCalls, each asked until it is not the one-time failure, with the demo's own
+// address (which differs between two demos) left out.
 std::vector<std::string> replies(const DemoProcess& demo) {
   std::vector<std::string> out;
   for (const std::string& call : kCalls) {
     HttpResult r = demo.get(call);
     if (r.status == 503) r = demo.get(call);
     EXPECT_EQ(r.status, 200) << call;
-    out.push_back(r.body);
+    static const std::regex own_address(R"(127\.0\.0\.1:[0-9]+)");
+    out.push_back(std::regex_replace(r.body, own_address, "demo"));
   }
   return out;
 }

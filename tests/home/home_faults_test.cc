@@ -345,8 +345,8 @@ TEST_F(HomeFaults, AvailFailsClosedAndFallsBackToOldSets) {
   EXPECT_EQ(back.root()["dravequor"].Size(), 80u);
 }
 
-// Profiles outside 0-64 do not make cache files of their own, and the cache is held to
-// its size cap, oldest files first.
+// Profiles outside 0-64 are refused before they make cache files of their own, and the
+// cache is held to its size cap, oldest files first.
 TEST_F(HomeFaults, CacheStaysWithinItsCap) {
   const std::string filler(100000, 'x');
   for (int i = 0; i < 40; ++i) {
@@ -355,7 +355,8 @@ TEST_F(HomeFaults, CacheStaysWithinItsCap) {
     quor::test::set_age(path, 10000 - i);  // filler0 is the oldest
   }
   start({"QUOR_CACHE_MAX_BYTES=3000000"});
-  ASSERT_EQ(get("/home?profile=65").status, 200);
+  ASSERT_EQ(get("/home?profile=65").status, 400);
+  ASSERT_EQ(get("/home").status, 200);
   EXPECT_TRUE(fs::exists(model_path(0)));
   EXPECT_FALSE(fs::exists(model_path(65)));
   long long total = 0;

@@ -83,6 +83,7 @@ TEST_F(Cli, HelpShowsTheInvokedNameAndTheDefaultPorts) {
             "  --api-only | --web-only\n"
             "  --demo                upstream is the demo catalogue (dravel-demo), not DRAVE+\n"
             "  --demo-port <n>       demo catalogue port (default 8155, loopback only)\n"
+            "  --chaos <seed>        with --demo: records as a real catalogue sends them\n"
             "  -v, --version | -h, --help\n\n"
             "Settings also come from the environment, $XDG_CONFIG_HOME/dravel-quor/quor.conf\n"
             "and /etc/dravel-quor/quor.conf (KEY=VALUE), in that order after the command line.\n");

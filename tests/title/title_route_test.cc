@@ -88,8 +88,8 @@ TEST_F(TitleRoute, SeriesSeasonFromTheQuery) {
     const char* query;
     int season;
     const char* first_episode;
-  } cases[] = {{"", 0, "1. Special"}, {"&season=0", 0, "1. Special"}, {"&season=2", 2, "1. Back"},
-               {"&season=7", 0, "1. Special"}, {"&season=-1", 0, "1. Special"}, {"&season=x", 0, "1. Special"}};
+  } cases[] = {{"", 1, "1. Pilot"}, {"&season=0", 0, "1. Special"}, {"&season=2", 2, "1. Back"},
+               {"&season=7", 1, "1. Pilot"}, {"&season=-1", 1, "1. Pilot"}, {"&season=x", 1, "1. Pilot"}};
   for (const auto& c : cases) {
     const json::Doc m = model(std::string("/title?id=tt0200001") + c.query);
     const json::Value& root = m.root();
