@@ -142,11 +142,7 @@ void picks_panel(sbuf& sb, const std::vector<WatchPick>& picks) {
       sb_puts(sb, "<li><a href='");
       sb_html(sb, quor_link("/title?id=" + quor_url_encode(picks[i].id)));
       sb_puts(sb, "'>");
-      if (!picks[i].poster.empty()) {
-        sb_puts(sb, "<img src='");
-        sb_html(sb, quor_img(picks[i].poster, "w185"));
-        sb_puts(sb, "' alt='' loading='lazy'>");
-      }
+      html_picture(sb, {.url = picks[i].poster, .size = "w185", .loading = "lazy"});
       sb_puts(sb, "<span>");
       sb_html(sb, picks[i].title.empty() ? picks[i].id : picks[i].title);
       sb_puts(sb, "</span></a></li>");
