@@ -172,7 +172,12 @@ TEST_P(ChaosCrawl, EveryPageHoldsItsGround) {
   EXPECT_TRUE(violations_.empty());
 }
 
+// A crawl takes minutes under the sanitizers: that build crawls one seed, the plain build three.
+#ifdef QUOR_SANITIZED_BUILD
+INSTANTIATE_TEST_SUITE_P(Seeds, ChaosCrawl, ::testing::Values(1));
+#else
 INSTANTIATE_TEST_SUITE_P(Seeds, ChaosCrawl, ::testing::Values(1, 2, 3));
+#endif
 
 }  // namespace
 }  // namespace quor::test
