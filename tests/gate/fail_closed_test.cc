@@ -14,6 +14,7 @@
 #include "tests/support/full_dir.h"
 #include "tests/support/html_probe.h"
 #include "tests/support/route_server.h"
+#include "tests/support/throttle_seed.h"
 #include "tests/support/upstream_server.h"
 
 namespace {
@@ -63,7 +64,9 @@ class FailClosed : public ::testing::Test {
 };
 
 TEST_F(FailClosed, TheApiGateThrottlesPasswordGuessesPerAddress) {
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(api({{"X-Quor-Password", "guess"}}).status, 401) << "try " << i;
+  for (int i = 0; i < QUOR_THROTTLE_FREE; ++i) EXPECT_EQ(api({{"X-Quor-Password", "guess"}}).status, 401) << "try " << i;
+  // The first wait is a second; more failures make it long enough for any machine's pace.
+  quor::test::add_failed_guesses(data_.path(), "api 127.0.0.1", 5);
   const auto held = api({{"Authorization", "Bearer guess"}});
   EXPECT_EQ(held.status, 429);
   EXPECT_FALSE(held.header("Retry-After").empty());

@@ -10,6 +10,7 @@
 #include "tests/support/html_probe.h"
 #include "tests/support/route_server.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/throttle_seed.h"
 #include "tests/server/server_process.h"
 #include "tests/support/upstream_server.h"
 #include "tests/web/home_fixture.h"
@@ -165,7 +166,9 @@ TEST_F(WebRoutes, SignInFromAnotherSiteIsRefused) {
 }
 
 TEST_F(WebRoutes, WrongPasswordsAreThrottledPerAddress) {
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(sign_in("guess", "%2F").status, 401) << "try " << i;
+  for (int i = 0; i < QUOR_THROTTLE_FREE; ++i) EXPECT_EQ(sign_in("guess", "%2F").status, 401) << "try " << i;
+  // The first wait is a second; more failures make it long enough for any machine's pace.
+  quor::test::add_failed_guesses(files_.path() + "/data", "127.0.0.1", 5);
   const auto held = sign_in("guess", "%2F");
   EXPECT_EQ(held.status, 429);
   EXPECT_FALSE(held.header("Retry-After").empty());
