@@ -4,14 +4,17 @@ BUILD       ?= build
 ASAN_BUILD  ?= build-asan
 FUZZ_BUILD  ?= build-fuzz
 FUZZ_TIME   ?= 60
+PHASE_LOG   ?= $(CURDIR)/.make-phases
 CMAKE_FLAGS ?=
 
 .PHONY: all setup build build-asan test test-normal test-asan run bench install uninstall deb clean fuzz
 
 all: build
 
+PHASE := ./scripts/phase
+
 setup:
-	@./scripts/setup
+	@$(PHASE) setup ./scripts/setup
 
 $(BUILD)/build.ninja: | setup
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -26,19 +29,26 @@ $(FUZZ_BUILD)/build.ninja: | setup
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" $(CMAKE_FLAGS)
 
 build: setup $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
+	@$(PHASE) build cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: setup $(ASAN_BUILD)/build.ninja
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@$(PHASE) build-asan cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# The browser tests drive the same pages in both builds, so `make test` runs them once, in
+# the sanitizer build, where they exercise the server's checks too; `make test-normal` alone
+# runs them as well.
 test-normal: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(PHASE) test-normal sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(NORMAL_CTEST_ARGS)'
 
 test-asan: build-asan
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	@$(PHASE) test-asan sh -c 'cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)'
 
-test: test-normal test-asan
+# Prints the wall time of each phase at the end, also when one failed.
+test:
+	@rm -f $(PHASE_LOG)
+	@QUOR_PHASE_LOG=$(PHASE_LOG) $(MAKE) --no-print-directory test-normal test-asan NORMAL_CTEST_ARGS='-LE browser'; \
+	  status=$$?; echo "phase           time"; cat $(PHASE_LOG); exit $$status
 
 # Fuzzes each target for FUZZ_TIME seconds, keeping its corpus under fuzz/corpus/<target>.
 fuzz: setup $(FUZZ_BUILD)/build.ninja
