@@ -1,7 +1,9 @@
 // /prewarm?id=tt..&s=S&e=E&profile=P: fetches and caches the title basics, the file list,
 // the link and the probe of a title ahead of the watch request for the same query (a series
-// without s and e: the episode that request plays, named in "s" and "e"). Always 200 with
-// "warm" (and a "reason" when not warm), except for a bad title id (400).
+// without s and e: the episode that request plays, named in "s" and "e"). With check=1 it
+// stops at the file list: "warm" then says only that there is a file to play, which is all a
+// title page needs before it draws its Play button. Always 200 with "warm" (and a "reason"
+// when not warm), except for a bad title id (400).
 #include <chrono>
 
 #include "api/core/auth.h"
@@ -22,7 +24,8 @@ int main() {
     episode = quor_query_int("e", 1);
   }
   const auto start = std::chrono::steady_clock::now();
-  const UwPrewarm warmed = uw_prewarm(quor_user_id(), u_profile(), id, season, episode);
+  const UwWarm depth = quor_query("check", 4) == "1" ? UwWarm::files : UwWarm::all;
+  const UwPrewarm warmed = uw_prewarm(quor_user_id(), u_profile(), id, season, episode, depth);
   const int result = warmed.result;
   season = warmed.season;
   episode = warmed.episode;

@@ -140,7 +140,8 @@ UwEpisode uw_series_episode(std::string_view user, int profile, std::string_view
   return chosen;
 }
 
-UwPrewarm uw_prewarm(std::string_view uid, int profile, std::string_view imdb, int season, int episode) {
+UwPrewarm uw_prewarm(std::string_view uid, int profile, std::string_view imdb, int season, int episode,
+                     UwWarm depth) {
   UwPrewarm out{0, season, episode};
   if (!u_imdb_ok(imdb)) return {-1, season, episode};
   // The watch request reads the basics first, and a series asked for without an episode
@@ -161,6 +162,7 @@ UwPrewarm uw_prewarm(std::string_view uid, int profile, std::string_view imdb, i
   if (!loaded.ok()) return failed(loaded.code == -3 ? -2 : -3);
   const int chosen = pick(files);
   if (chosen < 0) return failed(-2);
+  if (depth == UwWarm::files) return out;
   const uw_file& file = files.files[static_cast<std::size_t>(chosen)];
   if (!resolve_real(file, files.link).ok()) return failed(-3);
   probe_url(file.name, files.link);

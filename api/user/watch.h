@@ -103,9 +103,14 @@ struct UwPrewarm {
   int season = -1;  // the episode warmed (-1 for a movie)
   int episode = -1;
 };
+// How far a prewarm goes: the file list only, enough to know whether there is anything to
+// play, or all that the watch request reads.
+enum class UwWarm { files, all };
+
 // Fetches and caches what the watch request for the same query reads: the title basics,
 // and the file list, link and probe of the episode it plays (a series asked without one:
-// uw_series_episode).
-UwPrewarm uw_prewarm(std::string_view uid, int profile, std::string_view imdb, int season, int episode);
+// uw_series_episode); with UwWarm::files it stops once a file is chosen.
+UwPrewarm uw_prewarm(std::string_view uid, int profile, std::string_view imdb, int season, int episode,
+                     UwWarm depth = UwWarm::all);
 
 }  // namespace quor::api

@@ -150,6 +150,17 @@ TEST_F(Watch, PrewarmMapsFileListFailures) {
   EXPECT_NE(up.requests().back().query.find("s=1&e=2&uid=u-1"), std::string::npos);
 }
 
+// A title page only asks whether there is a file: the link service is not asked for it.
+TEST_F(Watch, PrewarmCheckStopsAtTheFileList) {
+  const std::string marker = "https://" + std::string(kMarker) + "/Drive/a.mp4";
+  up.on("/api/Finder/GetFiles", {.body = "[" + file_json("a.1080p.mp4", 1080, 60, 10, marker) + "]"});
+  up.on("/cdn/Drive/GetLink", {.status = 500});
+  EXPECT_EQ(uw_prewarm("", 0, "tt0000004", -1, -1, UwWarm::files).result, 0);
+  EXPECT_EQ(up.count("/cdn/Drive/GetLink"), 0u);
+  EXPECT_EQ(uw_prewarm("", 0, "tt0000004", -1, -1).result, -3) << "the full prewarm resolves the link";
+  EXPECT_EQ(up.count("/cdn/Drive/GetLink"), 1u);
+}
+
 TEST_F(Watch, ResumeReadsOnlyThisEpisode) {
   // Episode 1's prefix must not match episode 12, even when episode 12 is newer.
   store.put_at("SMF_Position_u-1_0_tt0903747_1_1_5400000", "0.25", "2024-05-01T10:00:00");

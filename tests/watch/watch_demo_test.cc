@@ -133,7 +133,12 @@ TEST_F(WatchOverDemo, UnknownBadAndFailingTitles) {
 
 TEST_F(WatchOverDemo, PrewarmCachesWhatTheWatchRequestNeeds) {
   const std::string id = sample("markerMovie");
-  auto reply = call("GET", "/prewarm?id=" + id + "&s=1");
+  demo_->request("DELETE", "/_demo/log");
+  auto reply = call("GET", "/prewarm?check=1&id=" + id);
+  EXPECT_TRUE(reply.body.find("\"warm\":true") != std::string::npos) << reply.body;
+  EXPECT_EQ(upstream_calls("/cdn/Drive/GetLink"), 0u) << "a check stops at the file list";
+
+  reply = call("GET", "/prewarm?id=" + id + "&s=1");
   ASSERT_EQ(reply.status, 200) << reply.body;
   auto doc = json::Doc::parse(reply.body);
   EXPECT_TRUE(json::get(doc->root(), "warm")->GetBool()) << reply.body;

@@ -2,7 +2,8 @@
 // series drawn from the API's title model; "format=json" answers the model as the API
 // gave it. The API checks the id: a bad one is 400, an unknown title the 404 page. The
 // visitor's places in the title (the API's progress) and whether it has a file at all (the
-// API's prewarm, which also readies the file the main button opens) shape its buttons.
+// API's prewarm check of the file list) shape its buttons. The page's script asks for the
+// full prewarm, which readies the file the main button opens, once the page is shown.
 #include "web/core/quor.h"
 #include "web/ui/page.h"
 #include "web/ui/title_page.h"
@@ -38,9 +39,10 @@ int main() {
   quor_api_result progress;
   quor_api_get_full("/progress?id=" + id, progress);
   TitlePlay play = title_play_from(nullptr, progress.status == 200 && progress.doc ? &progress.doc->root() : nullptr);
-  // Ready the file the main button opens; a title with no file says so instead of a Play.
+  // A title with no file for the main button says so instead of a Play. Only the file list is
+  // checked here: resolving the link and probing the file would hold the page back.
   const PlayAction action = title_play_action(api.doc->root(), play);
-  std::string warm = "/prewarm?id=" + id;
+  std::string warm = "/prewarm?check=1&id=" + id;
   if (action.season >= 0) warm += "&s=" + std::to_string(action.season) + "&e=" + std::to_string(action.episode);
   quor_api_result prewarm;
   if (quor_api_get_full(warm, prewarm) && prewarm.status == 200 && prewarm.doc)
