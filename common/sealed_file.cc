@@ -17,10 +17,11 @@ constexpr std::string_view kSeal = "sealed ";
 
 }  // namespace
 
-std::string quor_seal(std::string_view contents) {
-  return std::string(kSeal) + std::to_string(contents.size()) + " " + quor_hash_hex(contents) + "\n" +
-         std::string(contents);
+std::string quor_seal_line(std::string_view contents) {
+  return std::string(kSeal) + std::to_string(contents.size()) + " " + quor_hash_hex(contents) + "\n";
 }
+
+std::string quor_seal(std::string_view contents) { return quor_seal_line(contents) + std::string(contents); }
 
 std::optional<std::string_view> quor_unseal(std::string_view file) {
   if (!file.starts_with(kSeal)) return std::nullopt;
@@ -56,5 +57,6 @@ std::optional<std::string> quor_read_sealed(const std::string& path) {
     ::unlink(path.c_str());
     return std::nullopt;
   }
-  return std::string(*contents);
+  text->erase(0, text->size() - contents->size());  // the seal line goes, in place
+  return text;
 }

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+// The seal line of `contents` ("sealed <length> <checksum>\n"), for writers that write
+// the contents after it themselves.
+std::string quor_seal_line(std::string_view contents);
 // The file text for `contents`: the seal line, then the contents.
 std::string quor_seal(std::string_view contents);
 // The contents of a sealed file text; none when the seal is missing or does not match.

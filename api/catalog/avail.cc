@@ -13,6 +13,7 @@
 #include "api/core/files.h"
 #include "api/core/request.h"
 #include "api/core/upstream.h"
+#include "common/sealed_file.h"
 
 namespace quor::api {
 
@@ -144,7 +145,7 @@ bool avail_load(avail_sets* sets) {
   auto page = reply.ok() ? json::Doc::parse(*reply.body) : std::nullopt;
   if (!page) {
     // Sets from an older fetch are better than none while the upstream is down.
-    if (from_file(quor_read_file(avail_path()))) {
+    if (from_file(quor_read_sealed(avail_path()))) {
       sets->stale = true;
       return any(*sets);
     }

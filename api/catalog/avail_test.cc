@@ -134,7 +134,7 @@ TEST_F(AvailLoad, FetchesTheHomePageOnceAndWritesTheCacheFile) {
   EXPECT_EQ(sets.quor_ids, (Ids{"tt1", "tt2"}));
   EXPECT_EQ(sets.fast_ids, Ids{"tt9"});
   EXPECT_EQ(up.requests().at(0).target, "/api/AAA/GetHomePage?userId=&profileId=7&language=de-DE");
-  EXPECT_EQ(*quor_read_file(avail_path()), R"({"generated":)" + std::to_string(sets.generated) +
+  EXPECT_EQ(*quor::test::unsealed(avail_path()), R"({"generated":)" + std::to_string(sets.generated) +
                                                R"(,"dravequor":["tt1","tt2"],"highspeed":["tt9"]})");
 
   EXPECT_TRUE(avail_load(&sets));  // loaded already: no further work
@@ -187,11 +187,28 @@ TEST_F(AvailLoad, UnreadableCacheFileIsRefetched) {
   EXPECT_EQ(page_requests(), 1u);
 }
 
+// While the upstream is down an old file stands in, but only one that verifies: a file
+// damaged on disk (here one that still parses) is removed, never taken.
+TEST_F(AvailLoad, AnOldFileStandsInForAFailedUpstreamOnlyWhenItVerifies) {
+  up.on("/api/AAA/GetHomePage", {.status = 503});
+  for (const bool damaged : {false, true}) {
+    std::string text = quor_seal(R"({"generated":1900,"dravequor":["tt5"],"highspeed":[]})");
+    if (damaged) text[text.rfind("tt5") + 2] ^= 0x01;  // "tt4"
+    std::ofstream(avail_path(), std::ios::binary | std::ios::trunc) << text;
+    quor::test::set_age(avail_path(), 10000);
+    avail_sets sets;
+    EXPECT_EQ(avail_load(&sets), !damaged);
+    EXPECT_EQ(sets.stale, !damaged);
+    EXPECT_EQ(sets.quor_ids, damaged ? Ids{} : Ids{"tt5"});
+    EXPECT_EQ(std::filesystem::exists(avail_path()), !damaged);
+  }
+}
+
 TEST_F(AvailLoad, PageWithoutAListWritesTwoEmptySets) {
   up.on("/api/AAA/GetHomePage", {.body = R"({"List":"nothing"})"});
   avail_sets sets;
   EXPECT_FALSE(avail_load(&sets));
-  EXPECT_EQ(*quor_read_file(avail_path()),
+  EXPECT_EQ(*quor::test::unsealed(avail_path()),
             R"({"generated":)" + std::to_string(sets.generated) + R"(,"dravequor":[],"highspeed":[]})");
 }
 

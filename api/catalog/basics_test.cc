@@ -119,7 +119,7 @@ TEST_F(BasicsFetch, ChunkRepliesAreCachedUnderTheHashOfTheirIds) {
   Setting size("QUOR_BASICS_CHUNK", "2");
   EXPECT_EQ(cards_basics("tt1,tt2,tt3").doc.root().Size(), 3u);
   const std::string file = cache_file("basics-" + quor_hash_hex("tt1,tt2") + ".json");
-  EXPECT_EQ(*quor_read_file(file), quor::test::fake_basics_reply("ids=tt1,tt2"));
+  EXPECT_EQ(*quor::test::unsealed(file), quor::test::fake_basics_reply("ids=tt1,tt2"));
   EXPECT_TRUE(quor_file_age(cache_file("basics-" + quor_hash_hex("tt3") + ".json")));
 
   const CardsBasics again = cards_basics("tt1,tt2,tt3");
@@ -139,7 +139,7 @@ TEST_F(BasicsFetch, TtlZeroNeitherReadsNorWritesChunkFiles) {
   const CardsBasics got = cards_basics("tt1");
   EXPECT_EQ(basics_requests(), 1u);
   EXPECT_EQ(json::as_view(got.doc.root()[0]["title"]), "Title tt1");
-  EXPECT_EQ(*quor_read_file(file), R"([{"imDbId":"tt1","title":"from the file"}])");
+  EXPECT_EQ(*quor::test::unsealed(file), R"([{"imDbId":"tt1","title":"from the file"}])");
   EXPECT_EQ(std::filesystem::directory_iterator(cache_dir())->path(), file);  // nothing else written
 }
 

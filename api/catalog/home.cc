@@ -76,12 +76,12 @@ int setting_or(std::string_view name, int fallback) {
 
 int home_ttl() { return setting_or("QUOR_HOME_TTL", HOME_TTL_DEFAULT); }
 
-// The model file when it is whole, with what is known of it in `status`.
+// The model file when it verifies and is a model, with what is known of it in `status`.
 std::optional<MappedFile> read_stored(const std::string& path, HomeStatus& status) {
   const auto age = quor_file_age(path);
   if (!age) return std::nullopt;
   status.age = *age;
-  auto file = MappedFile::open(path);
+  auto file = MappedFile::open_sealed(path);
   if (!file || !is_home_model(file->view())) return std::nullopt;
   status.found = true;
   return file;

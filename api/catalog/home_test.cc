@@ -49,7 +49,7 @@ TEST_F(HomeModelFile, WithoutAFileTheModelIsBuiltStoredAndReturned) {
   EXPECT_FALSE(got.status.found);
   EXPECT_FALSE(got.status.stale);
   EXPECT_EQ(got.status.age, -1);
-  EXPECT_EQ(json::write(got.doc->root()).value(), *quor_read_file(home_model_path(0)));
+  EXPECT_EQ(json::write(got.doc->root()).value(), *quor::test::unsealed(home_model_path(0)));
   EXPECT_EQ(got.doc->root()["shelves"][0]["items"].Size(), 2u);
 }
 
@@ -70,7 +70,7 @@ TEST_F(HomeModelFile, StatesByAge) {
     EXPECT_EQ(got.stored.has_value(), c.served) << c.age;
   }
   EXPECT_EQ(page_requests(), 1u);  // only the expired file was rebuilt
-  EXPECT_NE(*quor_read_file(home_model_path(0)), STORED);
+  EXPECT_NE(*quor::test::unsealed(home_model_path(0)), STORED);
 }
 
 TEST_F(HomeModelFile, NonPositiveTtlMeans600Seconds) {
@@ -102,6 +102,30 @@ TEST_F(HomeModelFile, AFileThatDoesNotParseIsRebuilt) {
   EXPECT_TRUE(got.doc->root()["generated"].IsString());
 }
 
+// A model file cut short, grown, damaged or not sealed is removed and built again; with
+// the upstream down it is not served either, not even as a stale model.
+TEST_F(HomeModelFile, ADamagedFileIsRemovedAndRebuiltNeverServed) {
+  const quor::test::UpstreamAnswer page{.body = R"({"List":[{"Id":"NewToDRAVE","Value":"tt1,tt2"}]})"};
+  const quor::test::UpstreamAnswer down{.status = 503};
+  for (const auto& d : quor::test::damaged_files(STORED)) {
+    for (const bool upstream_down : {false, true}) {
+      up.on("/api/AAA/GetHomePage", upstream_down ? down : page);
+      std::filesystem::remove(home_raw_path(0));
+      std::ofstream(home_model_path(0), std::ios::binary | std::ios::trunc) << d.text;
+      quor::test::set_age(home_model_path(0), 500);  // expired: served stale when whole
+      const HomeModelText got = home_model_text(0, 0);
+      EXPECT_FALSE(got.status.found) << d.what;
+      EXPECT_FALSE(got.stored) << d.what;
+      EXPECT_EQ(got.ok(), !upstream_down) << d.what;
+      EXPECT_EQ(got.text().find("\"stored\""), std::string_view::npos) << d.what;
+      EXPECT_EQ(std::filesystem::exists(home_model_path(0)), !upstream_down) << d.what;
+      if (!upstream_down) {
+        EXPECT_EQ(quor::test::unsealed(home_model_path(0)), got.text()) << d.what;
+      }
+    }
+  }
+}
+
 // An expired model is still better than none while the upstream is down: it is served,
 // marked stale, and stays in place.
 TEST_F(HomeModelFile, FailedBuildOfAnExpiredFileServesItStale) {
@@ -112,7 +136,7 @@ TEST_F(HomeModelFile, FailedBuildOfAnExpiredFileServesItStale) {
   EXPECT_EQ(json::write(got.doc->root()), STORED);
   EXPECT_TRUE(got.status.found);
   EXPECT_TRUE(got.status.stale);
-  EXPECT_EQ(*quor_read_file(home_model_path(0)), STORED);
+  EXPECT_EQ(*quor::test::unsealed(home_model_path(0)), STORED);
 }
 
 TEST_F(HomeModelFile, FailedBuildWithoutAFileGivesItsMessage) {
@@ -127,7 +151,7 @@ TEST_F(HomeModelFile, RebuildReplacesTheFile) {
   store(STORED, 150);
   HomeRebuild rebuilt = home_rebuild(0, 5);
   EXPECT_TRUE(rebuilt.ok) << rebuilt.message;
-  const auto doc = json::Doc::parse(*quor_read_file(home_model_path(0, 5)));  // the file of cap 5
+  const auto doc = json::Doc::parse(*quor::test::unsealed(home_model_path(0, 5)));  // the file of cap 5
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->root()["stats"]["dravequor"].GetInt(), 2);
   EXPECT_LT(*quor_file_age(home_model_path(0, 5)), 5);

@@ -48,7 +48,7 @@ TEST_F(PeopleResolve, AsksTheSearchServiceWithTheNameEncodedAndCachesTheAnswer) 
   EXPECT_EQ(r->id, "nm0000151");
   EXPECT_EQ(r->how, PersonHow::Search);
   EXPECT_EQ(up.requests().at(0).query, "q=Zo%C3%AB%20Saldana&take=1");
-  EXPECT_EQ(quor_read_file(pp_name_cache_path("Zo\xC3\xAB Saldana")), "search:nm0000151");
+  EXPECT_EQ(quor::test::unsealed(pp_name_cache_path("Zo\xC3\xAB Saldana")), "search:nm0000151");
   EXPECT_EQ(pp_resolve("Zo\xC3\xAB Saldana")->how, PersonHow::Search);
   EXPECT_EQ(up.count("/people/search"), 1u);
 }
@@ -62,7 +62,7 @@ TEST_F(PeopleResolve, FallsBackToThePopularList) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->id, "42");
   EXPECT_EQ(r->how, PersonHow::Popular);
-  EXPECT_EQ(quor_read_file(pp_popular_path()), R"([{"name":"ANN LEE","id":42}])");
+  EXPECT_EQ(quor::test::unsealed(pp_popular_path()), R"([{"name":"ANN LEE","id":42}])");
   EXPECT_FALSE(pp_resolve("Nobody"));
 }
 

@@ -234,7 +234,7 @@ TEST_F(PlaylistsSort, AGoodReplyIsCachedAndReused) {
   EXPECT_EQ(pl_sorted(&p.root(), "v").ids, expected);
   EXPECT_EQ(pl_sorted(&p.root(), "v").ids, expected);
   EXPECT_EQ(up.count("/api/Sort/ByIMDb"), 1u);
-  EXPECT_EQ(quor_read_file(quor_cache_path("sorted", "v|tt1,tt2,tt3")), R"(["tt3","tt1","tt2"])");
+  EXPECT_EQ(quor::test::unsealed(quor_cache_path("sorted", "v|tt1,tt2,tt3")), R"(["tt3","tt1","tt2"])");
   {
     Setting no_cache("QUOR_SORT_TTL", "0");
     pl_sorted(&p.root(), "w");

@@ -43,7 +43,7 @@ TEST_F(SearchFind, EncodesTheQueryAndKeepsDistinctTitleIds) {
   const SearchResult r = ss_find("a b/c");
   EXPECT_EQ(up.requests().at(0).query, "query=a%20b%2Fc&mode=id");
   EXPECT_EQ(r.ids, (std::vector<std::string>{"tt1", "tt3"}));
-  EXPECT_EQ(quor_read_file(ss_cache_path("a b/c")), R"(["tt1","tt3"])");
+  EXPECT_EQ(quor::test::unsealed(ss_cache_path("a b/c")), R"(["tt1","tt3"])");
   const SearchResult again = ss_find("a b/c");
   EXPECT_TRUE(again.from_cache);
   EXPECT_EQ(again.ids, r.ids);

@@ -20,6 +20,7 @@
 #include "common/json.h"
 #include "api/core/text.h"
 #include "common/fd_io.h"
+#include "common/sealed_file.h"
 
 namespace quor::api {
 
@@ -119,7 +120,9 @@ int quor_write_file_atomic(const std::string& path, std::string_view data) {
   if (tmp.size() >= QUOR_CACHE_PATH_MAX) return -1;
   SamePathTurn turn(path);
   TempFile file(tmp);
-  if (!file.is_open() || !file.write_all(data) || !file.close() || !file.rename_to(path)) return -1;
+  if (!file.is_open() || !file.write_all(quor_seal_line(data)) || !file.write_all(data) || !file.close() ||
+      !file.rename_to(path))
+    return -1;
   return 0;
 }
 
@@ -163,7 +166,7 @@ bool quor_cache_fresh(std::optional<long long> age, int limit) {
 std::optional<std::string> quor_cache_read(const std::string& path, int limit) {
   if (limit <= 0 || path.empty()) return std::nullopt;
   if (!quor_cache_fresh(quor_file_age(path), limit)) return std::nullopt;
-  return quor_read_file(path);
+  return quor_read_sealed(path);
 }
 
 std::string quor_cache_path(std::string_view prefix, std::string_view key) {

@@ -2,7 +2,9 @@
 // requests (upstream replies, built models, small indexes) lives as files in the cache
 // directory. Files are written atomically (a temporary file renamed over the old one), so
 // route processes running side by side read either the old or the new contents, never a
-// mixture; reads go through a freshness limit in whole seconds.
+// mixture; reads go through a freshness limit in whole seconds. Every file is sealed
+// (common/sealed_file.h): one cut short, grown or damaged on disk is removed when read and
+// counts as missing, so it is fetched or built again and never served.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +24,7 @@ inline constexpr long long QUOR_CACHE_MAX_BYTES_DEFAULT = 512LL << 20;
 // The size of the cache directory is looked at no more often than this (seconds).
 inline constexpr int QUOR_CACHE_TRIM_EVERY = 10;
 
-// Writes `data` to `path` through "<path>.tmp<pid>" (owner-only) and a rename; 0 on
+// Writes `data` sealed to `path` through "<path>.tmp<pid>" (owner-only) and a rename; 0 on
 // success, -1 on failure, with the temporary file removed on every failure path.
 // Threads of one process writing the same path take turns.
 int quor_write_file_atomic(const std::string& path, std::string_view data);
@@ -50,7 +52,8 @@ bool quor_shape_ok(std::string_view body, QuorShape shape);
 // the file was written.
 bool quor_cache_store_reply(const std::string& path, const QuorHttpReply& reply, QuorShape shape = QuorShape::any);
 
-// The whole file while it is fresh for `limit`, otherwise none.
+// The file's contents (without the seal) while it is fresh for `limit`, otherwise none. A
+// file that does not verify is removed.
 std::optional<std::string> quor_cache_read(const std::string& path, int limit);
 
 // "<cache dir>/<prefix>-<16 hex digits of the key's hash>.json".

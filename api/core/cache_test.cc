@@ -19,6 +19,7 @@
 #include "api/core/files.h"
 #include "api/core/text.h"
 #include "tests/support/route_server.h"
+#include "tests/support/sealed_fixture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_cache_dir.h"
 #include "tests/support/upstream_server.h"
@@ -26,6 +27,8 @@
 namespace quor::api {
 
 namespace fs = std::filesystem;
+using quor::test::put_sealed;
+using quor::test::unsealed;
 
 namespace {
 
@@ -69,7 +72,7 @@ TEST_F(Cache, FreshnessFollowsAgeAndLimit) {
   } cases[] = {{10, 10, true}, {10, 11, true}, {10, 9, false}, {0, 1, true},
                {0, 0, false},  {0, -1, false}, {-5, 100, false}};
   const std::string path = file("f");
-  put(path, "x");
+  put_sealed(path, "x");
   for (const auto& c : cases) {
     // Retry when the clock ticks into the next second between stamping and reading.
     for (;;) {
@@ -94,7 +97,7 @@ TEST_F(Cache, AFileJustWrittenIsFresh) {
   const std::string path = file("now");
   int stale = 0;
   for (int i = 0; i < 5000; ++i) {
-    put(path, "x");
+    put_sealed(path, "x");
     if (!quor_cache_read(path, 60)) ++stale;
   }
   EXPECT_EQ(stale, 0);
@@ -104,16 +107,18 @@ TEST_F(Cache, WriteReplacesTheFileOwnerOnlyAndLeavesNoTemporary) {
   const std::string path = file("c-x.json");
   ASSERT_EQ(quor_write_file_atomic(path, "old contents"), 0);
   ASSERT_EQ(quor_write_file_atomic(path, "new"), 0);
-  EXPECT_EQ(quor_read_file(path), "new");
+  EXPECT_EQ(unsealed(path), "new");
+  EXPECT_EQ(quor_read_file(path), quor_seal("new"));
   EXPECT_EQ(names_in(dir()), std::set<std::string>{"c-x.json"});
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(Cache, EmptyWriteCreatesAnEmptyFile) {
+TEST_F(Cache, EmptyWriteCreatesAFileOfEmptyContents) {
   EXPECT_EQ(quor_write_file_atomic(file("empty"), ""), 0);
-  EXPECT_EQ(quor_read_file(file("empty")), "");
+  EXPECT_EQ(unsealed(file("empty")), "");
+  EXPECT_EQ(quor_cache_read(file("empty"), 60), "");
 }
 
 TEST_F(Cache, FailedWritesLeaveNothingBehind) {
@@ -142,8 +147,8 @@ TEST_F(Cache, ThreadsWritingDifferentOrTheSamePathsAllSucceed) {
   }
   for (auto& t : threads) t.join();
   for (int t = 0; t < 12; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
-  for (int t = 0; t < 8; ++t) EXPECT_EQ(quor_read_file(file("own-" + std::to_string(t))), std::string(1000 * (t + 1), 'a' + t));
-  const auto shared = quor_read_file(file("shared"));
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(unsealed(file("own-" + std::to_string(t))), std::string(1000 * (t + 1), 'a' + t));
+  const auto shared = unsealed(file("shared"));
   ASSERT_TRUE(shared);
   const int t = shared->front() - 'a';
   EXPECT_EQ(*shared, std::string(1000 * (t + 1), 'a' + t));
@@ -170,7 +175,7 @@ TEST_F(Cache, ProcessesReplacingOneFileNeverShowAPartialOne) {
       if (role < 3) {
         bad += quor_write_file_atomic(path, text_of(role)) != 0;
       } else {
-        const auto got = quor_read_file(path);
+        const auto got = unsealed(path);
         const int writer = got && !got->empty() ? got->front() - 'a' : -1;
         bad += writer < 0 || writer > 2 || *got != text_of(writer);
       }
@@ -238,7 +243,7 @@ TEST_F(CacheFetch, FreshFileIsServedWithoutAskingUpstream) {
   const QuorCacheReply a = quor_cache_fetch({.path = "/api/x?id=1", .limit_default = 60});
   EXPECT_FALSE(a.from_cache);
   EXPECT_EQ(a.body, R"("first")");
-  EXPECT_EQ(quor_read_file(reply_file), R"("first")");
+  EXPECT_EQ(unsealed(reply_file), R"("first")");
   up.on("/api/x", {.body = R"("second")"});
   const QuorCacheReply b = quor_cache_fetch({.path = "/api/x?id=1", .limit_default = 60});
   EXPECT_TRUE(b.from_cache);
@@ -248,13 +253,13 @@ TEST_F(CacheFetch, FreshFileIsServedWithoutAskingUpstream) {
 }
 
 TEST_F(CacheFetch, StaleFileIsRefetchedAndRewritten) {
-  put(reply_file, "old");
+  put_sealed(reply_file, "old");
   stamp(reply_file, std::time(nullptr), 120);
   up.on("/api/x", {.body = R"("new")"});
   const QuorCacheReply r = quor_cache_fetch({.path = "/api/x?id=1", .limit_default = 60});
   EXPECT_FALSE(r.from_cache);
   EXPECT_EQ(r.body, R"("new")");
-  EXPECT_EQ(quor_read_file(reply_file), R"("new")");
+  EXPECT_EQ(unsealed(reply_file), R"("new")");
 }
 
 TEST_F(CacheFetch, LimitSettingIsReadAndZeroFetchesEveryTimeButStillWrites) {
@@ -265,7 +270,7 @@ TEST_F(CacheFetch, LimitSettingIsReadAndZeroFetchesEveryTimeButStillWrites) {
   EXPECT_EQ(quor_cache_fetch(fetch).body, R"("one")");
   EXPECT_EQ(quor_cache_fetch(fetch).body, R"("two")");
   EXPECT_EQ(up.count("/api/x"), 2u);
-  EXPECT_EQ(quor_read_file(reply_file), R"("two")");
+  EXPECT_EQ(unsealed(reply_file), R"("two")");
   env.set("QUOR_TEST_TTL", "600");
   EXPECT_TRUE(quor_cache_fetch(fetch).from_cache);
 }
@@ -303,7 +308,7 @@ TEST_F(CacheFetch, RepliesOfTheWrongShapeAre502AndNotKept) {
     EXPECT_EQ(std::filesystem::exists(reply_file), c.fits) << c.body;
     EXPECT_EQ(quor_shape_ok(c.body, c.shape), c.fits) << c.body;
   }
-  put(reply_file, "[1]");
+  put_sealed(reply_file, "[1]");
   up.on("/api/x", {.body = "{}"});
   const QuorCacheReply r = quor_cache_fetch({.path = "/api/x?id=1", .limit_default = 60, .shape = QuorShape::object});
   EXPECT_FALSE(r.from_cache);
@@ -324,9 +329,27 @@ TEST_F(CacheFetch, RepliesThatAreNotJsonAreNotStored) {
     const QuorCacheReply good = quor_cache_fetch({.path = "/api/x?id=1", .limit_default = 60});
     EXPECT_FALSE(good.from_cache);
     EXPECT_EQ(good.body, "[1]");
-    EXPECT_EQ(quor_read_file(reply_file), "[1]");
+    EXPECT_EQ(unsealed(reply_file), "[1]");
     std::filesystem::remove(reply_file);
   }
+}
+
+// A kept reply cut short, grown, damaged or not sealed is not served: the read finds
+// nothing and removes the file, and a fetch asks upstream again and keeps the new reply.
+TEST_F(CacheFetch, DamagedKeptRepliesAreRemovedAndFetchedAgain) {
+  const auto damages = quor::test::damaged_files(R"({"kept":"reply"})");
+  up.on("/api/x", {.body = R"({"fresh":"reply"})"});
+  for (const auto& d : damages) {
+    put(reply_file, d.text);
+    EXPECT_FALSE(quor_cache_read(reply_file, 60)) << d.what;
+    EXPECT_FALSE(fs::exists(reply_file)) << d.what;
+    put(reply_file, d.text);
+    const QuorCacheReply r = quor_cache_fetch({.path = "/api/x?id=1", .limit_default = 60});
+    EXPECT_FALSE(r.from_cache) << d.what;
+    EXPECT_EQ(r.body, R"({"fresh":"reply"})") << d.what;
+    EXPECT_EQ(unsealed(reply_file), R"({"fresh":"reply"})") << d.what;
+  }
+  EXPECT_EQ(up.count("/api/x"), damages.size());
 }
 
 // The cache directory is held to its cap by deleting its oldest files first; hidden files
@@ -347,7 +370,7 @@ TEST_F(Cache, TrimDeletesTheOldestUntilThreeQuartersOfTheCap) {
 TEST_F(CacheFetch, KeyAndPrefixNameTheFile) {
   up.on("/api/x", {.body = R"("keyed")"});
   quor_cache_fetch({.path = "/api/x?id=1&noise=2", .key = "title-1", .limit_default = 60, .prefix = "det"});
-  EXPECT_EQ(quor_read_file(quor_cache_path("det", "title-1")), R"("keyed")");
+  EXPECT_EQ(unsealed(quor_cache_path("det", "title-1")), R"("keyed")");
 }
 
 TEST_F(CacheFetch, UpstreamFailureWritesNothing) {

@@ -282,7 +282,7 @@ std::vector<pid_t> home_route_processes(const std::string& cache_dir) {
 bool refresh_waiting_on_the_upstream(HomeFaults& t, const std::string& refresh_seconds) {
   t.up.on(PAGE, {.body = "{}", .delay = std::chrono::seconds(20)});
   t.start({"QUOR_ROUTE_BUDGET=30", "QUOR_HOME_REFRESH_SECONDS=" + refresh_seconds});
-  std::ofstream(t.model_path()) << R"({"ok":true,"heroes":[],"shelves":[],"marker":"old"})";
+  quor::test::put_sealed(t.model_path(), R"({"ok":true,"heroes":[],"shelves":[],"marker":"old"})");
   quor::test::set_age(t.model_path(), 150);
   if (t.get("/home").status != 200) return false;
   return eventually([&] { return !home_route_processes(t.cache()).empty(); }, std::chrono::seconds(5));
@@ -308,7 +308,7 @@ TEST_F(HomeFaults, RefreshChildEndsAtItsDeadline) {
 TEST_F(HomeFaults, ExpiredModelIsAnsweredStaleWhileTheUpstreamIsDown) {
   up.on(PAGE, {.status = 503, .body = "{}"});
   start();
-  std::ofstream(model_path()) << R"({"ok":true,"heroes":[],"shelves":[],"marker":"old"})";
+  quor::test::put_sealed(model_path(), R"({"ok":true,"heroes":[],"shelves":[],"marker":"old"})");
   quor::test::set_age(model_path(), 500);
   const auto during = get("/home");
   EXPECT_EQ(during.status, 200);
@@ -330,7 +330,8 @@ TEST_F(HomeFaults, AvailFailsClosedAndFallsBackToOldSets) {
   EXPECT_EQ(failed.body, R"j({"ok":false,"error":"upstream","message":"dpimdb GetHomePage failed (status 500)"})j");
   EXPECT_FALSE(fs::exists(cache() + "/avail-v1.json"));
 
-  std::ofstream(cache() + "/avail-v1.json") << R"({"generated":1700000000,"dravequor":["tt0000001"],"highspeed":[]})";
+  quor::test::put_sealed(cache() + "/avail-v1.json",
+                         R"({"generated":1700000000,"dravequor":["tt0000001"],"highspeed":[]})");
   quor::test::set_age(cache() + "/avail-v1.json", 10000);
   const auto stale = get("/avail");
   EXPECT_EQ(stale.status, 200);
@@ -343,6 +344,57 @@ TEST_F(HomeFaults, AvailFailsClosedAndFallsBackToOldSets) {
   EXPECT_FALSE(has(back.root(), "stale"));
   ASSERT_TRUE(has(back.root(), "dravequor"));
   EXPECT_EQ(back.root()["dravequor"].Size(), 80u);
+}
+
+// A kept file cut short, grown or with one bit flipped is never served, not even when what
+// is left still reads as JSON: the model is built again and a kept upstream reply is asked
+// for again, and the answer is the right one.
+TEST_F(HomeFaults, DamagedKeptFilesAreMadeAgainNotServed) {
+  start();
+  const std::string first_home = get("/home").body;
+  const auto first_avail = answer_doc(get("/avail"));
+  ASSERT_EQ(first_home.find("\"ut"), std::string::npos);
+  std::string basics_file;  // one kept chunk of basics replies
+  for (const auto& e : fs::directory_iterator(cache()))
+    if (e.path().filename().string().starts_with("basics-")) basics_file = e.path().string();
+  ASSERT_FALSE(basics_file.empty());
+
+  enum class Kind { model, page, basics, avail };
+  const struct {
+    Kind kind;
+    std::string path;
+  } files[] = {{Kind::model, model_path()},
+               {Kind::page, cache() + "/homepage-0.json"},
+               {Kind::basics, basics_file},
+               {Kind::avail, cache() + "/avail-v1.json"}};
+  enum class Damage { cut, grown, flipped };
+  for (const auto& f : files) {
+    for (const Damage d : {Damage::cut, Damage::grown, Damage::flipped}) {
+      SCOPED_TRACE(f.path + (d == Damage::cut ? " cut short" : d == Damage::grown ? " grown" : " with a bit flipped"));
+      std::string text = quor_read_file(f.path).value_or("");
+      ASSERT_TRUE(quor_unseal(text)) << "the file was not made again";
+      if (d == Damage::cut) text.resize(text.size() - 10);
+      if (d == Damage::grown) text += ' ';  // still one JSON text
+      if (d == Damage::flipped) text[text.find("\"tt") + 1] ^= 0x01;  // a title id "tt..." becomes "ut..."
+      std::ofstream(f.path, std::ios::binary | std::ios::trunc) << text;
+      if (f.kind == Kind::page || f.kind == Kind::basics) fs::remove(model_path());  // built from them
+      const std::size_t pages = up.count(PAGE), basics = up.count(BASICS);
+
+      if (f.kind == Kind::avail) {
+        const auto again = answer_doc(get("/avail"));
+        ASSERT_TRUE(has(again.root(), "dravequor"));
+        EXPECT_TRUE(again.root()["dravequor"] == first_avail.root()["dravequor"]);
+      } else {
+        const auto reply = get("/home");
+        const auto again = answer_doc(reply);
+        ASSERT_TRUE(has(again.root(), "stats"));
+        EXPECT_EQ(again.root()["stats"]["shelves"].GetInt(), 23);
+        EXPECT_EQ(reply.body.find("\"ut"), std::string::npos);
+      }
+      EXPECT_EQ(up.count(PAGE), pages + (f.kind == Kind::page || f.kind == Kind::avail ? 1 : 0));
+      EXPECT_EQ(up.count(BASICS), basics + (f.kind == Kind::basics ? 1 : 0));
+    }
+  }
 }
 
 // Profiles outside 0-64 are refused before they make cache files of their own, and the

@@ -202,7 +202,7 @@ TEST_F(HomeRoutes, BuildFailureAnswers502) {
 
 TEST_F(HomeRoutes, StaleModelIsAnsweredAtOnceAndRebuiltBehind) {
   const std::string path = model_path(dir, 0);
-  std::ofstream(path) << R"({"ok":true,"heroes":[],"shelves":[],"marker":"old"})";
+  quor::test::put_sealed(path, R"({"ok":true,"heroes":[],"shelves":[],"marker":"old"})");
   quor::test::set_age(path, 150);
   std::shared_ptr<Gate> held = gate;
   up.on_call("/api/AAA/GetHomePage", [held](const UpstreamRequest&) {
@@ -214,13 +214,13 @@ TEST_F(HomeRoutes, StaleModelIsAnsweredAtOnceAndRebuiltBehind) {
   const auto reply = get("/home");
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.body, R"({"ok":true,"heroes":[],"shelves":[],"marker":"old","stale":true,"continue":[]})");
-  EXPECT_EQ(*quor_read_file(path), R"({"ok":true,"heroes":[],"shelves":[],"marker":"old"})");
+  EXPECT_EQ(quor::test::unsealed(path), R"({"ok":true,"heroes":[],"shelves":[],"marker":"old"})");
 
   gate->open();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::optional<json::Doc> rebuilt;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (auto text = quor_read_file(path); text && text->find("\"marker\"") == std::string::npos) {
+    if (auto text = quor::test::unsealed(path); text && text->find("\"marker\"") == std::string::npos) {
       rebuilt = json::Doc::parse(*text);
       break;
     }

@@ -17,6 +17,7 @@
 #include "common/json.h"
 #include "api/core/text.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/sealed_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_cache_dir.h"
 #include "tests/support/upstream_server.h"

@@ -1,9 +1,11 @@
 // /title through dravel-server: a movie and a series model, the season asked for (0 is
 // the specials), a refused id that never reaches upstream, an unknown title and a failing
-// catalogue service, and the cards' basics fetched as an array whatever their number.
+// catalogue service, the cards' basics fetched as an array whatever their number, and a
+// damaged kept reply asked for again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "common/json.h"
 #include "tests/support/catalog_fixture.h"
@@ -130,6 +132,22 @@ TEST_F(TitleRoute, UnknownTitleAndFailingService) {
   EXPECT_EQ(get("/title?id=tt0100004").status, 502);
   EXPECT_EQ(get("/title?id=tt0100003").status, 502);  // a failure is not cached
   EXPECT_EQ(up.count("/api/AAA/GetMovieDetails?ids=tt0100003"), 2u);
+}
+
+// A kept catalogue reply that does not verify (cut short, grown, a bit flipped, not sealed)
+// is never answered from: the catalogue is asked again and the title is answered whole.
+TEST_F(TitleRoute, DamagedKeptReplyIsAskedForAgain) {
+  const std::string first = get("/title?id=tt0100001").body;
+  const std::string kept =
+      dir.path() + "/cache/detail-" + quor_hash_hex("/api/AAA/GetMovieDetails?ids=tt0100001") + ".json";
+  ASSERT_EQ(quor::test::unsealed(kept), MOVIE);
+  for (const auto& d : quor::test::damaged_files(MOVIE)) {
+    std::ofstream(kept, std::ios::binary | std::ios::trunc) << d.text;
+    const std::size_t asked = up.count("/api/AAA/GetMovieDetails");
+    EXPECT_EQ(get("/title?id=tt0100001").body, first) << d.what;
+    EXPECT_EQ(up.count("/api/AAA/GetMovieDetails"), asked + 1) << d.what;
+    EXPECT_EQ(quor::test::unsealed(kept), MOVIE) << d.what;
+  }
 }
 
 TEST_F(TitleRoute, RefusedWithoutThePassword) {
