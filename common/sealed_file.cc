@@ -3,22 +3,32 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <charconv>
 #include <cstdio>
 
 #include "common/fd_io.h"
 #include "common/files.h"
-#include "common/text_ids.h"
 #include "common/unique_fd.h"
 
 namespace {
 
 constexpr std::string_view kSeal = "sealed ";
 
+// The checksum of a seal: CRC-32 in eight hex digits. It is checked on every read of a kept
+// file, models of several hundred KiB included, so it has to run at memory speed.
+std::string checksum(std::string_view contents) {
+  char out[9];
+  const auto crc = crc32_z(0, reinterpret_cast<const Bytef*>(contents.data()), contents.size());
+  std::snprintf(out, sizeof out, "%08lx", static_cast<unsigned long>(crc));
+  return out;
+}
+
 }  // namespace
 
 std::string quor_seal_line(std::string_view contents) {
-  return std::string(kSeal) + std::to_string(contents.size()) + " " + quor_hash_hex(contents) + "\n";
+  return std::string(kSeal) + std::to_string(contents.size()) + " " + checksum(contents) + "\n";
 }
 
 std::string quor_seal(std::string_view contents) { return quor_seal_line(contents) + std::string(contents); }
@@ -33,7 +43,7 @@ std::optional<std::string_view> quor_unseal(std::string_view file) {
   const auto [end, ec] = std::from_chars(line.data(), line.data() + space, length);
   if (space == std::string_view::npos || ec != std::errc() || end != line.data() + space) return std::nullopt;
   const std::string_view contents = file.substr(eol + 1);
-  if (contents.size() != length || line.substr(space + 1) != quor_hash_hex(contents)) return std::nullopt;
+  if (contents.size() != length || line.substr(space + 1) != checksum(contents)) return std::nullopt;
   return contents;
 }
 
