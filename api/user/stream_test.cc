@@ -101,6 +101,9 @@ TEST_F(Stream, TranscodeStartsAtTheFileStartAndThePlayerResumes) {
   EXPECT_TRUE(last_post().ends_with("&vcodec=h264&acodec=aac&scale=720p&preset=veryfast&crf=23&abitrate=128k&segdur=4"))
       << last_post();
   EXPECT_EQ(last_post().rfind("src=", 0), 0u);
+  // The stream's own file goes with it, for a viewer without the script.
+  const quor::json::Doc model = uw_model(w);
+  EXPECT_EQ(quor::json::get_str(model.root(), "file_url").value_or(""), up.url() + "/f.mp4");
 }
 
 TEST_F(Stream, RunningJobIsReusedAFailedOneReplaced) {
