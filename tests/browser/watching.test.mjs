@@ -218,6 +218,26 @@ describe('watching with the direct file', { skip: missing ?? false }, () => {
     await page.context().close();
   });
 
+  test('a file playing directly takes its languages from the stream, at the same place', async () => {
+    const page = await demo.page();
+    await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.directMovie}&t=0`);
+    assert.equal(await page.$eval('#player', (el) => el.dataset.mode), 'direct');
+    await playing(page, 2);
+    await page.click('#menuBtn');
+    assert.equal(await page.locator('#menu .menu-group:has(h2:text-is("Subtitles"))').count(), 0, 'no tracks of its own');
+    const before = await now(page);
+    await Promise.all([page.waitForURL(/&stream=1&t=[\d.]+$/),
+      page.locator('#menu .menu-group:has(h2:text-is("Audio and subtitles")) button').click()]);
+    assert.equal(await page.$eval('#player', (el) => el.dataset.mode), 'transcode');
+    await playing(page, before);
+    assert.ok(await now(page) - before < 3, `went on from ${before} at ${await now(page)}`);
+    await page.click('#menuBtn');
+    await page.locator('#menu .menu-group:has(h2:text-is("Subtitles")) button:text-is("English")').click();
+    await page.waitForFunction(() => [...document.getElementById('video').textTracks].some((t) => t.mode === 'showing'));
+    await advancing(page, await now(page));
+    await page.context().close();
+  });
+
   test('the keys: double click for full screen, "?" gives the focus back, media session named', async () => {
     const page = await demo.page();
     await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.directMovie}&t=0`);

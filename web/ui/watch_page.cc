@@ -196,6 +196,13 @@ void quor_watch_page(sbuf& sb, const WatchView& v) {
             v.season, v.episode, v.resume, static_cast<long long>(v.duration), static_cast<long long>(v.size));
   if (!v.poster.empty()) attr(sb, "data-poster", v.poster);
   sb_printf(sb, " data-profile='%d' tabindex='-1'", v.profile);
+  if (v.mode == "direct") {
+    // The same title as the stream: its audio and subtitle renditions for the menu.
+    std::string path = "/watch?id=" + quor_url_encode(v.id);
+    if (v.season >= 0 && v.is_tv) path += "&s=" + std::to_string(v.season) + "&e=" + std::to_string(v.episode);
+    if (v.version >= 0) path += "&v=" + std::to_string(v.version);
+    attr(sb, "data-stream", quor_link(path + "&stream=1"));
+  }
   if (v.next) attr(sb, "data-next", watch_href(v.id, v.next->season, v.next->episode));
   else if (!v.picks.empty()) attr(sb, "data-next", movie_href(v.picks.front().id));
   // Without the script the element's own controls play a direct file; the script takes

@@ -88,12 +88,14 @@ TEST(WatchPage, WithoutTheScriptADirectFilePlaysInTheElementsOwnControls) {
   EXPECT_EQ(d.attr("//video", "src"), "https://f/2.mp4?a=1&b=2");
   EXPECT_EQ(d.count("//video[@controls]"), 1);
   EXPECT_EQ(d.count("//noscript"), 0);
+  EXPECT_EQ(d.attr("//main[@id='player']", "data-stream"), "/watch?id=tt2&stream=1") << "its languages come with the stream";
 
   const auto stream = quor::json::Doc::parse(EPISODE);
   const std::string html = page(watch_view(stream->root(), nullptr));
   const HtmlProbe s(html);
   EXPECT_EQ(s.count("//video[@src]"), 0);
   EXPECT_EQ(s.count("//video[@controls]"), 0);
+  EXPECT_EQ(s.count("//main[@data-stream]"), 0);
   const std::string noscript = s.text("//noscript");
   EXPECT_NE(noscript.find("This stream needs the script"), std::string::npos) << noscript;
   EXPECT_EQ(s.attr("//noscript//a[normalize-space()='Back to the title']", "href"), "/title?id=tt5");
