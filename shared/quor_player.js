@@ -305,13 +305,13 @@
     location.replace(url.toString());
   }
   function group(title, items, pick) {
-    if (items.length < 2 && title !== 'Speed') return null;
+    if (items.length < 2 && title !== 'Speed' && title !== 'Audio and subtitles') return null;
     var box = document.createElement('div');
     box.className = 'menu-group';
     box.setAttribute('role', 'group');
     var h = document.createElement('h2');
     h.textContent = title;
-    h.id = 'menu-' + title.toLowerCase();
+    h.id = 'menu-' + title.toLowerCase().replace(/ /g, '-');
     box.setAttribute('aria-labelledby', h.id);
     box.appendChild(h);
     items.forEach(function (it, i) {
@@ -337,7 +337,12 @@
     var versions = [].slice.call(document.querySelectorAll('#versions a')).map(function (a) {
       return { label: a.textContent, href: a.href, on: a.getAttribute('aria-current') === 'true' };
     });
-    [group('Audio', audioList(), function (it, i) { setAudio(i); }),
+    // A file playing directly shows no tracks of its own in browsers without audioTracks
+    // (Chromium): its languages come with the stream of the same title, at the same place.
+    var fromStream = d.stream && audioList().length < 2 && textList().length === 0 ?
+      group('Audio and subtitles', [{ label: 'More languages (stream)', on: false }], function () { setVersion(d.stream); }) : null;
+    [fromStream,
+     group('Audio', audioList(), function (it, i) { setAudio(i); }),
      group('Subtitles', text, function (it) { setText(it.lang); }),
      versions.length > 1 ? group('Version', versions, function (it) { if (!it.on) setVersion(it.href); }) : null,
      group('Speed', rates, function (it) { video.playbackRate = it.rate; })]

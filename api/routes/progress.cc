@@ -4,7 +4,8 @@
 // together (an episode) or not at all (a movie); else 400.
 // GET /progress?id=tt..&profile=P: every place of that title ("places": season, episode,
 // fraction, position, duration, updated; newest first). GET /progress?profile=P: the ids
-// of the profile's watched movies ("watched", newest first). 502 when the store fails.
+// of the profile's titles watched to the end ("watched", newest first: movies, and series
+// whose every episode is watched). 502 when the store fails.
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
 #include "api/user/continue.h"

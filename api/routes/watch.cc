@@ -1,8 +1,9 @@
-// GET /watch?id=tt..&s=S&e=E&v=V&profile=P: the watch document of a title (a series
+// GET /watch?id=tt..&s=S&e=E&v=V&stream=1&profile=P: the watch document of a title (a series
 // without s and e resumes the profile's episode in progress, else plays S1E1): a direct
-// link or a transcoded HLS stream, the chosen file (version V of the file list when given),
-// the probe, the resume position and the versions to switch between. 400 bad id, 404
-// nothing to play, 502 an upstream failure.
+// link or a transcoded HLS stream (always with stream=1), the chosen file (version V of the
+// file list when given), the probe, the resume position, the file's own link beside a
+// stream ("file_url") and the versions to switch between. 400 bad id, 404 nothing to play,
+// 502 an upstream failure.
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
 #include "api/user/stream.h"

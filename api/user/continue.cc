@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <set>
 
 #include "api/core/config.h"
 #include "api/user/progress.h"
+#include "api/user/series_watched.h"
 #include "api/user/store.h"
 #include "api/user/user_cards.h"
 #include "api/user/util.h"
@@ -196,10 +199,22 @@ std::optional<std::vector<std::string>> uc_watched_titles(std::string_view user,
   if (!prefix) return std::nullopt;
   auto table = load_all(user, profile, *prefix);
   if (!table) return std::nullopt;
-  std::vector<std::string> ids;
-  for (const uc_entry* e : newest_per_place(*table))
-    if (e->season == 0 && e->episode == 0 && e->fraction >= UC_WATCHED_FRACTION) ids.push_back(e->imdb);
-  return ids;
+  // Titles in the order of their newest watched place; a movie's place is watched, a
+  // series' watched episodes are gathered for the test against its episode list.
+  std::vector<std::string> order;
+  std::set<std::string> movies;
+  std::map<std::string, UsEpisodes> series;
+  for (const uc_entry* e : newest_per_place(*table)) {
+    if (e->fraction < UC_WATCHED_FRACTION) continue;
+    if (std::find(order.begin(), order.end(), e->imdb) == order.end()) order.push_back(e->imdb);
+    if (e->season == 0 && e->episode == 0)
+      movies.insert(e->imdb);
+    else
+      series[e->imdb].emplace(e->season, e->episode);
+  }
+  const std::set<std::string> finished = us_watched_series(series);
+  std::erase_if(order, [&](const std::string& id) { return !movies.count(id) && !finished.count(id); });
+  return order;
 }
 
 std::optional<Value> quor_home_continue(quor::json::Doc* doc, std::string_view user_id, int profile) {

@@ -62,8 +62,9 @@ inline constexpr double UC_WATCHED_FRACTION = 0.98;
 
 // Every place of one title in one profile, newest first; none when the store failed.
 std::optional<std::vector<uc_place>> uc_title_places(std::string_view user, int profile, std::string_view imdb);
-// The titles of one profile whose movie place (season 0, episode 0) is watched, newest
-// first; none when the store failed.
+// The titles of one profile watched to the end, newest first: movies whose place (season
+// 0, episode 0) is watched, and series whose every regular episode is; none when the
+// store failed.
 std::optional<std::vector<std::string>> uc_watched_titles(std::string_view user, int profile);
 
 // QUOR_CONTINUE_MAX, or 40 when outside 1-200.

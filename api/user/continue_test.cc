@@ -231,3 +231,31 @@ TEST_F(Continue, WatchedTitlesAreMoviesWhoseNewestRecordReachedTheEnd) {
     EXPECT_TRUE(id == "tt3" || id == "tt4") << id;
   }
 }
+
+TEST_F(Continue, ASeriesIsWatchedOnceEveryRegularEpisodeIs) {
+  // tt6: both regular episodes watched, the special not (specials do not count); tt7: one
+  // episode still under way; tt8: every listed episode, in a season the store lists out
+  // of order; tt9: no record in the catalogue.
+  up.on("/api/AAA/GetMovieDetails",
+        {.body = R"([{"imDbId":"tt6","isTVShow":true,"seasons":[
+                       {"season":0,"episodes":[{"episodeIndex":1}]},
+                       {"season":1,"episodes":[{"episodeIndex":1},{"episodeIndex":2}]}]},
+                     {"imDbId":"tt7","isTVShow":true,"seasons":[{"season":1,"episodes":[{"episodeIndex":1},{"episodeIndex":2}]}]},
+                     {"IMDbId":"tt8","IsTVShow":true,"Seasons":[{"Season":"2","Episodes":[{"EpisodeIndex":1}]},
+                                                                 {"Season":1,"Episodes":[{"EpisodeIndex":1}]}]}])"});
+  store.put_at(key("tt6", 60000, 1, 1, 1), "1", "2024-04-01T00:00:00");
+  store.put_at(key("tt6", 60000, 1, 1, 2), "0.99", "2024-04-07T00:00:00");
+  store.put_at(key("tt7", 60000, 1, 1, 1), "1", "2024-04-08T00:00:00");
+  store.put_at(key("tt7", 60000, 1, 1, 2), "0.4", "2024-04-09T00:00:00");
+  store.put_at(key("tt8", 60000, 1, 2, 1), "1", "2024-04-03T00:00:00");
+  store.put_at(key("tt8", 60000, 1, 1, 1), "1", "2024-04-02T00:00:00");
+  store.put_at(key("tt9", 60000, 1, 1, 1), "1", "2024-04-10T00:00:00");
+  store.put_at(key("tt1", 60000), "1", "2024-04-05T00:00:00");
+  const auto ids = uc_watched_titles("u-1", 1);
+  ASSERT_TRUE(ids);
+  EXPECT_EQ(*ids, (std::vector<std::string>{"tt6", "tt1", "tt8"}));
+  // A series' last watched episode leaves the shelf; the one under way stays.
+  const json::Value items = shelf();
+  ASSERT_EQ(items.Size(), 1u);
+  EXPECT_EQ(json::get_str(items[0], "imDbId").value_or(""), "tt7");
+}

@@ -91,7 +91,9 @@ void reuse(const PlayRecord& rec, uw_watch& w, std::string_view user, int profil
 
 }  // namespace
 
-UwQuery uw_query() { return {quor_query("id", 16), quor_query("s", 16), quor_query("e", 16), quor_query("v", 16)}; }
+UwQuery uw_query() {
+  return {quor_query("id", 16), quor_query("s", 16), quor_query("e", 16), quor_query("v", 16), quor_query("stream", 4)};
+}
 
 bool uw_direct_ok(const uw_probe& p) {
   if (!p.probed || p.video != "h264") return false;
@@ -122,8 +124,10 @@ UwResult uw_build(const UwQuery& query, uw_watch& w, std::string_view user, int 
     w.episode = e.episode;
   }
 
-  // A version asked for is built afresh and not kept: the play record is the default file's.
-  const bool chosen = !query.v.empty();
+  // A version or the stream asked for is built afresh and not kept: the play record is the
+  // default's.
+  const bool streamed = query.stream == "1";
+  const bool chosen = !query.v.empty() || streamed;
   const std::string play_path = u_cache_path("wplay", uw_play_key(w.id, w.season, w.episode));
   if (const auto text = chosen ? std::nullopt : quor_cache_read(play_path, uw_play_ttl())) {
     if (const auto rec = play_record_read(*text); rec && record_alive(*rec)) {
@@ -157,7 +161,7 @@ UwResult uw_build(const UwQuery& query, uw_watch& w, std::string_view user, int 
   if (!user.empty() && !w.id.empty() && w.duration > 0)
     w.resume = uw_resume(user, profile, w.id, std::max(w.season, 0), std::max(w.episode, 0), file.size, w.duration);
 
-  if (uw_direct_ok(w.probe)) {
+  if (!streamed && uw_direct_ok(w.probe)) {
     w.direct = true;
     w.stream_url = w.files.link;
   } else if (UwResult job = start_job(w); !job.ok()) {

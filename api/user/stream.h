@@ -41,15 +41,17 @@ struct uw_watch {
   int version = -1;
 };
 
-// The query of a watch request: "id", "s", "e" and "v" (a version: an index into the file
-// list, instead of the file `pick` chooses) as given.
+// The query of a watch request: "id", "s", "e", "v" (a version: an index into the file
+// list, instead of the file `pick` chooses) and "stream" ("1": the HLS stream even when the
+// file could play directly, for its audio and subtitle renditions) as given.
 struct UwQuery {
   std::string id;
   std::string s;
   std::string e;
   std::string v;
+  std::string stream;
 };
-// Reads "id", "s", "e" and "v" from this request's query.
+// Reads "id", "s", "e", "v" and "stream" from this request's query.
 UwQuery uw_query();
 
 // True when the browser can play the probed file unchanged: probed h264, aac/mp3/no audio,

@@ -110,6 +110,9 @@ quor::json::Doc uw_model(const uw_watch& w) {
   if (!w.job_id.empty()) quor::json::add(root, "job_id", w.job_id, a);
   quor::json::add(root, "resume", Value(w.resume), a);
   quor::json::add(root, "duration", Value(static_cast<int64_t>(w.duration)), a);
+  // A stream's own file, for a viewer who would rather fetch it or hand it to a player
+  // (the direct link is the stream address already).
+  if (!w.direct && !w.files.link.empty()) quor::json::add(root, "file_url", w.files.link, a);
   if (!w.versions.empty()) {
     Value versions(rapidjson::kArrayType);
     for (const std::string& name : w.versions) versions.PushBack(doc.str(name), a);

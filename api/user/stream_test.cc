@@ -101,6 +101,9 @@ TEST_F(Stream, TranscodeStartsAtTheFileStartAndThePlayerResumes) {
   EXPECT_TRUE(last_post().ends_with("&vcodec=h264&acodec=aac&scale=720p&preset=veryfast&crf=23&abitrate=128k&segdur=4"))
       << last_post();
   EXPECT_EQ(last_post().rfind("src=", 0), 0u);
+  // The stream's own file goes with it, for a viewer without the script.
+  const quor::json::Doc model = uw_model(w);
+  EXPECT_EQ(quor::json::get_str(model.root(), "file_url").value_or(""), up.url() + "/f.mp4");
 }
 
 TEST_F(Stream, RunningJobIsReusedAFailedOneReplaced) {
@@ -149,7 +152,7 @@ TEST_F(Stream, AVersionAskedForPlaysThatFileAndLeavesThePlayRecordAlone) {
   EXPECT_TRUE(model.ends_with(R"("versions":["F.720p.mp4","F.1080p.mp4"],"version":1})")) << model;
 
   uw_watch other;
-  ASSERT_TRUE(uw_build({"tt0111161", "", "", "0"}, other, "", 0).ok());
+  ASSERT_TRUE(uw_build({"tt0111161", "", "", "0", ""}, other, "", 0).ok());
   EXPECT_EQ(other.version, 0);
   EXPECT_EQ(other.files.files.at(static_cast<std::size_t>(other.picked)).name, "F.720p.mp4");
   EXPECT_EQ(jobs, 2);
@@ -160,6 +163,6 @@ TEST_F(Stream, AVersionAskedForPlaysThatFileAndLeavesThePlayRecordAlone) {
   EXPECT_EQ(again.versions.size(), 2u);
   // An index outside the list is the default file.
   uw_watch outside;
-  ASSERT_TRUE(uw_build({"tt0111161", "", "", "7"}, outside, "", 0).ok());
+  ASSERT_TRUE(uw_build({"tt0111161", "", "", "7", ""}, outside, "", 0).ok());
   EXPECT_EQ(outside.version, 1);
 }

@@ -18,14 +18,15 @@ export function demoSiteMissing() {
   return null;
 }
 
-// `env` holds extra environment variables for the launcher and its daemons.
-export async function startDemoSite(env = {}) {
+// `env` holds extra environment variables for the launcher and its daemons, `args` extra
+// options of the launcher (such as ['--chaos', '3']).
+export async function startDemoSite(env = {}, args = []) {
   const dir = buildDir();
   const work = mkdtempSync(join(tmpdir(), 'quor-demo-site-'));
   const [apiPort, webPort, demoPort] = [await freePort(), await freePort(), await freePort()];
   const launcher = spawn(`${dir}/bin/dravel-quor`, ['-P', PASSWORD, '--demo', '--api-port', String(apiPort),
     '-p', String(webPort), '--demo-port', String(demoPort), '--data-dir', join(work, 'data'),
-    '--cache-dir', join(work, 'cache')], { stdio: ['ignore', 'ignore', 'inherit'], env: { ...process.env, ...env } });
+    '--cache-dir', join(work, 'cache'), ...args], { stdio: ['ignore', 'ignore', 'inherit'], env: { ...process.env, ...env } });
   const base = `http://127.0.0.1:${webPort}`;
   const apiBase = `http://127.0.0.1:${apiPort}`;
   await waitForHttp(`${base}/login`);
@@ -47,8 +48,8 @@ export async function startDemoSite(env = {}) {
 
 // The demo site, a browser, and the stored state of a visitor who signed in there (for
 // `browser.newContext({ storageState })`); `stop()` ends the browser and the site.
-export async function startSignedInDemo(env = {}) {
-  const site = await startDemoSite(env);
+export async function startSignedInDemo(env = {}, args = []) {
+  const site = await startDemoSite(env, args);
   const browser = await launchBrowser();
   const context = await browser.newContext();
   await signIn(await context.newPage(), site.base, '/');
@@ -68,9 +69,9 @@ export async function startSignedInDemo(env = {}) {
 // The signed-in demo site for the tests of the enclosing describe: started before them and
 // stopped after them. The object returned is filled in once the site is up (site, browser
 // and signedIn, as startSignedInDemo gives them); page(options) opens a signed-in page at
-// 1440 x 900, `options` going to browser.newContext; `env` goes to startDemoSite. `info`
-// is the demo's /_demo/info.
-export function useSignedInDemo(env = {}) {
+// 1440 x 900, `options` going to browser.newContext; `env` and `args` go to startDemoSite.
+// `info` is the demo's /_demo/info.
+export function useSignedInDemo(env = {}, args = []) {
   const demo = {
     async page(options = {}) {
       const context = await demo.browser.newContext({
@@ -80,7 +81,7 @@ export function useSignedInDemo(env = {}) {
     },
   };
   before(async () => {
-    Object.assign(demo, await startSignedInDemo(env));
+    Object.assign(demo, await startSignedInDemo(env, args));
     demo.info = await (await fetch(`${demo.site.demoBase}/_demo/info`)).json();
   });
   after(async () => { await demo.stop?.(); });

@@ -4,7 +4,9 @@
 // episodes are marked watched and unwatched, watched cards carry a tick and can be hidden;
 // a movie's end offers what to watch next; the player's menu switches audio, subtitles and
 // speed while the video plays and keeps the languages for the next title; and with the
-// script blocked the player plays the direct file in the element's own controls.
+// script blocked the player plays the direct file in the element's own controls, and a
+// stream links its file. Over the catalogue as a real one sends it (--chaos), a title's logo
+// is its heading when it is a picture and its name as text when it is not.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { demoSiteMissing, useSignedInDemo } from './demo_site.mjs';
@@ -88,6 +90,58 @@ describe('watching with the direct file', { skip: missing ?? false }, () => {
     await page.context().close();
   });
 
+  test('a series with every episode marked watched ticks its cards; unmarking one undoes it', async () => {
+    const page = await demo.page();
+    const base = demo.site.base;
+    // The series with the fewest regular episodes among the series shelved beside a sample.
+    let pick = null;
+    for (const host of [demo.info.samples.playableSeries, demo.info.samples.series, demo.info.samples.specialsSeries]) {
+      for (const card of ((await model(page, base, host)).similar || []).filter((c) => c.isTVShow)) {
+        const episodes = ((await model(page, base, card.imDbId)).seasons || []).filter((s) => s.season > 0)
+          .flatMap((s) => (s.episodes || []).map((e) => [s.season, e.index]));
+        if (episodes.length && (!pick || episodes.length < pick.episodes.length)) pick = { host, id: card.imDbId, episodes };
+      }
+    }
+    assert.ok(pick, 'a sample series has a series beside it');
+    const card = page.locator(`.shelf-row.poster a.quor-card[href$="id=${pick.id}"]`);
+    const [lastSeason, lastEpisode] = pick.episodes[pick.episodes.length - 1];
+
+    // Every episode but the last through the mark's own answer, the last on its row.
+    await page.goto(`${base}/title?id=${pick.id}&season=${lastSeason}&tab=episodes`);
+    const marked = await page.evaluate(async (rest) => {
+      const codes = [];
+      for (const [s, e] of rest) {
+        const form = document.querySelector('form.mark-toggle');
+        const body = new URLSearchParams(new FormData(form));
+        body.set('s', s);
+        body.set('e', e);
+        body.set('action', 'watched');
+        codes.push((await fetch(form.getAttribute('action'), { method: 'POST', body, headers: { Accept: 'application/json' } })).status);
+      }
+      return codes;
+    }, pick.episodes.slice(0, -1));
+    assert.ok(marked.every((c) => c === 200), `marks answered ${marked}`);
+    await page.goto(`${base}/title?id=${pick.host}`);
+    assert.equal(await card.locator('.pc-watched').count(), 0, 'one episode left: not watched yet');
+
+    const row = `#ep-${lastSeason}-${lastEpisode}`;
+    await page.goto(`${base}/title?id=${pick.id}&season=${lastSeason}&tab=episodes`);
+    await Promise.all([page.waitForURL(new RegExp(`#ep-${lastSeason}-${lastEpisode}$`)),
+      page.locator(`${row} button`, { hasText: 'Mark as watched' }).click()]);
+    assert.equal(await page.locator(`${row} .ep-tick`).count(), 1);
+    assert.equal(await page.locator('.ep-list .ep-row:not(.watched)').count(), 0, 'every row of the season is ticked');
+    await page.goto(`${base}/title?id=${pick.host}`);
+    assert.equal(await card.locator('.pc-watched').count(), 1, 'the series card carries the tick');
+
+    await page.goto(`${base}/title?id=${pick.id}&season=${lastSeason}&tab=episodes`);
+    await Promise.all([page.waitForURL(new RegExp(`#ep-${lastSeason}-${lastEpisode}$`)),
+      page.locator(`${row} button`, { hasText: 'Mark as unwatched' }).click()]);
+    assert.equal(await page.locator(`${row} .ep-tick`).count(), 0);
+    await page.goto(`${base}/title?id=${pick.host}`);
+    assert.equal(await card.locator('.pc-watched').count(), 0);
+    await page.context().close();
+  });
+
   test('a season chip keeps the episode list in view', async () => {
     const page = await demo.page({ viewport: { width: 390, height: 800 } });
     const id = demo.info.samples.series;
@@ -164,6 +218,26 @@ describe('watching with the direct file', { skip: missing ?? false }, () => {
     await page.context().close();
   });
 
+  test('a file playing directly takes its languages from the stream, at the same place', async () => {
+    const page = await demo.page();
+    await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.directMovie}&t=0`);
+    assert.equal(await page.$eval('#player', (el) => el.dataset.mode), 'direct');
+    await playing(page, 2);
+    await page.click('#menuBtn');
+    assert.equal(await page.locator('#menu .menu-group:has(h2:text-is("Subtitles"))').count(), 0, 'no tracks of its own');
+    const before = await now(page);
+    await Promise.all([page.waitForURL(/&stream=1&t=[\d.]+$/),
+      page.locator('#menu .menu-group:has(h2:text-is("Audio and subtitles")) button').click()]);
+    assert.equal(await page.$eval('#player', (el) => el.dataset.mode), 'transcode');
+    await playing(page, before);
+    assert.ok(await now(page) - before < 3, `went on from ${before} at ${await now(page)}`);
+    await page.click('#menuBtn');
+    await page.locator('#menu .menu-group:has(h2:text-is("Subtitles")) button:text-is("English")').click();
+    await page.waitForFunction(() => [...document.getElementById('video').textTracks].some((t) => t.mode === 'showing'));
+    await advancing(page, await now(page));
+    await page.context().close();
+  });
+
   test('the keys: double click for full screen, "?" gives the focus back, media session named', async () => {
     const page = await demo.page();
     await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.directMovie}&t=0`);
@@ -205,6 +279,21 @@ describe('watching a stream with tracks', { skip: missing ?? false }, () => {
   const pressed = (page, group) =>
     page.locator(`#menu .menu-group:has(h2:text-is("${group}")) button[aria-pressed=true]`).innerText();
 
+  test('without the script a stream says so and links the file itself', async () => {
+    const page = await demo.page({ javaScriptEnabled: false });
+    await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.markerMovie}&t=0`);
+    assert.equal(await page.locator('video[controls], video[src]').count(), 0, 'a stream does not play without the script');
+    assert.match(await page.locator('.player-msg').first().innerText(), /This stream needs the script/);
+    const link = page.locator('a#fileLink');
+    assert.equal(await link.isVisible(), true);
+    const href = await link.getAttribute('href');
+    assert.match(href, /^https?:\/\//);
+    const file = await page.request.get(href, { headers: { Range: 'bytes=0-15' } });
+    assert.ok(file.ok(), `the file answers ${file.status()}`);
+    assert.match(file.headers()['content-type'], /^video\//);
+    await page.context().close();
+  });
+
   test('audio track, subtitles and speed change while the video keeps playing', async () => {
     const page = await demo.page();
     await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.markerMovie}&t=0`);
@@ -240,6 +329,62 @@ describe('watching a stream with tracks', { skip: missing ?? false }, () => {
     await next.click('#menuBtn');
     await next.waitForFunction(() => document.querySelector('#menu .menu-group button[aria-pressed=true]'));
     assert.equal(await pressed(next, 'Audio'), 'Deutsch');
+    await page.context().close();
+  });
+});
+
+describe('title logos as a real catalogue sends them', { skip: missing ?? false }, () => {
+  const demo = useSignedInDemo({}, ['--chaos', '3']);
+
+  // A page of the site; the chaos catalogue fails a call now and then the first time.
+  async function open(page, path) {
+    for (let i = 0; i < 3; i++) if ((await page.goto(`${demo.site.base}${path}`)).status() === 200) return;
+    assert.fail(`${path} did not answer`);
+  }
+  // The first movie whose upstream record, asked for as the API asks for it, carries a logo
+  // that `keep(logoBase64)` accepts.
+  async function movieWithLogo(keep) {
+    for (let n = 1; n <= 200; n++) {
+      const id = `tt71${String(n).padStart(5, '0')}`;
+      for (let i = 0; i < 3; i++) {
+        // Uncompressed, as the API asks: the demo's odd values come only in plain replies.
+        const answer = await fetch(`${demo.site.demoBase}/api/AAA/GetMovieDetails?ids=${id}`,
+          { headers: { 'Accept-Encoding': 'identity' } });
+        if (answer.status === 503) continue;
+        if (!answer.ok) break;
+        const record = JSON.parse(new TextDecoder().decode(await answer.arrayBuffer()));
+        if (record && typeof record === 'object' && keep(record.logoBase64 ?? record.LogoBase64)) return id;
+        break;
+      }
+    }
+    return null;
+  }
+  const isPng = (b64) => {
+    try { return Buffer.from(b64, 'base64').subarray(0, 8).equals(Buffer.from([137, 80, 78, 71, 13, 10, 26, 10])); } catch { return false; }
+  };
+
+  test('a logo sent as a data: png is the heading, drawn', async () => {
+    const id = await movieWithLogo((b) => typeof b === 'string' && /^[A-Za-z0-9+/=]+$/.test(b) && isPng(b));
+    assert.ok(id, 'a movie with a png logo');
+    const page = await demo.page();
+    await open(page, `/title?id=${id}`);
+    const logo = page.locator('h1 img.hero-logo');
+    assert.match(await logo.getAttribute('src'), /^data:image\/png;base64,/);
+    await page.waitForFunction(() => document.querySelector('h1 img.hero-logo').complete);
+    assert.ok(await logo.evaluate((img) => img.naturalWidth) > 0, 'the picture decodes');
+    assert.equal(await logo.getAttribute('alt'), (await model(page, demo.site.base, id)).title);
+    await page.context().close();
+  });
+
+  test('a logo that cannot be drawn leaves the title as text in the h1, and no empty picture', async () => {
+    const id = await movieWithLogo((b) => typeof b === 'string' && b !== '' && !isPng(b));
+    assert.ok(id, 'a movie whose logo is not a picture');
+    const page = await demo.page();
+    await open(page, `/title?id=${id}`);
+    assert.equal(await page.locator('h1').count(), 1);
+    assert.equal(await page.locator('h1 img').count(), 0);
+    assert.equal(await page.locator('h1').evaluate((h) => h.textContent), (await model(page, demo.site.base, id)).title);
+    assert.equal(await page.locator('img[src=""], img:not([src])').count(), 0);
     await page.context().close();
   });
 });

@@ -1,6 +1,7 @@
-// GET /watch?id=tt…[&s=S&e=E][&v=VERSION][&t=SECONDS]: the player page of a title (a series
-// without s and e resumes the episode in progress, else plays the first) from the API's watch
-// document, starting at t when given (t=0: from the start) and else at the resume position;
+// GET /watch?id=tt…[&s=S&e=E][&v=VERSION][&stream=1][&t=SECONDS]: the player page of a title
+// (a series without s and e resumes the episode in progress, else plays the first; stream=1
+// plays the HLS stream, with its languages, even where the file could play directly) from
+// the API's watch document, starting at t when given (t=0: from the start) and else at the resume position;
 // "format=json" answers the document as the API gave it. A title that cannot be played gets
 // a page that says why, never a spinning player; one with no file at all gets its name and a
 // way back.
@@ -19,7 +20,7 @@ int main() {
   quor_require_login();
   const std::string id = quor_query("id").value_or("");
   std::string path = "/watch?id=" + quor_url_encode(id);
-  for (const char* name : {"s", "e", "v"})
+  for (const char* name : {"s", "e", "v", "stream"})
     if (const auto value = quor_query(name)) path += std::string("&") + name + "=" + quor_url_encode(*value);
 
   quor_api_result api;

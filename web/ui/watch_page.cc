@@ -165,6 +165,7 @@ WatchView watch_view(const Value& watch, const Value* title_model) {
   view.episode = static_cast<int>(int_of(watch, "episode", -1));
   view.mode = text_of(watch, "mode");
   view.stream_url = text_of(watch, "stream_url");
+  view.file_url = text_of(watch, "file_url");
   if (title_model && title_model->IsObject()) view.poster = text_of(*title_model, "poster");
   const Value* resume = quor::json::get_present(watch, "resume");
   view.resume = resume && resume->IsNumber() ? resume->GetDouble() : 0;
@@ -195,6 +196,13 @@ void quor_watch_page(sbuf& sb, const WatchView& v) {
             v.season, v.episode, v.resume, static_cast<long long>(v.duration), static_cast<long long>(v.size));
   if (!v.poster.empty()) attr(sb, "data-poster", v.poster);
   sb_printf(sb, " data-profile='%d' tabindex='-1'", v.profile);
+  if (v.mode == "direct") {
+    // The same title as the stream: its audio and subtitle renditions for the menu.
+    std::string path = "/watch?id=" + quor_url_encode(v.id);
+    if (v.season >= 0 && v.is_tv) path += "&s=" + std::to_string(v.season) + "&e=" + std::to_string(v.episode);
+    if (v.version >= 0) path += "&v=" + std::to_string(v.version);
+    attr(sb, "data-stream", quor_link(path + "&stream=1"));
+  }
   if (v.next) attr(sb, "data-next", watch_href(v.id, v.next->season, v.next->episode));
   else if (!v.picks.empty()) attr(sb, "data-next", movie_href(v.picks.front().id));
   // Without the script the element's own controls play a direct file; the script takes
@@ -207,9 +215,19 @@ void quor_watch_page(sbuf& sb, const WatchView& v) {
   sb_puts(sb, "'></video>\n");
   if (!direct) {
     sb_puts(sb, "<noscript><div class='player-panel player-msg'><p>This stream needs the script: turn JavaScript on "
-                "for this site to play it.</p><a class='player-action' href='");
+                "for this site to play it.</p>");
+    // Only web addresses: the file may still play in another player or after a download.
+    if (v.file_url.starts_with("https://") || v.file_url.starts_with("http://")) {
+      sb_puts(sb, "<p>Or open the file itself (your browser or another player may play it).</p>"
+                  "<div class='player-actions'><a class='player-action primary' id='fileLink' rel='noopener noreferrer' href='");
+      sb_html(sb, v.file_url);
+      sb_puts(sb, "'>Open the file</a>");
+    } else {
+      sb_puts(sb, "<div class='player-actions'>");
+    }
+    sb_puts(sb, "<a class='player-action' href='");
     sb_html(sb, quor_link("/title?id=" + quor_url_encode(v.id)));
-    sb_puts(sb, "'>Back to the title</a></div></noscript>\n");
+    sb_puts(sb, "'>Back to the title</a></div></div></noscript>\n");
   }
   sb_puts(sb, "<div class='player-top'><a class='pbtn player-back' id='back' href='");
   sb_html(sb, quor_link("/title?id=" + quor_url_encode(v.id)));

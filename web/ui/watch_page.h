@@ -3,7 +3,8 @@
 // back to the title page, the controls, the key overview and what to watch next: for a
 // series the next episode, for a movie its collection and similar titles. The player script
 // reads its settings from the data attributes of #player. Without the script a direct file
-// plays in the element's own controls, and a stream says that it needs the script.
+// plays in the element's own controls, and a stream says that it needs the script and links
+// the file itself when its address is known.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,7 @@ struct WatchView {
   std::string episode_title;
   std::string mode;  // "direct" or "transcode"
   std::string stream_url;
+  std::string file_url;  // beside a stream: the file's own address; empty when unknown
   double resume = 0;
   std::int64_t duration = 0;
   std::int64_t size = 0;

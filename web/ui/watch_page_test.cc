@@ -88,16 +88,35 @@ TEST(WatchPage, WithoutTheScriptADirectFilePlaysInTheElementsOwnControls) {
   EXPECT_EQ(d.attr("//video", "src"), "https://f/2.mp4?a=1&b=2");
   EXPECT_EQ(d.count("//video[@controls]"), 1);
   EXPECT_EQ(d.count("//noscript"), 0);
+  EXPECT_EQ(d.attr("//main[@id='player']", "data-stream"), "/watch?id=tt2&stream=1") << "its languages come with the stream";
 
   const auto stream = quor::json::Doc::parse(EPISODE);
   const std::string html = page(watch_view(stream->root(), nullptr));
   const HtmlProbe s(html);
   EXPECT_EQ(s.count("//video[@src]"), 0);
   EXPECT_EQ(s.count("//video[@controls]"), 0);
+  EXPECT_EQ(s.count("//main[@data-stream]"), 0);
   const std::string noscript = s.text("//noscript");
   EXPECT_NE(noscript.find("This stream needs the script"), std::string::npos) << noscript;
-  EXPECT_NE(html.find("</p><a class='player-action' href='/title?id=tt5'>Back to the title</a></div></noscript>"),
-            std::string::npos);
+  EXPECT_EQ(s.attr("//noscript//a[normalize-space()='Back to the title']", "href"), "/title?id=tt5");
+  EXPECT_EQ(s.count("//noscript//a[@id='fileLink']"), 0) << "no file address, no link";
+
+  // Beside a stream the file's own web address is a link; any other kind of address is not.
+  const std::pair<std::string, std::string> files[] = {
+      {"https://f/Film.2160p.mkv?sig=a&b", "https://f/Film.2160p.mkv?sig=a&b"},
+      {"http://lan/f.mkv", "http://lan/f.mkv"},
+      {"javascript:alert(1)", ""},
+      {"", ""},
+  };
+  for (const auto& [url, link] : files) {
+    auto doc = quor::json::Doc::parse(R"({"id":"tt5","title":"T","mode":"transcode","stream_url":"https://s/x.m3u8"})");
+    quor::json::add(doc->root(), "file_url", url, doc->alloc());
+    WatchView view = watch_view(doc->root(), nullptr);
+    EXPECT_EQ(view.file_url, url);
+    const HtmlProbe f(page(view));
+    EXPECT_EQ(f.attr("//noscript//a[@id='fileLink']", "href"), link) << url;
+    EXPECT_EQ(f.count("//video[@src]"), 0) << "a stream's file is not played in the page";
+  }
 }
 
 TEST(WatchPage, StartParameter) {
