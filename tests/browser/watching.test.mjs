@@ -284,6 +284,8 @@ describe('watching a stream with tracks', { skip: missing ?? false }, () => {
     await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.markerMovie}&t=0`);
     assert.equal(await page.locator('video[controls], video[src]').count(), 0, 'a stream does not play without the script');
     assert.match(await page.locator('.player-msg').first().innerText(), /This stream needs the script/);
+    assert.equal(await page.locator('#bar').isVisible(), false, 'no control bar that does nothing');
+    assert.equal(await page.locator('#keysBtn').isVisible(), false);
     const link = page.locator('a#fileLink');
     assert.equal(await link.isVisible(), true);
     const href = await link.getAttribute('href');

@@ -186,7 +186,11 @@ void quor_watch_page(sbuf& sb, const WatchView& v) {
   sb_puts(sb, "<style>\n");
   sb_puts(sb, quor_theme_css());
   sb_puts(sb, quor_player_css());
-  sb_puts(sb, "</style>\n</head>\n<body class='watch-body'>\n<main class='player' id='player'");
+  sb_puts(sb, "</style>\n");
+  // The control bar and the shortcuts button work only through the script; without it the
+  // video element's own controls (or the message below) stand alone.
+  sb_puts(sb, "<noscript><style>.player-bar,#keysBtn{display:none}</style></noscript>\n");
+  sb_puts(sb, "</head>\n<body class='watch-body'>\n<main class='player' id='player'");
   attr(sb, "data-id", v.id);
   attr(sb, "data-mode", v.mode);
   attr(sb, "data-src", v.stream_url);

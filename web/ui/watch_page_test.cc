@@ -87,7 +87,7 @@ TEST(WatchPage, WithoutTheScriptADirectFilePlaysInTheElementsOwnControls) {
   const HtmlProbe d(page(watch_view(direct->root(), nullptr)));
   EXPECT_EQ(d.attr("//video", "src"), "https://f/2.mp4?a=1&b=2");
   EXPECT_EQ(d.count("//video[@controls]"), 1);
-  EXPECT_EQ(d.count("//noscript"), 0);
+  EXPECT_EQ(d.count("//main//noscript"), 0) << "a direct file needs no word about the script";
   EXPECT_EQ(d.attr("//main[@id='player']", "data-stream"), "/watch?id=tt2&stream=1") << "its languages come with the stream";
 
   const auto stream = quor::json::Doc::parse(EPISODE);
@@ -96,7 +96,9 @@ TEST(WatchPage, WithoutTheScriptADirectFilePlaysInTheElementsOwnControls) {
   EXPECT_EQ(s.count("//video[@src]"), 0);
   EXPECT_EQ(s.count("//video[@controls]"), 0);
   EXPECT_EQ(s.count("//main[@data-stream]"), 0);
-  const std::string noscript = s.text("//noscript");
+  EXPECT_NE(html.find("<noscript><style>.player-bar,#keysBtn{display:none}</style></noscript>"), std::string::npos)
+      << "controls that need the script are hidden without it";
+  const std::string noscript = s.text("//main//noscript");
   EXPECT_NE(noscript.find("This stream needs the script"), std::string::npos) << noscript;
   EXPECT_EQ(s.attr("//noscript//a[normalize-space()='Back to the title']", "href"), "/title?id=tt5");
   EXPECT_EQ(s.count("//noscript//a[@id='fileLink']"), 0) << "no file address, no link";
