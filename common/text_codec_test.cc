@@ -9,6 +9,8 @@ TEST(PercentEncode, KeepsUnreservedBytesAndTheCallersExtras) {
   EXPECT_EQ(percent_encode("tt1,tt2&update=true", ","), "tt1,tt2%26update%3Dtrue");
   EXPECT_EQ(percent_encode("\xC3\xA9\n"), "%C3%A9%0A");
   EXPECT_EQ(percent_encode(""), "");
+  EXPECT_EQ(percent_encode("aZ09-._~"), "aZ09-._~");
+  EXPECT_EQ(percent_encode("a b/c&d=e"), "a%20b%2Fc%26d%3De");
 }
 
 TEST(PercentDecode, PlusIsSpaceAndNulNeverEntersAValue) {

@@ -57,6 +57,11 @@ std::string_view utf8_cut(std::string_view text, std::size_t size) {
   return text.substr(0, end);
 }
 
+std::size_t utf8_sequence(std::string_view text, std::size_t at) {
+  std::size_t bad = 0;
+  return sequence_at(text, at, bad);
+}
+
 bool utf8_valid(std::string_view text) {
   std::size_t bad = 0;
   for (std::size_t at = 0; at < text.size();) {

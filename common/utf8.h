@@ -8,6 +8,10 @@
 // `text` cut to at most `size` bytes, never inside a UTF-8 sequence.
 std::string_view utf8_cut(std::string_view text, std::size_t size);
 
+// The length (1 to 4) of the well-formed UTF-8 sequence that starts at `at`; 0 when none
+// does there.
+std::size_t utf8_sequence(std::string_view text, std::size_t at);
+
 // Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or code points past
 // U+10FFFF).
 bool utf8_valid(std::string_view text);

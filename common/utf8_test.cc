@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 TEST(Utf8Repaired, ReplacesEachIllFormedPartOnce) {
@@ -26,6 +28,19 @@ TEST(Utf8Repaired, ReplacesEachIllFormedPartOnce) {
     EXPECT_TRUE(utf8_valid(utf8_repaired(c.in))) << c.in;
     EXPECT_EQ(utf8_valid(c.in), c.in == c.out) << c.in;
   }
+}
+
+TEST(Utf8Sequence, LengthOfAWellFormedSequenceElseZero) {
+  const std::pair<std::string_view, std::size_t> cases[] = {
+      {"a", 1}, {"\xC3\xA9", 2}, {"\xE2\x82\xAC", 3}, {"\xF0\x9F\x8E\xAC", 4},
+      {"\xE2\x82", 0},          // cut at the end
+      {"\xC0\xAF", 0},          // overlong
+      {"\xED\xA0\x80", 0},      // surrogate
+      {"\xF4\x90\x80\x80", 0},  // past U+10FFFF
+      {"\x80", 0},              // continuation alone
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(utf8_sequence(text, 0), want) << text;
+  EXPECT_EQ(utf8_sequence("x\xC3\xA9", 1), 2u);
 }
 
 TEST(Utf8Cut, NeverEndsInsideACharacter) {

@@ -12,6 +12,7 @@
 #include "common/fd_io.h"
 #include "common/files.h"
 #include "common/unique_fd.h"
+#include "common/utf8.h"
 #include "launcher/locate.h"
 
 namespace {
@@ -90,34 +91,6 @@ std::size_t decode_escape(std::string_view text, std::size_t pos, std::string& o
   return next;
 }
 
-// Length of the valid UTF-8 sequence at text[pos], 0 when the byte there starts none.
-std::size_t utf8_sequence(std::string_view text, std::size_t pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char b = byte(pos);
-  if (b < 0x80) return 1;
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F;  // no surrogates
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (pos + len > text.size()) return 0;
-  if (byte(pos + 1) < lo || byte(pos + 1) > hi) return 0;
-  for (std::size_t i = pos + 2; i < pos + len; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return len;
-}
-
 }  // namespace
 
 std::optional<std::string> json_string_field(std::string_view text, std::string_view name, std::size_t max_len) {
@@ -144,7 +117,7 @@ std::optional<std::string> json_string_field(std::string_view text, std::string_
   return out;
 }
 
-std::string utf8_repaired(std::string_view text) {
+std::string utf8_repaired_per_byte(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
@@ -174,8 +147,8 @@ identity identity_load() {
 bool identity_save(const std::string& path, std::string_view user_id, std::string_view email, long long saved_at) {
   quor::json::Doc doc;
   auto& root = doc.set_object();
-  quor::json::add(root, "userId", utf8_repaired(user_id), doc.alloc());
-  quor::json::add(root, "email", utf8_repaired(email), doc.alloc());
+  quor::json::add(root, "userId", utf8_repaired_per_byte(user_id), doc.alloc());
+  quor::json::add(root, "email", utf8_repaired_per_byte(email), doc.alloc());
   root.AddMember("savedAt", static_cast<int64_t>(saved_at), doc.alloc());
   auto text = quor::json::write(root);
   if (!text) return false;

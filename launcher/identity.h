@@ -34,5 +34,7 @@ bool identity_save(const std::string& path, std::string_view user_id, std::strin
 // cut to `max_len` bytes. None when missing, not a string, or empty.
 std::optional<std::string> json_string_field(std::string_view text, std::string_view name, std::size_t max_len);
 
-// `text` with every byte that is not part of valid UTF-8 replaced by U+FFFD.
-std::string utf8_repaired(std::string_view text);
+// `text` with every byte that is not part of valid UTF-8 replaced by U+FFFD, one per byte
+// (what the identity file has always stored; utf8_repaired in common/utf8.h writes one
+// per ill-formed part).
+std::string utf8_repaired_per_byte(std::string_view text);

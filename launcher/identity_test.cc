@@ -40,12 +40,12 @@ TEST(JsonStringField, ReadsTheFirstStringValueOfAName) {
   for (const auto& r : rows) EXPECT_EQ(json_string_field(r.text, r.name, r.max), r.want) << r.text;
 }
 
-TEST(Utf8Repaired, ReplacesOnlyBrokenBytes) {
-  EXPECT_EQ(utf8_repaired("plain \xc3\xa9 \xf0\x9f\x98\x80"), "plain \xc3\xa9 \xf0\x9f\x98\x80");
-  EXPECT_EQ(utf8_repaired("a\xff" "b"), "a\xef\xbf\xbd" "b");
-  EXPECT_EQ(utf8_repaired("cut \xe2\x82"), "cut \xef\xbf\xbd\xef\xbf\xbd");
-  EXPECT_EQ(utf8_repaired("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");  // a surrogate
-  EXPECT_EQ(utf8_repaired("\xc0\xaf"), "\xef\xbf\xbd\xef\xbf\xbd");                 // overlong "/"
+TEST(Utf8RepairedPerByte, ReplacesOnlyBrokenBytes) {
+  EXPECT_EQ(utf8_repaired_per_byte("plain \xc3\xa9 \xf0\x9f\x98\x80"), "plain \xc3\xa9 \xf0\x9f\x98\x80");
+  EXPECT_EQ(utf8_repaired_per_byte("a\xff" "b"), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(utf8_repaired_per_byte("cut \xe2\x82"), "cut \xef\xbf\xbd\xef\xbf\xbd");
+  EXPECT_EQ(utf8_repaired_per_byte("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");  // a surrogate
+  EXPECT_EQ(utf8_repaired_per_byte("\xc0\xaf"), "\xef\xbf\xbd\xef\xbf\xbd");                 // overlong "/"
 }
 
 class IdentityFile : public ::testing::Test {

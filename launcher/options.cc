@@ -28,6 +28,32 @@ bool RunOptions::gave(std::string_view key) const {
   return false;
 }
 
+namespace {
+
+// The flags that name a file or folder and stand for a setting of the same meaning.
+struct PathFlag {
+  std::string_view flag;
+  std::optional<std::string> RunOptions::*member;
+  const char* setting;
+};
+constexpr PathFlag kPathFlags[] = {
+    {"--password-file", &RunOptions::password_file, "QUOR_PASSWORD_FILE"},
+    {"--api-dir", &RunOptions::api_dir, "QUOR_API_DIR"},
+    {"--web-dir", &RunOptions::web_dir, "QUOR_WEB_DIR"},
+    {"--server-bin", &RunOptions::server_bin, "QUOR_SERVER_BIN"},
+    {"--data-dir", &RunOptions::data_dir, "QUOR_DATA_DIR"},
+    {"--cache-dir", &RunOptions::cache_dir, "QUOR_CACHE_DIR"},
+};
+
+const PathFlag* path_flag(std::string_view arg) {
+  for (const PathFlag& f : kPathFlags) {
+    if (arg == f.flag) return &f;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 ParseResult parse_run_args(const std::vector<std::string_view>& args) {
   ParseResult r;
   RunOptions& o = r.options;
@@ -53,9 +79,6 @@ ParseResult parse_run_args(const std::vector<std::string_view>& args) {
       o.given.push_back("QUOR_DEMO");
     } else if (has_value && (a == "-P" || a == "--password")) {
       o.password = value();
-    } else if (has_value && a == "--password-file") {
-      o.password_file = value();
-      o.given.push_back("QUOR_PASSWORD_FILE");
     } else if (has_value && a == "--api-port") {
       api_port = parse_port(args[++i]);
       o.given.push_back("QUOR_API_PORT");
@@ -68,21 +91,9 @@ ParseResult parse_run_args(const std::vector<std::string_view>& args) {
     } else if (has_value && a == "--chaos" && !args[i + 1].empty() &&
                args[i + 1].find_first_not_of("0123456789") == std::string_view::npos) {
       o.chaos = value();
-    } else if (has_value && a == "--api-dir") {
-      o.api_dir = value();
-      o.given.push_back("QUOR_API_DIR");
-    } else if (has_value && a == "--web-dir") {
-      o.web_dir = value();
-      o.given.push_back("QUOR_WEB_DIR");
-    } else if (has_value && a == "--server-bin") {
-      o.server_bin = value();
-      o.given.push_back("QUOR_SERVER_BIN");
-    } else if (has_value && a == "--data-dir") {
-      o.data_dir = value();
-      o.given.push_back("QUOR_DATA_DIR");
-    } else if (has_value && a == "--cache-dir") {
-      o.cache_dir = value();
-      o.given.push_back("QUOR_CACHE_DIR");
+    } else if (const PathFlag* flag = path_flag(a); has_value && flag) {
+      o.*flag->member = value();
+      o.given.push_back(flag->setting);
     } else {
       r.outcome = ParseOutcome::bad_argument;
       r.bad_argument = std::string(a);

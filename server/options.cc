@@ -38,8 +38,28 @@ std::optional<int> parse_int(std::string_view text, int min, int max) {
   return value;
 }
 
+// The limits that are plain whole numbers in a range.
+struct CountSetting {
+  std::string_view key;
+  int max;  // from 1
+  int ServerOptions::*member;
+};
+constexpr CountSetting kCountSettings[] = {
+    {"SERVER_MAX_ROUTES", 1024, &ServerOptions::max_routes},
+    {"SERVER_MAX_CONNECTIONS", 4096, &ServerOptions::max_connections},
+    {"SERVER_MAX_PEER_CONNECTIONS", 4096, &ServerOptions::max_peer_connections},
+    {"SERVER_MAX_PEER_REQUESTS", 1024, &ServerOptions::max_peer_requests},
+};
+
 // Applies one SERVER_ setting; returns an error text, empty when the value is good.
 std::string apply_setting(ServerOptions& o, const std::string& key, const std::string& value) {
+  for (const CountSetting& c : kCountSettings) {
+    if (key != c.key) continue;
+    const auto n = parse_int(value, 1, c.max);
+    if (!n) return std::string(c.key) + " must be a number from 1 to " + std::to_string(c.max);
+    o.*c.member = *n;
+    return {};
+  }
   if (key == "SERVER_SCRIPT_DIR") {
     o.script_dir = value;
   } else if (key == "SERVER_ROUTE_PREFIX") {
@@ -58,22 +78,6 @@ std::string apply_setting(ServerOptions& o, const std::string& key, const std::s
     if (!list) return "SERVER_IP_WHITELIST must be a comma list of IP addresses";
     if (list->empty()) return "SERVER_IP_WHITELIST names no address";
     o.whitelist = std::move(*list);
-  } else if (key == "SERVER_MAX_ROUTES") {
-    const auto n = parse_int(value, 1, 1024);
-    if (!n) return "SERVER_MAX_ROUTES must be a number from 1 to 1024";
-    o.max_routes = *n;
-  } else if (key == "SERVER_MAX_CONNECTIONS") {
-    const auto n = parse_int(value, 1, 4096);
-    if (!n) return "SERVER_MAX_CONNECTIONS must be a number from 1 to 4096";
-    o.max_connections = *n;
-  } else if (key == "SERVER_MAX_PEER_CONNECTIONS") {
-    const auto n = parse_int(value, 1, 4096);
-    if (!n) return "SERVER_MAX_PEER_CONNECTIONS must be a number from 1 to 4096";
-    o.max_peer_connections = *n;
-  } else if (key == "SERVER_MAX_PEER_REQUESTS") {
-    const auto n = parse_int(value, 1, 1024);
-    if (!n) return "SERVER_MAX_PEER_REQUESTS must be a number from 1 to 1024";
-    o.max_peer_requests = *n;
   } else if (key == "SERVER_COMPRESSION") {
     return apply_compression_mode(o.compression, value);
   } else if (key == "SERVER_COMPRESSION_LEVEL") {

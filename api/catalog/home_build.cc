@@ -118,13 +118,8 @@ json::Value count(std::size_t n) { return json::Value(static_cast<uint64_t>(n));
 
 HomeBuild home_build(int profile, int cap) {
   HomeBuild out;
-  const auto raw = homepage_raw(profile, out.message);
-  if (!raw) return out;
-  const auto parsed = json::Doc::parse(*raw);
-  if (!parsed) {
-    out.message = "home page is not valid JSON";
-    return out;
-  }
+  const auto parsed = homepage_doc(profile, out.message);
+  if (!parsed) return out;
   const json::Value& page = parsed->root();
   const HomeLimits limits = HomeLimits::read(cap);
 

@@ -35,4 +35,12 @@ std::optional<std::string> homepage_raw(int profile, std::string& message) {
   return std::move(reply.body);
 }
 
+std::optional<quor::json::Doc> homepage_doc(int profile, std::string& message) {
+  const auto raw = homepage_raw(profile, message);
+  if (!raw) return std::nullopt;
+  auto page = quor::json::Doc::parse(*raw);
+  if (!page) message = "home page is not valid JSON";
+  return page;
+}
+
 }  // namespace quor::api

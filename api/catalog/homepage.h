@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "common/json.h"
+
 namespace quor::api {
 
 inline constexpr int HOME_RAW_TTL_DEFAULT = 600;
@@ -21,5 +23,8 @@ std::string home_raw_path(int profile);
 // it is JSON; anything else is returned but not kept). None when upstream failed;
 // `message` says why.
 std::optional<std::string> homepage_raw(int profile, std::string& message);
+// The raw page parsed; none when upstream failed or the text is not JSON ("home page is
+// not valid JSON"), `message` saying why.
+std::optional<quor::json::Doc> homepage_doc(int profile, std::string& message);
 
 }  // namespace quor::api

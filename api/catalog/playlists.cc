@@ -135,13 +135,8 @@ PlaylistsModel pl_model() {
       return out;
     }
   }
-  const auto raw = homepage_raw(profile, out.message);
-  if (!raw) return out;
-  const auto page = json::Doc::parse(*raw);
-  if (!page) {
-    out.message = "home page is not valid JSON";
-    return out;
-  }
+  const auto page = homepage_doc(profile, out.message);
+  if (!page) return out;
   json::Doc built = pl_model_from_page(page->root(), profile);
   const auto text = json::write(built.root());
   if (!text) {
@@ -153,20 +148,27 @@ PlaylistsModel pl_model() {
   return out;
 }
 
-const json::Value* pl_group(const json::Value& model, std::string_view kind) {
-  const json::Value* kinds = json::get(model, "kinds");
-  if (!kinds || !kinds->IsArray()) return nullptr;
-  for (const json::Value& g : kinds->GetArray())
-    if (json::get_str(g, "kind") == kind) return &g;
+namespace {
+
+// The first element of the array `member` of `holder` whose string `key` is `value`; null
+// when there is none (or no holder, or no such array).
+const json::Value* element_where(const json::Value* holder, std::string_view member, std::string_view key,
+                                 std::string_view value) {
+  const json::Value* list = holder ? json::get(*holder, member) : nullptr;
+  if (!list || !list->IsArray()) return nullptr;
+  for (const json::Value& e : list->GetArray())
+    if (json::get_str(e, key) == value) return &e;
   return nullptr;
 }
 
+}  // namespace
+
+const json::Value* pl_group(const json::Value& model, std::string_view kind) {
+  return element_where(&model, "kinds", "kind", kind);
+}
+
 const json::Value* pl_find(const json::Value* group, std::string_view name) {
-  const json::Value* list = group ? json::get(*group, "playlists") : nullptr;
-  if (!list || !list->IsArray()) return nullptr;
-  for (const json::Value& p : list->GetArray())
-    if (json::get_str(p, "name") == name) return &p;
-  return nullptr;
+  return element_where(group, "playlists", "name", name);
 }
 
 const json::Value* pl_default(const json::Value* group, std::string_view kind) {

@@ -58,10 +58,8 @@ void add_page(json::Value& root, json::Doc& doc, const std::vector<std::string>&
 
 BrowseAnswer row_answer(const BrowseRequest& request) {
   std::string message;
-  const auto raw = homepage_raw(quor_request_profile(), message);
-  if (!raw) return answer_error(502, "upstream", message);
-  const auto page = json::Doc::parse(*raw);
-  if (!page) return answer_error(502, "upstream", "home page is not valid JSON");
+  const auto page = homepage_doc(quor_request_profile(), message);
+  if (!page) return answer_error(502, "upstream", message);
   const HomeRowList row = pl_row_from_page(page->root(), request.row);
   if (!row.found) return answer_error(404, "not_found", "no home shelf with the id \"" + request.row + "\"");
   BrowseAnswer out;

@@ -12,11 +12,7 @@
 using namespace quor::api;
 
 int main() {
-  quor_win_binary_stdio();
-  quor_require_auth();
-  const std::string_view method = u_require_method("GET DELETE POST");
-  const std::string& user = u_require_user();
-  const int profile = u_profile();
+  const auto [method, user, profile] = u_route_begin("GET DELETE POST");
   quor::json::Doc doc;
   auto& root = u_answer_begin(doc, profile);
 

@@ -9,6 +9,7 @@
 #include "api/core/upstream.h"
 #include "api/user/util.h"
 #include "common/utf8.h"
+#include "common/text_codec.h"
 
 namespace quor::api {
 
@@ -26,7 +27,7 @@ UaLoad failure(int code, std::string message) { return UaLoad{code, std::move(me
 // object is kept; any other reply is the service's failure.
 QuorCacheReply fetch(const std::string& user_id) {
   // The id comes from an identity file; encoded, it cannot add parameters to the request.
-  const std::string path = "/api/AAA/GetUserInfos?userId=" + u_url_quote(user_id);
+  const std::string path = "/api/AAA/GetUserInfos?userId=" + percent_encode(user_id);
   return quor_cache_fetch(QuorCacheFetch{.path = path,
                                          .key = user_id,
                                          .limit_setting = "QUOR_USER_TTL",

@@ -7,6 +7,7 @@
 #include "api/core/upstream.h"
 #include "api/user/store.h"
 #include "api/user/util.h"
+#include "common/text_codec.h"
 
 namespace quor::api {
 
@@ -58,7 +59,7 @@ bool up_position_set(const UpPlace& p) {
 bool up_session_save(const UpPlace& p) {
   const auto key = up_session_key(p);
   if (!key || !std::isfinite(p.position) || !std::isfinite(p.duration)) return false;
-  const std::string path = "/api/AAA/UpdatePlaybackSession?key=" + u_url_quote(*key) +
+  const std::string path = "/api/AAA/UpdatePlaybackSession?key=" + percent_encode(*key) +
                            "&position=" + printf_text("%.0f", std::max(0.0, p.position)) +
                            "&duration=" + printf_text("%.0f", std::max(0.0, p.duration));
   return quor_http_post(path, "", "text/plain", kSessionTimeout).status == 200;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "api/core/auth.h"
+#include "api/core/config.h"
 #include "api/core/request.h"
 #include "api/core/response.h"
 #include "api/user/util.h"
@@ -55,6 +56,14 @@ std::string_view u_require_method(std::string_view allowed) {
     rest.remove_prefix(space + 1);
   }
   quor_json_err(405, "method", std::string(method) + " is not allowed here (" + std::string(allowed) + ")");
+}
+
+UserRequest u_route_begin(std::string_view allowed) {
+  quor_win_binary_stdio();
+  quor_require_auth();
+  const std::string_view method = u_require_method(allowed);
+  const std::string& user = u_require_user();
+  return {method, user, u_profile()};
 }
 
 quor::json::Value& u_answer_begin(quor::json::Doc& doc, int profile) {

@@ -27,6 +27,16 @@ std::int64_t u_require_count(std::string_view name, std::int64_t max, std::int64
 // The method is one of `allowed` (a space-separated list); else 405 "method".
 std::string_view u_require_method(std::string_view allowed);
 
+// What a user route that changes or lists a profile's keys starts from.
+struct UserRequest {
+  std::string_view method;
+  const std::string& user;
+  int profile;
+};
+// The start those routes share, in this order: binary stdio, the caller signed in (else
+// the refusal), the method one of `allowed`, the user and the profile.
+UserRequest u_route_begin(std::string_view allowed);
+
 // Begins a user route's answer in `doc`: an object holding "ok":true and "profile".
 quor::json::Value& u_answer_begin(quor::json::Doc& doc, int profile);
 

@@ -5,12 +5,13 @@
 
 #include "common/sbuf.h"
 #include "api/user/util.h"
+#include "common/text_codec.h"
 
 namespace quor::api {
 
 namespace {
 
-std::string starts_with_path(std::string_view prefix) { return "/api/KeyValue/StartsWith?k=" + u_url_quote(prefix); }
+std::string starts_with_path(std::string_view prefix) { return "/api/KeyValue/StartsWith?k=" + percent_encode(prefix); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "api/core/upstream.h"
 #include "api/user/stream_record.h"
 #include "api/user/util.h"
+#include "common/text_codec.h"
 
 namespace quor::api {
 
@@ -34,7 +35,7 @@ bool record_alive(const PlayRecord& rec) {
   }
   if (rec.job_id.empty()) return false;
   const QuorHttpReply reply =
-      quor_http_get_url(join_url(streaming_base(), "/api") + "?job=" + u_url_quote(rec.job_id), 5);
+      quor_http_get_url(join_url(streaming_base(), "/api") + "?job=" + percent_encode(rec.job_id), 5);
   if (!reply.ok()) return false;
   const auto doc = quor::json::Doc::parse(*reply.body);
   const quor::json::Value* job = doc ? quor::json::get(doc->root(), "job") : nullptr;
@@ -44,13 +45,13 @@ bool record_alive(const PlayRecord& rec) {
 }
 
 UwResult start_job(uw_watch& w) {
-  std::string url = join_url(streaming_base(), "/api") + "?src=" + u_url_quote(w.files.link) + "&mode=hls";
-  url += "&vcodec=" + u_url_quote(quor_config("QUOR_STREAM_VCODEC", "h264"));
-  url += "&acodec=" + u_url_quote(quor_config("QUOR_STREAM_ACODEC", "aac"));
-  url += "&scale=" + u_url_quote(quor_config("QUOR_STREAM_SCALE", "720p"));
-  url += "&preset=" + u_url_quote(quor_config("QUOR_STREAM_PRESET", "veryfast"));
+  std::string url = join_url(streaming_base(), "/api") + "?src=" + percent_encode(w.files.link) + "&mode=hls";
+  url += "&vcodec=" + percent_encode(quor_config("QUOR_STREAM_VCODEC", "h264"));
+  url += "&acodec=" + percent_encode(quor_config("QUOR_STREAM_ACODEC", "aac"));
+  url += "&scale=" + percent_encode(quor_config("QUOR_STREAM_SCALE", "720p"));
+  url += "&preset=" + percent_encode(quor_config("QUOR_STREAM_PRESET", "veryfast"));
   url += "&crf=" + std::to_string(quor_config_int("QUOR_STREAM_CRF", 23));
-  url += "&abitrate=" + u_url_quote(quor_config("QUOR_STREAM_ABITRATE", "128k"));
+  url += "&abitrate=" + percent_encode(quor_config("QUOR_STREAM_ABITRATE", "128k"));
   url += "&segdur=" + std::to_string(quor_config_int("QUOR_STREAM_SEGDUR", 4));
   // No "start": the job streams the file from its beginning, so the stream's time is the
   // file's own. The play record reuses the job for every profile and for later requests,

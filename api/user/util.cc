@@ -61,10 +61,6 @@ std::string u_cache_path(std::string_view name, std::string_view key) {
   return quor_cache_path(name.empty() ? std::string_view("c") : name, key);
 }
 
-void u_url_quote(sbuf& sb, std::string_view text) { sb_puts(sb, percent_encode(text)); }
-
-std::string u_url_quote(std::string_view text) { return percent_encode(text); }
-
 std::int64_t u_binary_time(std::int64_t unix_seconds) {
   return (unix_seconds * 10000000LL + 621355968000000000LL) | 0x4000000000000000LL;
 }

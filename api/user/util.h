@@ -11,7 +11,6 @@
 
 #include "api/core/request.h"
 #include "common/json.h"
-#include "common/sbuf.h"
 
 namespace quor::api {
 
@@ -33,9 +32,6 @@ const quor::json::Value* u_jarr(const quor::json::Value* obj, std::string_view n
 
 // "<cache dir>/<name>-<hash of key>.json"; an empty name gives "c".
 std::string u_cache_path(std::string_view name, std::string_view key);
-// Appends `text` percent-encoded as one query value.
-void u_url_quote(sbuf& sb, std::string_view text);
-std::string u_url_quote(std::string_view text);
 // Now in the store's format: 100 ns ticks since 0001-01-01 UTC with bit 62 set.
 std::int64_t u_binary_now();
 std::int64_t u_binary_time(std::int64_t unix_seconds);

@@ -36,15 +36,6 @@ TEST(UserReaders, FirstNameDecidesEvenWithTheWrongType) {
   EXPECT_FALSE(u_jbool(o, "f", ""));
 }
 
-TEST(UserUrlQuote, KeepsUnreservedAndEncodesEveryOtherByte) {
-  EXPECT_EQ(u_url_quote("aZ09-._~"), "aZ09-._~");
-  EXPECT_EQ(u_url_quote("a b/c&d=e"), "a%20b%2Fc%26d%3De");
-  EXPECT_EQ(u_url_quote("\xC3\xA9"), "%C3%A9");
-  sbuf sb;
-  u_url_quote(sb, "x y");
-  EXPECT_EQ(sb.view(), "x%20y");
-}
-
 // A profile that is given must be a whole number 0-64: anything else is refused, never
 // read as another profile.
 TEST(UserProfile, QueryInRangeElseRefusedWithoutOneConfiguredElseZero) {

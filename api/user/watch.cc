@@ -13,6 +13,7 @@
 #include "api/user/progress.h"
 #include "api/user/store.h"
 #include "api/user/util.h"
+#include "common/text_codec.h"
 
 namespace quor::api {
 
@@ -40,7 +41,7 @@ UwResult resolve_real(const uw_file& file, std::string& link) {
     }
   }
   const std::string url = join_url(quor_config("QUOR_GETLINK_BASE", UW_GETLINK_DEFAULT), "/cdn/Drive/GetLink") +
-                          "?path=" + u_url_quote(file.marker_path) +
+                          "?path=" + percent_encode(file.marker_path) +
                           "&payload=&redirect=false&preferCDN=true&preferBaseline=true&reason=dravel-quor-api";
   const QuorHttpReply reply = quor_http_request("GET", url, std::nullopt, "", quor_http_timeout(0) + 30);
   if (reply.status == 0 || !reply.body) return {-2, "GetLink unreachable"};
@@ -88,7 +89,7 @@ double uw_resume(std::string_view user, int profile, std::string_view imdb, int 
 
 uw_title_basics uw_basics(std::string_view imdb) {
   uw_title_basics out;
-  const QuorCacheReply reply = quor_cache_fetch({.path = "/api/AAA/GetMovieBasics?ids=" + u_url_quote(imdb),
+  const QuorCacheReply reply = quor_cache_fetch({.path = "/api/AAA/GetMovieBasics?ids=" + percent_encode(imdb),
                                                  .key = imdb,
                                                  .limit_setting = "QUOR_BASICS_TTL",
                                                  .limit_default = 21600,

@@ -95,10 +95,10 @@ UwResult files_load(std::string_view imdb, int season, int episode, std::string_
   if (const auto cached = quor_cache_read(path, quor_config_int("QUOR_WATCH_FILES_TTL", 600))) {
     if (files_parse(*cached, files).ok()) return {};
   }
-  std::string target = "/api/Finder/GetFiles?id=" + u_url_quote(imdb);
+  std::string target = "/api/Finder/GetFiles?id=" + percent_encode(imdb);
   if (season >= 0) target += "&s=" + std::to_string(season);
   if (episode >= 0) target += "&e=" + std::to_string(episode);
-  if (!uid.empty()) target += "&uid=" + u_url_quote(uid);
+  if (!uid.empty()) target += "&uid=" + percent_encode(uid);
   const QuorHttpReply reply = quor_upstream(target);
   if (reply.status == 0 || !reply.body) return {-1, "dpimdb unreachable"};
   if (reply.status == 404) return {-3, "no files indexed"};

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "common/files.h"
 #include "tests/launcher/quor_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -60,33 +61,11 @@ TEST_F(Cli, BadArgumentsExitWithTwo) {
 TEST_F(Cli, HelpShowsTheInvokedNameAndTheDefaultPorts) {
   const auto result = run_quor({.args = {"--port", "9000", "--demo-port", "9001", "-h"}, .env = env(), .argv0 = "dq"});
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out,
-            "dravel-quor v1.0.0 - self-hosted DRAVE+ (API + web)\n\n"
-            "Usage:\n"
-            "  dq -P <password> [options]   run API and web (Ctrl+C stops both)\n"
-            "  dq status                    are both daemons responding?\n"
-            "  dq login                     sign in to DRAVE+ (stores the userId)\n"
-            "  dq whoami                    show the stored identity\n"
-            "  dq logout                    forget the stored identity\n"
-            "  dq config                    show each setting and where it comes from\n"
-            "  dq check                     can it run? (settings, ports, directories, upstream)\n\n"
-            "Options:\n"
-            "  -P, --password <pw>   web login password (or QUOR_PASSWORD)\n"
-            "  --password-file <f>   read it from a file only its owner may read\n"
-            "  --api-port <n>        API port (default 8153, loopback only)\n"
-            "  -p, --port <n>        web port (default 8154, all interfaces)\n"
-            "  --api-dir <dir>       dravel-quor-api checkout (routes live here)\n"
-            "  --web-dir <dir>       dravel-quor-web checkout (routes live here)\n"
-            "  --server-bin <path>   dravel-server executable\n"
-            "  --data-dir <dir>      identity.json lives here (QUOR_DATA_DIR)\n"
-            "  --cache-dir <dir>     API cache (QUOR_CACHE_DIR)\n"
-            "  --api-only | --web-only\n"
-            "  --demo                upstream is the demo catalogue (dravel-demo), not DRAVE+\n"
-            "  --demo-port <n>       demo catalogue port (default 8155, loopback only)\n"
-            "  --chaos <seed>        with --demo: records as a real catalogue sends them\n"
-            "  -v, --version | -h, --help\n\n"
-            "Settings also come from the environment, $XDG_CONFIG_HOME/dravel-quor/quor.conf\n"
-            "and /etc/dravel-quor/quor.conf (KEY=VALUE), in that order after the command line.\n");
+  // The whole text, invoked as "dq" with the default ports (the flags before -h do not
+  // change it).
+  const auto want = quor_read_file(QUOR_SOURCE_DIR "/tests/launcher/help_dq.txt");
+  ASSERT_TRUE(want);
+  EXPECT_EQ(result.out, *want);
   EXPECT_EQ(run_quor({.args = {"--help"}, .env = env(), .argv0 = "dq"}).out, result.out);
 }
 

@@ -11,6 +11,7 @@
 #include "web/core/out.h"
 #include "web/core/query.h"
 #include "web/core/throttle.h"
+#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -119,7 +120,7 @@ std::optional<std::string> quor_gate_refusal() {
     return out_status_text(401) + "Content-Type: text/plain; charset=utf-8\r\n\r\n" + std::string(QUOR_JWT_REFUSAL);
   std::string path = env_text("REQUEST_URI");
   if (!path.starts_with('/')) path = "/";
-  return out_redirect_text(quor_link("/login?next=" + quor_url_encode(path)));
+  return out_redirect_text(quor_link("/login?next=" + percent_encode(path)));
 }
 
 void password_gate() {

@@ -116,6 +116,4 @@ std::string quor_img(std::string_view url, std::string_view size) {
   return out;
 }
 
-std::string quor_url_encode(std::string_view text) { return percent_encode(text); }
-
 }  // namespace quor::web

@@ -30,8 +30,5 @@ std::optional<std::string> quor_data_picture(std::string_view url);
 // it is; "" for anything else (not http or https, not a path of this site). Pages draw
 // no picture where this is "".
 std::string quor_img(std::string_view url, std::string_view size);
-// Percent-encodes every byte except ASCII letters, digits, "-", ".", "_" and "~"
-// ("%XX", upper-case hex), so the text is safe as one query value.
-std::string quor_url_encode(std::string_view text);
 
 }  // namespace quor::web

@@ -87,8 +87,4 @@ TEST(WebLinks, DataPicturesOfRasterTypesWithTheirSignature) {
     EXPECT_EQ(quor_img(bad, "w500"), "") << bad;
 }
 
-TEST(WebLinks, UrlEncodeKeepsOnlyUnreservedBytes) {
-  EXPECT_EQ(quor_url_encode("/title?id=tt1&x=a b~"), "%2Ftitle%3Fid%3Dtt1%26x%3Da%20b~");
-}
-
 }  // namespace quor::web

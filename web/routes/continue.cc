@@ -7,12 +7,13 @@
 #include "web/ui/forms.h"
 #include "web/ui/home_page.h"
 #include "web/ui/ui.h"
+#include "common/text_codec.h"
 
 using namespace quor::web;
 
 int main() {
   const std::string body = quor_signed_in_form_post();
-  const auto field = [&](std::string_view name) { return quor_url_encode(quor_form_field(body, name).value_or("")); };
+  const auto field = [&](std::string_view name) { return percent_encode(quor_form_field(body, name).value_or("")); };
   quor_api_result api;
   const std::string path = "/continue?action=remove&id=" + field("id") + "&s=" + field("s") + "&e=" + field("e");
   const bool answered = quor_api_post_full(path, "", api);

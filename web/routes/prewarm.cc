@@ -5,15 +5,16 @@
 #include "web/core/form.h"
 #include "web/core/post_guard.h"
 #include "web/core/quor.h"
+#include "common/text_codec.h"
 
 using namespace quor::web;
 
 int main() {
   const std::string body = quor_signed_in_form_post();
-  std::string path = "/prewarm?id=" + quor_url_encode(quor_form_field(body, "id").value_or(""));
+  std::string path = "/prewarm?id=" + percent_encode(quor_form_field(body, "id").value_or(""));
   for (const char* name : {"s", "e"}) {
     if (const auto value = quor_form_field(body, name); value && !value->empty())
-      path += std::string("&") + name + "=" + quor_url_encode(*value);
+      path += std::string("&") + name + "=" + percent_encode(*value);
   }
   quor_api_result api;
   const bool answered = quor_api_get_full(path, api);

@@ -7,15 +7,16 @@
 #include "web/core/post_guard.h"
 #include "web/core/quor.h"
 #include "web/ui/home_page.h"
+#include "common/text_codec.h"
 
 using namespace quor::web;
 
 int main() {
   const std::string body = quor_signed_in_form_post();
-  std::string path = "/progress?id=" + quor_url_encode(quor_form_field(body, "id").value_or(""));
+  std::string path = "/progress?id=" + percent_encode(quor_form_field(body, "id").value_or(""));
   for (const char* name : {"s", "e", "position", "duration", "size"}) {
     if (const auto value = quor_form_field(body, name); value && !value->empty())
-      path += std::string("&") + name + "=" + quor_url_encode(*value);
+      path += std::string("&") + name + "=" + percent_encode(*value);
   }
   quor_api_result api;
   const bool answered = quor_api_post_full(path, "", api);

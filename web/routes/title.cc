@@ -11,14 +11,15 @@
 #include "web/ui/watched_marks.h"
 #include "web/ui/ui.h"
 #include "web/ui/watchlist_button.h"
+#include "common/text_codec.h"
 
 using namespace quor::web;
 
 int main() {
   quor_win_binary_stdio();
   quor_require_login();
-  std::string path = "/title?id=" + quor_url_encode(quor_query("id").value_or(""));
-  if (const auto season = quor_query("season")) path += "&season=" + quor_url_encode(*season);
+  std::string path = "/title?id=" + percent_encode(quor_query("id").value_or(""));
+  if (const auto season = quor_query("season")) path += "&season=" + percent_encode(*season);
 
   quor_api_result api;
   const bool answered = quor_api_get_full(path, api);
@@ -35,7 +36,7 @@ int main() {
                              (message().empty() ? "." : ": " + message() + "."));
   quor_watchlist_load();
   quor_watched_load();
-  const std::string id = quor_url_encode(quor_query("id").value_or(""));
+  const std::string id = percent_encode(quor_query("id").value_or(""));
   quor_api_result progress;
   quor_api_get_full("/progress?id=" + id, progress);
   TitlePlay play = title_play_from(nullptr, progress.status == 200 && progress.doc ? &progress.doc->root() : nullptr);

@@ -12,6 +12,7 @@
 #include "web/ui/ui.h"
 #include "web/ui/watch_page.h"
 #include "web/ui/watch_unavailable.h"
+#include "common/text_codec.h"
 
 using namespace quor::web;
 
@@ -19,9 +20,9 @@ int main() {
   quor_win_binary_stdio();
   quor_require_login();
   const std::string id = quor_query("id").value_or("");
-  std::string path = "/watch?id=" + quor_url_encode(id);
+  std::string path = "/watch?id=" + percent_encode(id);
   for (const char* name : {"s", "e", "v", "stream"})
-    if (const auto value = quor_query(name)) path += std::string("&") + name + "=" + quor_url_encode(*value);
+    if (const auto value = quor_query(name)) path += std::string("&") + name + "=" + percent_encode(*value);
 
   quor_api_result api;
   const bool answered = quor_api_get_full(path, api);
@@ -32,7 +33,7 @@ int main() {
   if (api.status == 400) quor_error_page(400, "This address does not name a title: " + message + ".");
   if (api.status == 404) {
     quor_api_result title;
-    const bool named = quor_api_get_full("/title?id=" + quor_url_encode(id), title) && title.status == 200 && title.doc;
+    const bool named = quor_api_get_full("/title?id=" + percent_encode(id), title) && title.status == 200 && title.doc;
     out_raw_and_exit(quor_watch_unavailable_answer(id, named ? &title.doc->root() : nullptr));
   }
   if (api.status != 200 || !api.doc)
@@ -41,7 +42,7 @@ int main() {
   WatchView view = watch_view(api.doc->root(), nullptr);
   // The title model names an episode and its successor, or what follows a movie.
   if (!view.is_tv || view.season >= 0) {
-    std::string path = "/title?id=" + quor_url_encode(view.id);
+    std::string path = "/title?id=" + percent_encode(view.id);
     if (view.is_tv) path += "&season=" + std::to_string(view.season);
     quor_api_result title;
     if (quor_api_get_full(path, title) && title.status == 200 && title.doc) view = watch_view(api.doc->root(), &title.doc->root());

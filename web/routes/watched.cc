@@ -10,19 +10,20 @@
 #include "web/ui/forms.h"
 #include "web/ui/home_page.h"
 #include "web/ui/ui.h"
+#include "common/text_codec.h"
 
 using namespace quor::web;
 
 int main() {
   const std::string body = quor_signed_in_form_post();
-  const auto field = [&](std::string_view name) { return quor_url_encode(quor_form_field(body, name).value_or("")); };
+  const auto field = [&](std::string_view name) { return percent_encode(quor_form_field(body, name).value_or("")); };
   const std::string place = "&id=" + field("id") + "&s=" + field("s") + "&e=" + field("e");
   quor_api_result api;
   bool answered = quor_api_post_full("/continue?action=remove" + place, "", api);
   if (answered && api.status == 200 && quor_form_field(body, "action").value_or("") == "watched") {
     std::string duration = quor_form_field(body, "duration").value_or("");
     if (duration.empty() || duration == "0") duration = "1";
-    const std::string end = quor_url_encode(duration);
+    const std::string end = percent_encode(duration);
     answered = quor_api_post_full("/progress?position=" + end + "&duration=" + end + place, "", api);
   }
   if (answered && api.status == 200) quor_forget_kept_model(quor_home_model_path());  // its continue shelf changed

@@ -8,6 +8,7 @@
 #include "web/ui/forms.h"
 #include "web/ui/ui.h"
 #include "web/ui/watchlist_button.h"
+#include "common/text_codec.h"
 
 using namespace quor::web;
 
@@ -16,7 +17,7 @@ int main() {
   const std::string id = quor_form_field(body, "id").value_or("");
   const std::string action = quor_form_field(body, "action").value_or("add") == "remove" ? "remove" : "add";
   quor_api_result api;
-  const bool answered = quor_api_post_full("/watchlist?action=" + action + "&id=" + quor_url_encode(id), "", api);
+  const bool answered = quor_api_post_full("/watchlist?action=" + action + "&id=" + percent_encode(id), "", api);
   if (answered && api.status == 200) quor_forget_kept_model(quor_watchlist_ids_path());
   quor_form_api_answer(answered, api, body, "the watchlist", "/");
 }

@@ -123,52 +123,65 @@ void profiles(sbuf& sb, const Value& account, int current) {
   sb_puts(sb, "</section>");
 }
 
-void continue_grid(sbuf& sb, const Value* items) {
-  section_open(sb, "continue", "Continue Watching");
+// What a grid of the user's cards says around them: its section, the note when the list
+// could not be loaded, and the note with a way on when it is empty.
+struct CardGrid {
+  std::string_view id, heading, grid_class;
+  std::string_view failed, empty, empty_href, empty_label;
+};
+
+// The grid's section with one "acct-item" per card that has an id, each drawn by `item`.
+template <typename Item>
+void card_grid(sbuf& sb, const Value* items, const CardGrid& g, Item item) {
+  section_open(sb, g.id, g.heading);
   if (!items) {
-    empty_note(sb, "Continue watching could not be loaded just now.", quor_link("/account"), "Try again");
+    empty_note(sb, g.failed, quor_link("/account"), "Try again");
   } else if (!items->IsArray() || items->Empty()) {
-    empty_note(sb, "Nothing to resume yet. Titles you start watching show up here.", quor_link("/"), "Find something to watch");
+    empty_note(sb, g.empty, quor_link(g.empty_href), g.empty_label);
   } else {
-    sb_puts(sb, "<div class='acct-grid landscape'>");
+    sb_puts(sb, "<div class='");
+    sb_puts(sb, g.grid_class);
+    sb_puts(sb, "'>");
     for (const Value& card : items->GetArray()) {
       const std::string_view id = jget_str(card, "imDbId").value_or("");
       if (id.empty()) continue;
-      sb_puts(sb, "<div class='acct-item'>");
-      const card_extras extras = card_continue_extras(card);
-      quor_card_landscape(sb, card, card_resume_href(card), &extras);
-      const FormFields fields = {{"id", std::string(id)},
-                                 {"s", std::to_string(jread_int(quor::json::get_present(card, "season")))},
-                                 {"e", std::to_string(jread_int(quor::json::get_present(card, "episode")))},
-                                 {"back", "/account#continue"}};
-      quor_post_button(sb, "/continue", fields, "Remove", "", "ghost small");
-      sb_puts(sb, "</div>");
+      item(card, id);
     }
     sb_puts(sb, "</div>");
   }
   sb_puts(sb, "</section>");
 }
 
-void watchlist_grid(sbuf& sb, const Value* items) {
-  section_open(sb, "watchlist", "Watchlist");
-  if (!items) {
-    empty_note(sb, "The watchlist could not be loaded just now.", quor_link("/account"), "Try again");
-  } else if (!items->IsArray() || items->Empty()) {
-    empty_note(sb, "Your watchlist is empty. Add titles with the Watchlist button.", quor_link("/"), "Browse the catalogue");
-  } else {
-    sb_puts(sb, "<div class='acct-grid'>");
-    for (const Value& card : items->GetArray()) {
-      const std::string_view id = jget_str(card, "imDbId").value_or("");
-      if (id.empty()) continue;
-      quor_watchlist_mark(id, true);
-      sb_puts(sb, "<div class='acct-item'>");
-      quor_card(sb, card, QUOR_SHELF_POSTER, "/title?id=%s", nullptr);
-      quor_watchlist_button(sb, id, "/account#watchlist");
-      sb_puts(sb, "</div>");
-    }
+void continue_grid(sbuf& sb, const Value* items) {
+  const CardGrid grid = {.id = "continue", .heading = "Continue Watching", .grid_class = "acct-grid landscape",
+                         .failed = "Continue watching could not be loaded just now.",
+                         .empty = "Nothing to resume yet. Titles you start watching show up here.",
+                         .empty_href = "/", .empty_label = "Find something to watch"};
+  card_grid(sb, items, grid, [&sb](const Value& card, std::string_view id) {
+    sb_puts(sb, "<div class='acct-item'>");
+    const card_extras extras = card_continue_extras(card);
+    quor_card_landscape(sb, card, card_resume_href(card), &extras);
+    const FormFields fields = {{"id", std::string(id)},
+                               {"s", std::to_string(jread_int(quor::json::get_present(card, "season")))},
+                               {"e", std::to_string(jread_int(quor::json::get_present(card, "episode")))},
+                               {"back", "/account#continue"}};
+    quor_post_button(sb, "/continue", fields, "Remove", "", "ghost small");
     sb_puts(sb, "</div>");
-  }
-  sb_puts(sb, "</section>");
+  });
+}
+
+void watchlist_grid(sbuf& sb, const Value* items) {
+  const CardGrid grid = {.id = "watchlist", .heading = "Watchlist", .grid_class = "acct-grid",
+                         .failed = "The watchlist could not be loaded just now.",
+                         .empty = "Your watchlist is empty. Add titles with the Watchlist button.",
+                         .empty_href = "/", .empty_label = "Browse the catalogue"};
+  card_grid(sb, items, grid, [&sb](const Value& card, std::string_view id) {
+    quor_watchlist_mark(id, true);
+    sb_puts(sb, "<div class='acct-item'>");
+    quor_card(sb, card, QUOR_SHELF_POSTER, "/title?id=%s", nullptr);
+    quor_watchlist_button(sb, id, "/account#watchlist");
+    sb_puts(sb, "</div>");
+  });
 }
 
 }  // namespace

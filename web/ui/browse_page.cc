@@ -7,6 +7,7 @@
 #include "web/ui/grid.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
+#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -26,8 +27,8 @@ constexpr std::array<KindTab, 3> kKinds = {{
 }};
 
 std::string kind_href(std::string_view kind, std::string_view list) {
-  std::string path = "/browse?kind=" + quor_url_encode(kind);
-  if (!list.empty()) path += "&list=" + quor_url_encode(list);
+  std::string path = "/browse?kind=" + percent_encode(kind);
+  if (!list.empty()) path += "&list=" + percent_encode(list);
   return quor_link(path);
 }
 
@@ -73,14 +74,14 @@ std::string titles_text(std::int64_t total) {
 }  // namespace
 
 std::string browse_api_path(const BrowseQuery& q) {
-  std::string path = q.row.empty() ? "/playlists?kind=" + quor_url_encode(q.kind) : "/playlists?row=" + quor_url_encode(q.row);
-  if (q.row.empty() && !q.list.empty()) path += "&list=" + quor_url_encode(q.list);
+  std::string path = q.row.empty() ? "/playlists?kind=" + percent_encode(q.kind) : "/playlists?row=" + percent_encode(q.row);
+  if (q.row.empty() && !q.list.empty()) path += "&list=" + percent_encode(q.list);
   return path + "&page=" + std::to_string(q.page);
 }
 
 std::string browse_href(const BrowseQuery& q, std::int64_t page) {
-  std::string path = q.row.empty() ? "/browse?kind=" + quor_url_encode(q.kind) : "/browse?row=" + quor_url_encode(q.row);
-  if (q.row.empty() && !q.list.empty()) path += "&list=" + quor_url_encode(q.list);
+  std::string path = q.row.empty() ? "/browse?kind=" + percent_encode(q.kind) : "/browse?row=" + percent_encode(q.row);
+  if (q.row.empty() && !q.list.empty()) path += "&list=" + percent_encode(q.list);
   if (page > 1) path += "&page=" + std::to_string(page);
   return quor_link(path);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/html_probe.h"
+#include "tests/support/render_json.h"
 #include "tests/support/web_env.h"
 #include "web/ui/grid.h"
 
@@ -20,10 +21,7 @@ constexpr std::string_view kModel = R"({"ok":true,"kind":"movies","title":"Movie
   "warning":"sort unavailable (http 503), showing server order"})";
 
 std::string page(std::string_view json, const BrowseQuery& q) {
-  const auto doc = quor::json::Doc::parse(json);
-  sbuf sb;
-  quor_browse_page(sb, doc->root(), q);
-  return sb.str();
+  return quor::test::render_json(json, quor_browse_page, q);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "common/text_codec.h"
 #include "web/core/links.h"
 #include "web/ui/assets.h"
+#include "web/ui/html.h"
 #include "web/ui/jread.h"
 #include "web/ui/watched_marks.h"
 
@@ -129,15 +130,12 @@ void card_render(sbuf& sb, const Value& card, const card_options* options) {
   }
   sb_puts(sb, "<div class=\"dvc-pw\">");
   if (const std::string src = quor_img(v.poster, o.large ? "w500" : "w342"); !src.empty()) {
-    sb_puts(sb, "<img loading=\"lazy\" decoding=\"async\" src=\"");
-    sb_html(sb, src);
-    sb_puts(sb, "\" alt=\"");
-    sb_html(sb, v.title);
-    sb_puts(sb, " poster\">");
+    const std::string alt = std::string(v.title) + " poster";
+    html_img(sb, {{"loading", "lazy"}, {"decoding", "async"}, {"src", src}, {"alt", alt}}, '"');
   } else {
-    sb_puts(sb, "<div class=\"dvc-ph\"><img alt=\"\" src=\"");
-    sb_puts(sb, card_brand_logo_lg());
-    sb_puts(sb, "\"><span class=\"dvc-ph-id\">");
+    sb_puts(sb, "<div class=\"dvc-ph\">");
+    html_img(sb, {{"alt", ""}, {"src", card_brand_logo_lg()}}, '"');
+    sb_puts(sb, "<span class=\"dvc-ph-id\">");
     sb_html(sb, v.id.empty() ? std::string_view("no poster") : std::string_view(v.id));
     sb_puts(sb, "</span></div>");
   }

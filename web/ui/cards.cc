@@ -9,6 +9,7 @@
 #include "web/ui/jread.h"
 #include "web/ui/ui.h"
 #include "web/ui/watched_marks.h"
+#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -167,7 +168,7 @@ card_extras card_continue_extras(const Value& card) {
 std::string card_resume_href(const Value& card) {
   const std::string_view id = jget_str(card, "imDbId").value_or(jget_str(card, "imdb").value_or(""));
   if (id.empty()) return {};
-  std::string path = "/watch?id=" + quor_url_encode(id);
+  std::string path = "/watch?id=" + percent_encode(id);
   const int season = jread_int(quor::json::get_present(card, "season"));
   const int episode = jread_int(quor::json::get_present(card, "episode"));
   // A movie's keys hold season 0 and episode 0; an episode counts from 1, and season 0

@@ -20,19 +20,13 @@ constexpr std::size_t kMaxSlides = 8;
 
 // The backdrop at the width the viewport asks for: the sizes the picture host offers,
 // when the address is one of its resizable ones.
+constexpr PictureWidth kBackdropWidths[] = {{"w780", "780w"}, {"w1280", "1280w"}, {"original", "1920w"}};
+
 void hero_backdrop(sbuf& sb, std::string_view picture) {
-  sb_puts(sb, "<div class='hero-bg'><img src='");
-  sb_html(sb, quor_img(picture, "w1280"));
-  if (quor_img(picture, "w780") != picture) {
-    sb_puts(sb, "' srcset='");
-    sb_html(sb, quor_img(picture, "w780"));
-    sb_puts(sb, " 780w, ");
-    sb_html(sb, quor_img(picture, "w1280"));
-    sb_puts(sb, " 1280w, ");
-    sb_html(sb, quor_img(picture, "original"));
-    sb_puts(sb, " 1920w' sizes='100vw");
-  }
-  sb_puts(sb, "' alt='' loading='eager' decoding='async'></div>");
+  sb_puts(sb, "<div class='hero-bg'>");
+  html_picture(sb, {.url = picture, .size = "w1280", .loading = "eager", .async = true,
+                    .widths = kBackdropWidths, .sizes = "100vw"});
+  sb_puts(sb, "</div>");
 }
 
 void hero_image(sbuf& sb, const char* cls, std::string_view url, std::string_view alt) {

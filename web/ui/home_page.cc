@@ -8,6 +8,7 @@
 #include "web/ui/jread.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
+#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -71,9 +72,9 @@ std::string see_all_href(const Value& shelf, std::string_view title) {
   const std::string_view group = jget_str(shelf, "group").value_or("");
   const char* kind = group == "Movies" ? "movies" : group == "Series" ? "series" : group == "Playlists" ? "production" : "";
   if (*kind && !title.empty())
-    return quor_link(std::string("/browse?kind=") + kind + "&list=" + quor_url_encode(title));
+    return quor_link(std::string("/browse?kind=") + kind + "&list=" + percent_encode(title));
   const std::string_view id = jget_str(shelf, "id").value_or("");
-  return id.empty() ? std::string() : quor_link("/browse?row=" + quor_url_encode(id));
+  return id.empty() ? std::string() : quor_link("/browse?row=" + percent_encode(id));
 }
 
 // The title a model shelf takes on the page; none for a shelf without cards.
@@ -109,7 +110,7 @@ void genre_row(sbuf& sb, const Value& genres) {
     const std::string_view id = jget_str(genre, "id").value_or("");
     if (name.empty() || id.empty()) continue;
     sb_puts(sb, "<a class='chip' href='");
-    sb_html(sb, quor_link("/browse?row=" + quor_url_encode(id)));
+    sb_html(sb, quor_link("/browse?row=" + percent_encode(id)));
     sb_puts(sb, "'>");
     sb_html(sb, name);
     sb_puts(sb, "</a>");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/html_probe.h"
+#include "tests/support/render_json.h"
 #include "tests/support/web_env.h"
 #include "tests/web/home_fixture.h"
 
@@ -12,22 +13,20 @@ namespace {
 
 // The whole page's content: the first part and every later part the "More" blocks lead to.
 std::string content(std::string_view json) {
-  const auto doc = quor::json::Doc::parse(json);
-  sbuf sb;
-  quor_home_content(sb, doc->root());
-  for (int from = QUOR_HOME_FIRST_SHELVES; from < quor_home_shelf_count(doc->root()); from += QUOR_HOME_SHELF_STEP)
-    quor_home_shelves(sb, doc->root(), from);
-  return sb.str();
+  return quor::test::render_json(json, [](sbuf& sb, const quor::json::Value& root) {
+    quor_home_content(sb, root);
+    for (int from = QUOR_HOME_FIRST_SHELVES; from < quor_home_shelf_count(root); from += QUOR_HOME_SHELF_STEP)
+      quor_home_shelves(sb, root, from);
+  });
 }
 
 std::string part(std::string_view json, int from, bool fragment) {
-  const auto doc = quor::json::Doc::parse(json);
-  sbuf sb;
-  if (fragment)
-    quor_home_shelves(sb, doc->root(), from);
-  else
-    quor_home_content(sb, doc->root(), from);
-  return sb.str();
+  return quor::test::render_json(json, [&](sbuf& sb, const quor::json::Value& root) {
+    if (fragment)
+      quor_home_shelves(sb, root, from);
+    else
+      quor_home_content(sb, root, from);
+  });
 }
 
 }  // namespace

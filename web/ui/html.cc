@@ -6,12 +6,20 @@
 
 namespace quor::web {
 
-void html_attr(sbuf& sb, std::string_view name, std::string_view value) {
+void html_attr(sbuf& sb, std::string_view name, std::string_view value, char quote) {
+  const std::string_view q(&quote, 1);
   sb_puts(sb, " ");
   sb_puts(sb, name);
-  sb_puts(sb, "='");
+  sb_puts(sb, "=");
+  sb_puts(sb, q);
   sb_html(sb, value);
-  sb_puts(sb, "'");
+  sb_puts(sb, q);
+}
+
+void html_img(sbuf& sb, std::initializer_list<Attr> attrs, char quote) {
+  sb_puts(sb, "<img");
+  for (const Attr& a : attrs) html_attr(sb, a.name, a.value, quote);
+  sb_puts(sb, ">");
 }
 
 void html_elem(sbuf& sb, std::string_view tag, std::string_view cls, std::string_view text) {
@@ -31,6 +39,17 @@ bool html_picture(sbuf& sb, const Picture& picture) {
   sb_puts(sb, "<img");
   if (!picture.cls.empty()) html_attr(sb, "class", picture.cls);
   html_attr(sb, "src", src);
+  if (!picture.widths.empty() && quor_img(picture.url, picture.widths.front().size) != picture.url) {
+    std::string srcset;
+    for (const PictureWidth& w : picture.widths) {
+      if (!srcset.empty()) srcset += ", ";
+      srcset += quor_img(picture.url, w.size);
+      srcset += ' ';
+      srcset += w.width;
+    }
+    html_attr(sb, "srcset", srcset);
+    if (!picture.sizes.empty()) html_attr(sb, "sizes", picture.sizes);
+  }
   html_attr(sb, "alt", picture.alt);
   if (!picture.loading.empty()) html_attr(sb, "loading", picture.loading);
   if (picture.async) sb_puts(sb, " decoding='async'");

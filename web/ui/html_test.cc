@@ -25,6 +25,28 @@ TEST(Html, PictureDrawsOnlyAddressesQuorImgAccepts) {
   }
 }
 
+// A resizable address offers each width; one the host does not resize offers only itself.
+TEST(Html, PictureOffersItsWidthsOnlyWhenTheHostResizesIt) {
+  static constexpr PictureWidth widths[] = {{"w780", "780w"}, {"original", "1920w"}};
+  const auto draw = [](std::string_view url) {
+    sbuf sb;
+    html_picture(sb, {.url = url, .size = "w1280", .loading = "eager", .widths = widths, .sizes = "100vw"});
+    return sb.str();
+  };
+  EXPECT_EQ(draw("https://i/t/p/original/a&b.jpg"),
+            "<img src='https://i/t/p/w1280/a&amp;b.jpg' srcset='https://i/t/p/w780/a&amp;b.jpg 780w, "
+            "https://i/t/p/original/a&amp;b.jpg 1920w' sizes='100vw' alt='' loading='eager'>");
+  EXPECT_EQ(draw("/poster?id=1"), "<img src='/poster?id=1' alt='' loading='eager'>");
+}
+
+TEST(Html, ImgWritesItsAttributesInTheGivenOrderAndQuote) {
+  sbuf sb;
+  html_img(sb, {{"loading", "lazy"}, {"src", "/p?a=1&b=\"2\""}, {"alt", "X poster"}}, '"');
+  html_img(sb, {{"alt", ""}, {"src", "/logo.png"}});
+  EXPECT_EQ(sb.str(), "<img loading=\"lazy\" src=\"/p?a=1&amp;b=&quot;2&quot;\" alt=\"X poster\">"
+                      "<img alt='' src='/logo.png'>");
+}
+
 TEST(Html, ElementAndSectionEscapeTheirText) {
   sbuf sb;
   html_elem(sb, "span", "pc-ph", "<tt1>");

@@ -5,6 +5,7 @@
 #include "web/ui/html.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
+#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -66,11 +67,11 @@ void stills(sbuf& sb, std::string_view name, const json::Value& model) {
 }  // namespace
 
 std::string person_api_path(std::string_view id, std::int64_t page) {
-  return "/person?id=" + quor_url_encode(id) + "&page=" + std::to_string(page);
+  return "/person?id=" + percent_encode(id) + "&page=" + std::to_string(page);
 }
 
 std::string person_href(std::string_view id, std::int64_t page) {
-  std::string path = "/person?id=" + quor_url_encode(id);
+  std::string path = "/person?id=" + percent_encode(id);
   if (page > 1) path += "&page=" + std::to_string(page);
   return quor_link(path);
 }

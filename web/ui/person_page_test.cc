@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/html_probe.h"
+#include "tests/support/render_json.h"
 #include "tests/support/web_env.h"
 #include "web/ui/search_page.h"
 
@@ -11,10 +12,7 @@ using namespace quor::web;
 namespace {
 
 std::string person(const std::string& json, std::string_view id) {
-  const auto doc = quor::json::Doc::parse(json);
-  sbuf sb;
-  quor_person_page(sb, doc->root(), id);
-  return sb.str();
+  return quor::test::render_json(json, quor_person_page, id);
 }
 
 }  // namespace

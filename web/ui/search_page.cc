@@ -4,6 +4,7 @@
 #include "web/ui/grid.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
+#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -28,11 +29,11 @@ void search_form(sbuf& sb, std::string_view query) {
 }  // namespace
 
 std::string search_api_path(std::string_view query, std::int64_t page) {
-  return "/search?q=" + quor_url_encode(query) + "&page=" + std::to_string(page);
+  return "/search?q=" + percent_encode(query) + "&page=" + std::to_string(page);
 }
 
 std::string search_href(std::string_view query, std::int64_t page) {
-  std::string path = "/search?q=" + quor_url_encode(query);
+  std::string path = "/search?q=" + percent_encode(query);
   if (page > 1) path += "&page=" + std::to_string(page);
   return quor_link(path);
 }

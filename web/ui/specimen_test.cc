@@ -3,18 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/html_probe.h"
+#include "tests/support/render_json.h"
 #include "tests/support/web_env.h"
 
 namespace quor::web {
 
 namespace {
 
-std::string page(std::string_view json) {
-  const auto doc = quor::json::Doc::parse(json);
-  sbuf sb;
-  specimen_page(sb, doc->root());
-  return sb.str();
-}
+std::string page(std::string_view json) { return quor::test::render_json(json, specimen_page); }
 
 constexpr const char* kThreeFeatured =
     R"({"featured":[{"imDbId":"tt1","title":"One","ratings":{"Internet Movie Database":0.88,"Rotten Tomatoes":"x"},

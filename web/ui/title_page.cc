@@ -13,6 +13,7 @@
 #include "web/ui/title_play.h"
 #include "web/ui/ui.h"
 #include "web/ui/watchlist_button.h"
+#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -28,12 +29,12 @@ struct TitleLinks {
   // "/title?id=…[&season=N]&tab=…#place" under the site prefix: the page opens where the
   // visitor was (the tabs, or the episode list after a season change).
   std::string tab(std::string_view name, int season_number, std::string_view place = "titleTabs") const {
-    std::string path = "/title?id=" + quor_url_encode(id);
+    std::string path = "/title?id=" + percent_encode(id);
     if (season_number >= 0) path += "&season=" + std::to_string(season_number);
     return quor_link(path + "&tab=" + std::string(name)) + "#" + std::string(place);
   }
   std::string watch(int s = -1, int e = -1) const {
-    std::string path = "/watch?id=" + quor_url_encode(id);
+    std::string path = "/watch?id=" + percent_encode(id);
     if (s >= 0 && e >= 0) path += "&s=" + std::to_string(s) + "&e=" + std::to_string(e);
     return quor_link(path);
   }
@@ -198,7 +199,7 @@ void cast_shelf(sbuf& sb, const json::Value& m) {
     card_extras extras;
     extras.sub = std::string(text(member, "character"));
     const std::string_view who = id.empty() ? name : id;
-    quor_card_person(sb, p, who.empty() ? "" : quor_link("/person?id=" + quor_url_encode(who)), &extras);
+    quor_card_person(sb, p, who.empty() ? "" : quor_link("/person?id=" + percent_encode(who)), &extras);
   }
   quor_shelf_end(sb);
 }

@@ -6,6 +6,7 @@
 #include "web/ui/forms.h"
 #include "web/ui/jread.h"
 #include "web/ui/ui.h"
+#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -129,7 +130,7 @@ PlayAction title_play_action(const Value& model, const TitlePlay& play) {
 }
 
 std::string play_href(std::string_view id, int season, int episode, std::int64_t start) {
-  std::string path = "/watch?id=" + quor_url_encode(id);
+  std::string path = "/watch?id=" + percent_encode(id);
   if (season >= 0 && episode >= 0) path += "&s=" + std::to_string(season) + "&e=" + std::to_string(episode);
   return quor_link(path + "&t=" + std::to_string(start > 0 ? start : 0));
 }

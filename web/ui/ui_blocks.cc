@@ -7,6 +7,7 @@
 #include "web/ui/html.h"
 #include "web/ui/jread.h"
 #include "web/ui/ui.h"
+#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -25,7 +26,7 @@ const Value* jget_items(const Value& obj, std::string_view key) {
 
 std::string quor_pattern_href(std::string_view pattern, std::string_view id) {
   std::string path(pattern);
-  if (const auto at = path.find("%s"); at != std::string::npos) path.replace(at, 2, quor_url_encode(id));
+  if (const auto at = path.find("%s"); at != std::string::npos) path.replace(at, 2, percent_encode(id));
   if (path.size() > 511) path.resize(511);
   return quor_link(path);
 }

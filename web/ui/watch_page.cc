@@ -4,6 +4,7 @@
 #include "web/ui/assets.h"
 #include "web/ui/html.h"
 #include "web/ui/page.h"
+#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -73,10 +74,10 @@ void find_picks(const Value* model, WatchView& view) {
 
 void attr(sbuf& sb, const char* name, std::string_view value) { html_attr(sb, name, value); }
 
-std::string movie_href(std::string_view id) { return quor_link("/watch?id=" + quor_url_encode(id)); }
+std::string movie_href(std::string_view id) { return quor_link("/watch?id=" + percent_encode(id)); }
 
 std::string watch_href(std::string_view id, int season, int episode) {
-  return quor_link("/watch?id=" + quor_url_encode(id) + "&s=" + std::to_string(season) + "&e=" + std::to_string(episode));
+  return quor_link("/watch?id=" + percent_encode(id) + "&s=" + std::to_string(season) + "&e=" + std::to_string(episode));
 }
 
 void icon_button(sbuf& sb, const char* id, const char* label, const char* key, const char* path) {
@@ -115,7 +116,7 @@ void versions_nav(sbuf& sb, const WatchView& v) {
   if (v.versions.size() < 2) return;
   sb_puts(sb, "<nav id='versions' aria-label='Versions' hidden>");
   for (std::size_t i = 0; i < v.versions.size(); ++i) {
-    std::string path = "/watch?id=" + quor_url_encode(v.id);
+    std::string path = "/watch?id=" + percent_encode(v.id);
     if (v.season >= 0 && v.is_tv) path += "&s=" + std::to_string(v.season) + "&e=" + std::to_string(v.episode);
     sb_puts(sb, "<a href='");
     sb_html(sb, quor_link(path + "&v=" + std::to_string(i)));
@@ -140,7 +141,7 @@ void picks_panel(sbuf& sb, const std::vector<WatchPick>& picks) {
     sb_puts(sb, "<h3>More like this</h3><ul class='player-more'>");
     for (std::size_t i = 1; i < picks.size(); ++i) {
       sb_puts(sb, "<li><a href='");
-      sb_html(sb, quor_link("/title?id=" + quor_url_encode(picks[i].id)));
+      sb_html(sb, quor_link("/title?id=" + percent_encode(picks[i].id)));
       sb_puts(sb, "'>");
       html_picture(sb, {.url = picks[i].poster, .size = "w185", .loading = "lazy"});
       sb_puts(sb, "<span>");
@@ -202,7 +203,7 @@ void quor_watch_page(sbuf& sb, const WatchView& v) {
   sb_printf(sb, " data-profile='%d' tabindex='-1'", v.profile);
   if (v.mode == "direct") {
     // The same title as the stream: its audio and subtitle renditions for the menu.
-    std::string path = "/watch?id=" + quor_url_encode(v.id);
+    std::string path = "/watch?id=" + percent_encode(v.id);
     if (v.season >= 0 && v.is_tv) path += "&s=" + std::to_string(v.season) + "&e=" + std::to_string(v.episode);
     if (v.version >= 0) path += "&v=" + std::to_string(v.version);
     attr(sb, "data-stream", quor_link(path + "&stream=1"));
@@ -230,11 +231,11 @@ void quor_watch_page(sbuf& sb, const WatchView& v) {
       sb_puts(sb, "<div class='player-actions'>");
     }
     sb_puts(sb, "<a class='player-action' href='");
-    sb_html(sb, quor_link("/title?id=" + quor_url_encode(v.id)));
+    sb_html(sb, quor_link("/title?id=" + percent_encode(v.id)));
     sb_puts(sb, "'>Back to the title</a></div></div></noscript>\n");
   }
   sb_puts(sb, "<div class='player-top'><a class='pbtn player-back' id='back' href='");
-  sb_html(sb, quor_link("/title?id=" + quor_url_encode(v.id)));
+  sb_html(sb, quor_link("/title?id=" + percent_encode(v.id)));
   sb_puts(sb, "' aria-label='Back to the title page'><svg viewBox='0 0 24 24' aria-hidden='true'><path d='");
   sb_puts(sb, kBackIcon);
   sb_puts(sb, "'/></svg></a><div class='player-title'><h1>");

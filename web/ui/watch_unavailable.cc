@@ -8,6 +8,7 @@
 #include "web/core/out.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
+#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -22,7 +23,7 @@ std::string quor_watch_unavailable_answer(std::string_view id, const quor::json:
   sb_html(sb, name);
   sb_puts(sb, "</h1><p>Not available: no file for this title yet. When the catalogue has one, it plays from the "
               "title page.</p><div class='detail-actions center'>");
-  quor_button(sb, quor_link("/title?id=" + quor_url_encode(id)), "Back to the title", "", "");
+  quor_button(sb, quor_link("/title?id=" + percent_encode(id)), "Back to the title", "", "");
   quor_button(sb, quor_link("/"), "Back to Home", "", "ghost");
   sb_puts(sb, "</div></div></div>");
   quor_page_end(sb);
