@@ -72,7 +72,7 @@ class Stream : public UserTest {
   }
   uw_watch build(const std::string& user = "u-1") {
     uw_watch w;
-    const UwResult r = uw_build({"tt0111161", "", ""}, w, user, 0);
+    const UwResult r = uw_build({"tt0111161", "", "", "", ""}, w, user, 0);
     EXPECT_TRUE(r.ok()) << r.message;
     return w;
   }
@@ -122,7 +122,7 @@ TEST_F(Stream, StreamingServiceFailuresAreUpstreamErrors) {
     quor::test::empty_test_cache_dir();
     up.on("/api", std::move(answer));
     uw_watch w;
-    const UwResult r = uw_build({"tt0111161", "", ""}, w, "", 0);
+    const UwResult r = uw_build({"tt0111161", "", "", "", ""}, w, "", 0);
     EXPECT_EQ(r.code, -3);
     return r.message;
   };
@@ -133,9 +133,9 @@ TEST_F(Stream, StreamingServiceFailuresAreUpstreamErrors) {
 
 TEST_F(Stream, BadIdAndNothingIndexed) {
   uw_watch w;
-  EXPECT_EQ(uw_build({"abc", "", ""}, w, "", 0).code, -1);
+  EXPECT_EQ(uw_build({"abc", "", "", "", ""}, w, "", 0).code, -1);
   up.on("/api/Finder/GetFiles", {.status = 404});
-  const UwResult r = uw_build({"tt0000405", "1", ""}, w, "", 0);
+  const UwResult r = uw_build({"tt0000405", "1", "", "", ""}, w, "", 0);
   EXPECT_EQ(r.code, -2);
   EXPECT_EQ(r.message, "no files indexed");
   EXPECT_EQ(w.season, -1) << "s without e";
