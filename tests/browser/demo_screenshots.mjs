@@ -1,10 +1,11 @@
-// Screenshots of the site's pages over the demo catalogue, dark and light, at 1440 px and
-// 390 px wide, into the folder given as argument (default ./screenshots). A second argument
+// Screenshots of the site's pages over the demo catalogue in every view of views.mjs, into
+// the folder given as argument (default ./screenshots). A second argument
 // keeps only the pages whose name starts with it.
 //   QUOR_BUILD_DIR=build node tests/browser/demo_screenshots.mjs /tmp/shots [title]
 import { mkdirSync } from 'node:fs';
 import { launchBrowser, signIn } from './harness.mjs';
 import { startDemoSite } from './demo_site.mjs';
+import { forEachView } from './views.mjs';
 
 // [name, path, whole page?]
 const PAGES = [
@@ -22,6 +23,7 @@ const PAGES = [
   ['person', '/person?id=nm7300001', false],
   ['account', '/account', true],
   ['settings', '/settings', true],
+  ['watch', '/watch?id=tt7100001&t=0', false],
   ['not-found', '/no-such-page', false],
 ];
 
@@ -31,25 +33,20 @@ mkdirSync(out, { recursive: true });
 const site = await startDemoSite();
 const browser = await launchBrowser();
 try {
-  for (const width of [1440, 390]) {
-    for (const scheme of ['dark', 'light']) {
-      const context = await browser.newContext({ viewport: { width, height: width > 600 ? 900 : 844 }, colorScheme: scheme });
-      const page = await context.newPage();
-      await signIn(page, site.base, '/');
-      for (const [name, path, whole] of PAGES.filter(([name]) => name.startsWith(only))) {
-        await page.goto(`${site.base}${path}`);
-        await page.waitForTimeout(300);
-        await page.screenshot({ path: `${out}/${name}-${scheme}-${width}.png`, fullPage: whole });
-      }
-      if ('menu'.startsWith(only)) {
-        await page.goto(`${site.base}/`);
-        await page.click('#quorUserChip');
-        await page.locator('#quorProfiles button').first().waitFor();
-        await page.screenshot({ path: `${out}/menu-${scheme}-${width}.png` });
-      }
-      await context.close();
+  await forEachView(browser, async (page, view, script) => {
+    await signIn(page, site.base, '/');
+    for (const [name, path, whole] of PAGES.filter(([name]) => name.startsWith(only))) {
+      await page.goto(`${site.base}${path}`);
+      await page.waitForTimeout(300);
+      await page.screenshot({ path: `${out}/${name}-${view}.png`, fullPage: whole });
     }
-  }
+    if (script && 'menu'.startsWith(only)) {
+      await page.goto(`${site.base}/`);
+      await page.click('#quorUserChip');
+      await page.locator('#quorProfiles button').first().waitFor();
+      await page.screenshot({ path: `${out}/menu-${view}.png` });
+    }
+  });
 } finally {
   await browser.close();
   await site.stop();
