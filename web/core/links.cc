@@ -44,6 +44,13 @@ std::string quor_prefix() {
   return last_prefix;
 }
 
+std::string quor_page_path(std::string_view path, std::string_view name, std::string_view value,
+                           std::int64_t page, bool first_page_bare) {
+  std::string out = std::string(path) + "?" + std::string(name) + "=" + percent_encode(value);
+  if (page > 1 || !first_page_bare) out += "&page=" + std::to_string(page);
+  return out;
+}
+
 std::string quor_link(std::string_view path) {
   if (path.empty()) path = "/";
   std::string out;

@@ -67,13 +67,11 @@ void stills(sbuf& sb, std::string_view name, const json::Value& model) {
 }  // namespace
 
 std::string person_api_path(std::string_view id, std::int64_t page) {
-  return "/person?id=" + percent_encode(id) + "&page=" + std::to_string(page);
+  return quor_page_path("/person", "id", id, page, false);
 }
 
 std::string person_href(std::string_view id, std::int64_t page) {
-  std::string path = "/person?id=" + percent_encode(id);
-  if (page > 1) path += "&page=" + std::to_string(page);
-  return quor_link(path);
+  return quor_link(quor_page_path("/person", "id", id, page, true));
 }
 
 std::pair<std::string_view, std::string_view> person_bio_split(std::string_view text) {

@@ -29,13 +29,11 @@ void search_form(sbuf& sb, std::string_view query) {
 }  // namespace
 
 std::string search_api_path(std::string_view query, std::int64_t page) {
-  return "/search?q=" + percent_encode(query) + "&page=" + std::to_string(page);
+  return quor_page_path("/search", "q", query, page, false);
 }
 
 std::string search_href(std::string_view query, std::int64_t page) {
-  std::string path = "/search?q=" + percent_encode(query);
-  if (page > 1) path += "&page=" + std::to_string(page);
-  return quor_link(path);
+  return quor_link(quor_page_path("/search", "q", query, page, true));
 }
 
 void quor_search_page(sbuf& sb, const json::Value* model, std::string_view query) {
