@@ -1,18 +1,29 @@
 # Helpers shared by every part of the tree: route executables and test programs.
 
-# Route executables start once per request, so they load as little as possible:
-# libstdc++ and libgcc are linked in statically and unused shared libraries are dropped.
+# Route executables start once per request, so they load as little as possible: unused
+# shared libraries are dropped, and libstdc++, libgcc (and libsodium, see quor_sodium) are
+# linked in statically. A route
+# whose QUOR_STATIC property is set never loads a library at run time and is linked fully
+# static, the C library included (as a static PIE): the dynamic loader's work would double
+# its start. Sanitizer builds cannot link statically and stay dynamic.
 function(quor_route_link_options target)
   target_link_options(${target} PRIVATE -Wl,--as-needed)
-  if(NOT QUOR_SANITIZE)
+  if(QUOR_SANITIZE)
+    return()
+  endif()
+  get_target_property(static ${target} QUOR_STATIC)
+  if(static)
+    target_link_options(${target} PRIVATE -static-pie)
+  else()
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
 endfunction()
 
-# quor_add_route(KIND api|web ROUTE path/inside/route/dir SOURCE file LIBS libs...)
+# quor_add_route(KIND api|web ROUTE path/inside/route/dir SOURCE file LIBS libs... [STATIC])
 # builds bin/<KIND>/<ROUTE> and installs it under share/dravel-quor/dravel-quor-<KIND>/<ROUTE>.
+# STATIC: the route loads no library at run time (see quor_route_link_options).
 function(quor_add_route)
-  cmake_parse_arguments(R "" "KIND;ROUTE;SOURCE" "LIBS" ${ARGN})
+  cmake_parse_arguments(R "STATIC" "KIND;ROUTE;SOURCE" "LIBS" ${ARGN})
   string(REGEX REPLACE "[/.]" "_" tname "${R_KIND}_route_${R_ROUTE}")
   get_filename_component(rdir "${R_ROUTE}" DIRECTORY)
   get_filename_component(rname "${R_ROUTE}" NAME)
@@ -21,6 +32,12 @@ function(quor_add_route)
   set_target_properties(${tname} PROPERTIES
     OUTPUT_NAME ${rname}
     RUNTIME_OUTPUT_DIRECTORY ${QUOR_BIN_DIR}/${R_KIND}/${rdir})
+  if(NOT QUOR_SANITIZE)
+    set_target_properties(${tname} PROPERTIES QUOR_ROUTE ON)
+    if(R_STATIC)
+      set_target_properties(${tname} PROPERTIES QUOR_STATIC ON)
+    endif()
+  endif()
   quor_route_link_options(${tname})
   install(TARGETS ${tname} RUNTIME DESTINATION ${QUOR_ROUTES_INSTALL_DIR}/dravel-quor-${R_KIND}/${rdir})
   set_property(GLOBAL APPEND PROPERTY QUOR_${R_KIND}_ROUTES ${tname})

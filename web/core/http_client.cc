@@ -2,7 +2,8 @@
 
 #include <strings.h>
 
-#include <netdb.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -36,30 +37,43 @@ class Socket {
   int fd_;
 };
 
-struct AddrInfo {
-  addrinfo* list = nullptr;
-  ~AddrInfo() {
-    if (list) ::freeaddrinfo(list);
-  }
-};
+std::optional<Socket> connect_addr(const sockaddr* addr, socklen_t len, int timeout) {
+  Socket s(::socket(addr->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (s.fd() < 0) return std::nullopt;
+  timeval tv{};
+  tv.tv_sec = timeout;
+  ::setsockopt(s.fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::setsockopt(s.fd(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  if (::connect(s.fd(), addr, len) != 0) return std::nullopt;
+  return std::optional<Socket>(std::move(s));
+}
 
-std::optional<Socket> connect_to(const quor_http_target& t, int timeout) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  AddrInfo res;
-  const std::string port = std::to_string(t.port);
-  if (::getaddrinfo(t.host.c_str(), port.c_str(), &hints, &res.list) != 0) return std::nullopt;
-  for (addrinfo* a = res.list; a; a = a->ai_next) {
-    Socket s(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
-    if (s.fd() < 0) continue;
-    timeval tv{};
-    tv.tv_sec = timeout;
-    ::setsockopt(s.fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ::setsockopt(s.fd(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    if (::connect(s.fd(), a->ai_addr, a->ai_addrlen) == 0) return std::optional<Socket>(std::move(s));
+// The address of a host given as an IPv4 or IPv6 literal (brackets allowed) or "localhost".
+std::optional<sockaddr_storage> literal_address(std::string_view host, int port) {
+  if (host == "localhost") host = "127.0.0.1";
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const std::string text(host);
+  sockaddr_storage ss{};
+  if (auto* v4 = reinterpret_cast<sockaddr_in*>(&ss); ::inet_pton(AF_INET, text.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<std::uint16_t>(port));
+    return ss;
+  }
+  if (auto* v6 = reinterpret_cast<sockaddr_in6*>(&ss); ::inet_pton(AF_INET6, text.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+    return ss;
   }
   return std::nullopt;
+}
+
+// The API is on this machine: its host is an address, never a name to look up (the routes
+// are linked statically and use no resolver).
+std::optional<Socket> connect_to(const quor_http_target& t, int timeout) {
+  const auto ss = literal_address(t.host, t.port);
+  if (!ss) return std::nullopt;
+  const socklen_t len = ss->ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+  return connect_addr(reinterpret_cast<const sockaddr*>(&*ss), len, timeout);
 }
 
 bool send_all(int fd, std::string_view data) {

@@ -33,7 +33,8 @@ std::string quor_http_request_text(std::string_view method, std::string_view pat
 std::optional<quor_http_resp> quor_http_parse(std::string_view raw);
 
 // One exchange. `base` "" means QUOR_API_URL (present but empty: failure), else
-// "http://127.0.0.1:8153"; `timeout` <= 0 means QUOR_TIMEOUT, else 15 seconds.
+// "http://127.0.0.1:8153"; its host is an IP address or "localhost", never looked up by
+// name. `timeout` <= 0 means QUOR_TIMEOUT, else 15 seconds.
 // True when a well-formed answer arrived (any status); `resp` is cleared first.
 bool quor_http_do(std::string_view base, std::string_view method, std::string_view path,
                   const std::vector<std::string>& headers, std::optional<std::string_view> body, int timeout,

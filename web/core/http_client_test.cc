@@ -95,6 +95,20 @@ TEST_F(WebHttpExchange, GetAndPostThroughTheApiClient) {
   EXPECT_EQ(quor_api_get("/missing", nullptr), 404);
 }
 
+TEST_F(WebHttpExchange, TheApiIsReachedByItsAddressOrLocalhost) {
+  for (const std::string host : {"127.0.0.1", "localhost"}) {
+    quor_http_resp resp;
+    EXPECT_TRUE(quor_http_do("http://" + host + ":" + std::to_string(port_), "GET", "/home", {}, std::nullopt, 2, resp))
+        << host;
+    EXPECT_EQ(resp.status, 200) << host;
+  }
+  quor_http_resp resp;
+  EXPECT_FALSE(quor_http_do("http://[::1]:" + std::to_string(port_), "GET", "/home", {}, std::nullopt, 2, resp))
+      << "nothing listens on the IPv6 loopback";
+  EXPECT_FALSE(quor_http_do("http://api.example:" + std::to_string(port_), "GET", "/home", {}, std::nullopt, 2, resp))
+      << "a name is not looked up";
+}
+
 TEST_F(WebHttpExchange, TransportFailures) {
   WebEnv env;
   quor_http_resp resp;
