@@ -3,11 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <zlib.h>
-
 #include <charconv>
 #include <cstdio>
 
+#include "common/checksum.h"
 #include "common/fd_io.h"
 #include "common/files.h"
 #include "common/unique_fd.h"
@@ -17,13 +16,8 @@ namespace {
 constexpr std::string_view kSeal = "sealed ";
 
 // The checksum of a seal: CRC-32 in eight hex digits. It is checked on every read of a kept
-// file, models of several hundred KiB included, so it has to run at memory speed.
-std::string checksum(std::string_view contents) {
-  char out[9];
-  const auto crc = crc32_z(0, reinterpret_cast<const Bytef*>(contents.data()), contents.size());
-  std::snprintf(out, sizeof out, "%08lx", static_cast<unsigned long>(crc));
-  return out;
-}
+// file, models of several hundred KiB included.
+std::string checksum(std::string_view contents) { return quor_crc32_hex(quor_crc32(contents)); }
 
 }  // namespace
 

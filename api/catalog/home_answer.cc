@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/checksum.h"
 #include "common/etag.h"
 
 namespace quor::api {
@@ -64,8 +65,12 @@ void home_mark_stale(HomeAnswer& answer) {
 
 HomeValidator home_validator(std::string_view model, int profile, int cap, const HomeAnswer& answer,
                              long long fresh_for) {
+  // The tag follows the content: a model built again with the same content (only its
+  // "generated" time differs) keeps its tag, so a caller holding it gets 304.
   const std::string_view stamp = generated_stamp(model);
-  std::string basis = stamp.empty() ? std::string(model) : std::string(stamp);
+  const std::size_t cut = stamp.empty() ? model.size() : static_cast<std::size_t>(stamp.data() - model.data());
+  const std::uint32_t crc = quor_crc32(model.substr(cut + stamp.size()), quor_crc32(model.substr(0, cut)));
+  std::string basis = quor_crc32_hex(crc);
   basis += '|' + std::to_string(model.size()) + '|' + std::to_string(cap) + '|' + std::to_string(profile) + '|';
   basis += answer.shelf_text;
   return {quor_etag("h", basis), std::clamp<long long>(fresh_for, 0, HOME_CLIENT_MAX_AGE)};

@@ -30,7 +30,7 @@ inline constexpr long long HOME_CLIENT_MAX_AGE = 5;
 
 // The validator and freshness of one /home answer.
 struct HomeValidator {
-  std::string etag;       // strong: model generation stamp and size, cap, profile, shelf
+  std::string etag;       // strong: model content (its generation time left out) and size, cap, profile, shelf
   long long max_age = 0;  // seconds, for "Cache-Control: private, max-age=N"
 };
 // The tag of `answer` for the model text `model` built for `profile` and `cap`, reused for

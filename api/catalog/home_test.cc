@@ -193,4 +193,18 @@ TEST(HomeAnswer, ContinueBecomesTheLastMember) {
   }
 }
 
+TEST(HomeAnswer, TheTagFollowsTheContentNotTheBuildTime) {
+  const std::string model = R"({"ok":true,"generated":"2026-12-15T10:00:00Z","shelves":[{"id":"a"}]})";
+  const std::string rebuilt = R"({"ok":true,"generated":"2026-12-15T10:09:59Z","shelves":[{"id":"a"}]})";
+  const std::string changed = R"({"ok":true,"generated":"2026-12-15T10:00:00Z","shelves":[{"id":"b"}]})";
+  const auto tag = [](const std::string& m, int profile = 0, int cap = 40, const char* shelf = "[]") {
+    return home_validator(m, profile, cap, home_with_continue(m, std::string(shelf)), 5).etag;
+  };
+  EXPECT_EQ(tag(model), tag(rebuilt)) << "built again with the same content";
+  EXPECT_NE(tag(model), tag(changed));
+  EXPECT_NE(tag(model), tag(model, 1)) << "another profile";
+  EXPECT_NE(tag(model), tag(model, 0, 12)) << "another cap";
+  EXPECT_NE(tag(model), tag(model, 0, 40, R"([{"id":"c"}])")) << "another continue shelf";
+}
+
 }  // namespace quor::api
