@@ -5,7 +5,8 @@
 // GET /progress?id=tt..&profile=P: every place of that title ("places": season, episode,
 // fraction, position, duration, updated; newest first). GET /progress?profile=P: the ids
 // of the profile's titles watched to the end ("watched", newest first: movies, and series
-// whose every episode is watched). 502 when the store fails.
+// whose every episode is watched), under an ETag and a short private max-age, 304 to a
+// caller that names the tag. 502 when the store fails.
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
 #include "api/user/continue.h"
@@ -28,7 +29,7 @@ namespace {
     quor::json::Value list(rapidjson::kArrayType);
     for (const std::string& id : *ids) list.PushBack(doc.str(id), doc.alloc());
     quor::json::add(root, "watched", std::move(list), doc.alloc());
-    quor_json_ok(doc);
+    quor_json_ok_validated(doc, "p", UP_WATCHED_CLIENT_MAX_AGE);
   }
   const std::string id = u_require_title();
   const auto places = uc_title_places(user, profile, id);

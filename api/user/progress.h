@@ -13,6 +13,9 @@
 
 namespace quor::api {
 
+// How long a caller may reuse the list of watched ids without asking again: short, so that a
+// title finished elsewhere gets its tick within seconds.
+inline constexpr long long UP_WATCHED_CLIENT_MAX_AGE = 5;
 // A reported duration may not exceed one week.
 inline constexpr double UP_DURATION_MAX = 7 * 24 * 3600;
 // Durations in milliseconds up to one day are durations; larger key numbers are sizes.

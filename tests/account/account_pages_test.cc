@@ -152,6 +152,19 @@ TEST_F(AccountPages, HomePageShowsAChangeMadeHereAtOnce) {
             std::string::npos);
   EXPECT_NE(added.header("ETag"), first.header("ETag"));
 
+  const auto ticks = [](const std::string& html) {
+    std::size_t n = 0;
+    for (auto at = html.find("class='pc-watched'"); at != std::string::npos; at = html.find("class='pc-watched'", at + 1)) ++n;
+    return n;
+  };
+  const std::string card = between(added.body, "<a class='quor-card poster' href='/title?id=");
+  ASSERT_FALSE(card.empty());
+  ASSERT_EQ(post("/watched", "id=" + card + "&s=0&e=0&duration=100&action=watched&back=%2F", browser()).status, 302);
+  const HttpResult watched = page("/");
+  EXPECT_GT(ticks(watched.body), ticks(added.body)) << "the watched tick shows at once";
+  ASSERT_EQ(post("/watched", "id=" + card + "&s=0&e=0&action=unwatched&back=%2F", browser()).status, 302);
+  EXPECT_EQ(ticks(page("/").body), ticks(added.body));
+
   ASSERT_EQ(post("/continue", "id=" + resumed + "&back=%2F", browser()).status, 302);
   const HttpResult removed = page("/");
   EXPECT_EQ(removed.body.find("<a class='quor-card landscape' href='/watch?id=" + resumed + "&"), std::string::npos) << resumed;

@@ -177,24 +177,36 @@ TEST_F(AccountRoutes, WatchlistPerProfileNewestFirst) {
   EXPECT_EQ(call("PUT", "/watchlist?profile=1&id=tt7100001").status, 405);
 }
 
-// The ids answer is what pages are drawn from: tagged, briefly reusable, 304 when unchanged.
-TEST_F(AccountRoutes, WatchlistIdsCarryATagAndAnswer304WhileUnchanged) {
-  const HttpResult first = call("GET", "/watchlist?profile=1&fields=ids");
-  ASSERT_EQ(first.status, 200);
-  const std::string tag = first.header("ETag");
-  ASSERT_FALSE(tag.empty());
-  EXPECT_EQ(first.header("Cache-Control"), "private, max-age=5");
-  const auto again = [&] {
-    return http_request(api->port(), "GET", "/watchlist?profile=1&fields=ids", {{"X-Quor-Password", kPassword}, {"If-None-Match", tag}});
+// The id lists pages are drawn from (the watchlist, the watched titles): tagged, briefly
+// reusable, 304 while unchanged, a new tag once changed.
+TEST_F(AccountRoutes, IdListsCarryATagAndAnswer304WhileUnchanged) {
+  const struct {
+    const char* list;
+    std::pair<const char*, const char*> change, undo;  // method, path
+  } cases[] = {
+      {"/watchlist?profile=1&fields=ids", {"POST", "/watchlist?profile=1&id=tt7100001"},
+       {"DELETE", "/watchlist?profile=1&id=tt7100001"}},
+      {"/progress?profile=1", {"POST", "/progress?profile=1&id=tt7100001&position=100&duration=100"},
+       {"POST", "/continue?action=remove&profile=1&id=tt7100001"}},
   };
-  const HttpResult unchanged = again();
-  EXPECT_EQ(unchanged.status, 304);
-  EXPECT_EQ(unchanged.body, "");
-  ASSERT_EQ(call("POST", "/watchlist?profile=1&id=tt7100001").status, 200);
-  const HttpResult changed = again();
-  EXPECT_EQ(changed.status, 200);
-  EXPECT_NE(changed.header("ETag"), tag);
-  EXPECT_EQ(call("DELETE", "/watchlist?profile=1&id=tt7100001").status, 200);
+  for (const auto& c : cases) {
+    const HttpResult first = call("GET", c.list);
+    ASSERT_EQ(first.status, 200) << c.list;
+    const std::string tag = first.header("ETag");
+    ASSERT_FALSE(tag.empty()) << c.list;
+    EXPECT_EQ(first.header("Cache-Control"), "private, max-age=5") << c.list;
+    const auto again = [&] {
+      return http_request(api->port(), "GET", c.list, {{"X-Quor-Password", kPassword}, {"If-None-Match", tag}});
+    };
+    const HttpResult unchanged = again();
+    EXPECT_EQ(unchanged.status, 304) << c.list;
+    EXPECT_EQ(unchanged.body, "") << c.list;
+    ASSERT_EQ(call(c.change.first, c.change.second).status, 200) << c.change.second;
+    const HttpResult changed = again();
+    EXPECT_EQ(changed.status, 200) << c.list;
+    EXPECT_NE(changed.header("ETag"), tag) << c.list;
+    EXPECT_EQ(call(c.undo.first, c.undo.second).status, 200) << c.undo.second;
+  }
 }
 
 TEST_F(AccountRoutes, RemovingAShortIdKeepsLongerIdsOnTheList) {

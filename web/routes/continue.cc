@@ -5,7 +5,7 @@
 #include "web/core/post_guard.h"
 #include "web/core/quor.h"
 #include "web/ui/forms.h"
-#include "web/ui/home_page.h"
+#include "web/ui/watched_marks.h"
 #include "web/ui/ui.h"
 #include "common/text_codec.h"
 
@@ -17,6 +17,6 @@ int main() {
   quor_api_result api;
   const std::string path = "/continue?action=remove&id=" + field("id") + "&s=" + field("s") + "&e=" + field("e");
   const bool answered = quor_api_post_full(path, "", api);
-  if (answered && api.status == 200) quor_forget_kept_model(quor_home_model_path());  // its continue shelf changed
+  if (answered && api.status == 200) quor_forget_place_models();
   quor_form_api_answer(answered, api, body, "continue watching", "/account");
 }

@@ -6,7 +6,7 @@
 #include "web/core/model_cache.h"
 #include "web/core/post_guard.h"
 #include "web/core/quor.h"
-#include "web/ui/home_page.h"
+#include "web/ui/watched_marks.h"
 #include "common/text_codec.h"
 
 using namespace quor::web;
@@ -20,6 +20,6 @@ int main() {
   }
   quor_api_result api;
   const bool answered = quor_api_post_full(path, "", api);
-  if (answered && api.status == 200) quor_forget_kept_model(quor_home_model_path());  // its continue shelf changed
+  if (answered && api.status == 200) quor_forget_place_models();
   quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
 }

@@ -8,7 +8,7 @@
 #include "web/core/post_guard.h"
 #include "web/core/quor.h"
 #include "web/ui/forms.h"
-#include "web/ui/home_page.h"
+#include "web/ui/watched_marks.h"
 #include "web/ui/ui.h"
 #include "common/text_codec.h"
 
@@ -26,6 +26,6 @@ int main() {
     const std::string end = percent_encode(duration);
     answered = quor_api_post_full("/progress?position=" + end + "&duration=" + end + place, "", api);
   }
-  if (answered && api.status == 200) quor_forget_kept_model(quor_home_model_path());  // its continue shelf changed
+  if (answered && api.status == 200) quor_forget_place_models();
   quor_form_api_answer(answered, api, body, "the watched marks", "/");
 }

@@ -2,6 +2,8 @@
 
 #include "web/core/api_client.h"
 #include "web/core/gate.h"
+#include "web/core/model_cache.h"
+#include "web/ui/home_page.h"
 #include "web/ui/ui.h"
 
 namespace quor::web {
@@ -31,8 +33,14 @@ void quor_watched_load() {
   if (loaded) return;
   loaded = true;
   quor_api_result api;
-  if (quor_api_get_full(quor_watched_ids_path(), api) && api.status == 200 && api.doc)
-    ids() = quor_watched_ids_from(api.doc->root());
+  KeptModelInfo kept;
+  if (!quor_api_get_revalidated(quor_watched_ids_path(), api, kept) || api.status != 200) return;
+  if (const auto doc = quor::json::Doc::parse(api.body)) ids() = quor_watched_ids_from(doc->root());
+}
+
+void quor_forget_place_models() {
+  quor_forget_kept_model(quor_home_model_path());
+  quor_forget_kept_model(quor_watched_ids_path());
 }
 
 bool quor_watched_has(std::string_view id) { return ids().count(std::string(id)) > 0; }

@@ -16,9 +16,12 @@ namespace quor::web {
 std::string quor_watched_ids_path();
 // The ids of a GET /progress answer without a title ("watched").
 std::set<std::string> quor_watched_ids_from(const quor::json::Value& answer);
-// Asks the API once per page; until a route calls it, or when the API fails, nothing is
-// watched.
+// Asks the API once per page (a kept copy while the API's max-age lasts, revalidated after);
+// until a route calls it, or when the API fails, nothing is watched.
 void quor_watched_load();
+// Forgets the kept copies that a change of playback places makes out of date: the home
+// model (its continue shelf) and the watched ids.
+void quor_forget_place_models();
 bool quor_watched_has(std::string_view id);
 // The loaded ids and the setting, joined: what a kept page's cards depend on.
 std::string quor_watched_signature();
