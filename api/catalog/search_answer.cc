@@ -2,6 +2,7 @@
 
 #include "api/catalog/page_window.h"
 #include "api/catalog/search.h"
+#include "api/catalog/search_sections.h"
 
 namespace quor::api {
 
@@ -20,9 +21,19 @@ SearchAnswer ss_answer(std::string_view query, int page) {
   json::Value& root = out.doc.set_object();
   json::Allocator& a = out.doc.alloc();
   const PageWindow w = page_window(static_cast<std::int64_t>(result.count()), ss_page_size(), page);
+  const std::optional<int> year = ss_year(cleaned);
   avail_sets sets;
-  if (!result.ids.empty()) avail_load(&sets);
+  if (!result.ids.empty() || year) avail_load(&sets);
   json::Value cards = ss_cards(out.doc, result, static_cast<int>(w.page), &sets);
+  json::Value people = ss_people(out.doc, cleaned);
+  json::Value genres = ss_genres(out.doc, cleaned);
+  std::int64_t year_total = 0;
+  json::Value year_cards = year ? ss_year_cards(out.doc, *year, static_cast<std::size_t>(ss_page_size()), &sets, year_total)
+                                : json::Value(rapidjson::kArrayType);
+  const bool nothing = result.ids.empty() && people.Empty() && genres.Empty() && year_total == 0;
+  std::string correction;
+  json::Value suggestions =
+      nothing ? ss_suggestions(out.doc, cleaned, correction) : json::Value(rapidjson::kArrayType);
   root.AddMember("ok", true, a);
   json::add(root, "query", cleaned, a);
   root.AddMember("page", w.page, a);
@@ -34,6 +45,13 @@ SearchAnswer ss_answer(std::string_view query, int page) {
   root.AddMember("empty", result.empty, a);
   root.AddMember("cached", result.from_cache, a);
   root.AddMember("cards", cards, a);
+  root.AddMember("people", people, a);
+  root.AddMember("genres", genres, a);
+  json::add(root, "year", year ? json::Value(*year) : json::Value(), a);
+  root.AddMember("yearTotal", year_total, a);
+  root.AddMember("yearCards", year_cards, a);
+  root.AddMember("suggestions", suggestions, a);
+  json::add(root, "correction", correction, a);
   return out;
 }
 

@@ -1,6 +1,9 @@
 // The /search answer: the cleaned query, the page window over the ids found and the cards
-// of that page. An empty query answers an empty result; "query too long" is 400; an
-// upstream failure 502 (both as the error envelope).
+// of that page, then the other sections (search_sections.h): "people", "genres", "year"
+// (the year the query names, else null) with "yearTotal" and "yearCards", and, filled only
+// when nothing at all matched, "suggestions" and the "correction" they spell. An empty
+// query answers an empty result; "query too long" is 400; an upstream failure 502 (both as
+// the error envelope).
 #pragma once
 
 #include <string_view>

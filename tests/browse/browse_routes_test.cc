@@ -3,6 +3,7 @@
 // lists and people, empty and over-long queries, and an upstream that fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <filesystem>
@@ -194,6 +195,58 @@ TEST_F(BrowseRoutes, SearchAnswers502WhenTheCatalogueFails) {
   const Answer failed = get("/search?q=marigold");
   EXPECT_EQ(failed.status, 502);
   EXPECT_EQ(failed.str("message"), "dpimdb search failed (http 500)");
+}
+
+// Beside the titles: the person the people resolver finds for a name, the genres the
+// query names, the titles of a year, and, when nothing matches, titles close to the query
+// among those whose basics the API already holds (the year search has fetched them all).
+TEST_F(BrowseRoutes, SearchFindsPeopleGenresYearsAndSuggestsCloseTitles) {
+  const auto popular = json::Doc::parse(demo->get("/api/AAA/GetPeoplePopular?pageIndex=0&pageNumbers=2000").body);
+  ASSERT_TRUE(popular && popular->root().IsArray() && popular->root().Size() > 0);
+  const json::Value& someone = popular->root()[0];
+  const Answer person = get("/search?q=" + percent_encode(json::as_view(*json::get(someone, "name"))));
+  ASSERT_EQ(person.status, 200);
+  const json::Value* people = json::get(person.root(), "people");
+  ASSERT_TRUE(people && people->IsArray() && people->Size() == 1);
+  EXPECT_EQ(json::get_str((*people)[0], "imdb"), json::get_str(someone, "imDbId"));
+
+  const Answer drama = get("/search?q=drama");
+  const json::Value* genres = json::get(drama.root(), "genres");
+  ASSERT_TRUE(genres && genres->IsArray() && genres->Size() == 1);
+  EXPECT_EQ(json::get_str((*genres)[0], "name"), "Drama");
+  EXPECT_EQ(json::get_str((*genres)[0], "id"), "genre-drama");
+  EXPECT_EQ(get("/playlists?row=genre-drama").status, 200);
+
+  const Answer the = get("/search?q=the");
+  ASSERT_GT(the.cards(), 0u);
+  const std::int64_t year = json::get((*json::get(the.root(), "cards"))[0], "year")->GetInt64();
+  const Answer of_year = get("/search?q=" + std::to_string(year));
+  EXPECT_EQ(of_year.num("year"), year);
+  const json::Value* year_cards = json::get(of_year.root(), "yearCards");
+  ASSERT_TRUE(year_cards && year_cards->IsArray() && year_cards->Size() > 0);
+  EXPECT_GE(of_year.num("yearTotal"), static_cast<std::int64_t>(year_cards->Size()));
+  for (const json::Value& card : year_cards->GetArray()) EXPECT_EQ(json::get(card, "year")->GetInt64(), year);
+  EXPECT_TRUE(json::get(get("/search?q=the").root(), "year")->IsNull());
+
+  // A title's longest word with its fifth letter left out matches no title, yet is one
+  // edit away from that title.
+  const std::string title(json::as_view(*json::get((*year_cards)[0], "title")));
+  const std::string id(json::as_view(*json::get((*year_cards)[0], "imDbId")));
+  std::string word;
+  for (std::size_t i = 0, j; i < title.size(); i = j + 1) {
+    j = std::min(title.find(' ', i), title.size());
+    if (j - i > word.size()) word = title.substr(i, j - i);
+  }
+  ASSERT_GE(word.size(), 5u) << title;
+  const std::string typo = word.substr(0, 4) + word.substr(5);
+  const Answer close = get("/search?q=" + percent_encode(typo));
+  ASSERT_EQ(close.num("total"), 0) << typo;
+  std::vector<std::string> offered;
+  for (const json::Value& s : json::get(close.root(), "suggestions")->GetArray())
+    offered.emplace_back(json::as_view(*json::get(s, "imDbId")));
+  EXPECT_LE(offered.size(), 3u);
+  EXPECT_NE(std::find(offered.begin(), offered.end(), id), offered.end()) << typo << " for " << title;
+  EXPECT_EQ(json::get(get("/search?q=zzqqxx").root(), "suggestions")->Size(), 0u);
 }
 
 TEST_F(BrowseRoutes, PeopleByIdNumberAndNameWithTheirFilmography) {

@@ -1,5 +1,6 @@
 // Browse, search and people in Debian's Chromium over the demo catalogue and the real API
-// routes: searching from the navigation field and opening a result, the "/" key, Movies ->
+// routes: searching from the navigation field and opening a result, the "/" key, the
+// search page's people, genre, year and "Did you mean" sections, Movies ->
 // a playlist chip -> page 2, a person page, every navigation tab and "See All" of the home
 // page answering, and paging with the script blocked.
 import { describe, test } from 'node:test';
@@ -87,6 +88,61 @@ describe('browse, search and people in a browser', { skip: missing ?? false }, (
     assert.equal(new URL(page.url()).searchParams.get('page'), '2');
     await context.close();
   });
+
+  // A person, a genre, a year and a misspelt title, each typed into the search page's
+  // field, with the script and without it: each query gives its section, and a result of
+  // it opens the page it names. The year search fetches the whole catalogue's basics, so
+  // the misspelt title comes after it.
+  for (const script of [true, false]) {
+    test(`people, genres, years and "Did you mean" on the search page (script ${script ? 'on' : 'off'})`, async () => {
+      const { context, page } = await signedInPage('/search', { javaScriptEnabled: script });
+      async function search(words) {
+        await page.fill('#quorSearchPage', words);
+        await Promise.all([page.waitForNavigation(), page.press('#quorSearchPage', 'Enter')]);
+        assert.equal(new URL(page.url()).searchParams.get('q'), words);
+        assert.equal(await page.inputValue('#quorSearchPage'), words);
+      }
+      async function follow(link, pathname) {
+        const href = await link.getAttribute('href');
+        await Promise.all([page.waitForNavigation(), link.click()]);
+        const url = new URL(page.url());
+        assert.equal(url.pathname + url.search, href);
+        assert.equal(url.pathname, pathname);
+        await page.goto(`${demo.site.base}/search`);
+      }
+
+      await search('Wren Vellford');
+      const person = page.locator('#searchPeople + .search-people a.quor-card').first();
+      assert.equal(await person.getAttribute('title'), 'Wren Vellford');
+      await follow(person, '/person');
+
+      await search('Drama');
+      const genre = page.locator('section[aria-labelledby=searchGenres] a.chip', { hasText: /^Drama$/ });
+      assert.equal(await genre.count(), 1);
+      await follow(genre, '/browse');
+
+      await search('1966');
+      assert.equal(await page.locator('#searchYear').innerText(), 'Titles from 1966');
+      await follow(page.locator('section[aria-labelledby=searchYear] .quor-grid a.quor-card').first(), '/title');
+
+      await search('embasy');
+      assert.equal(await page.locator('.quor-empty h1').innerText(), 'Nothing found');
+      const titles = page.locator('.did-you-mean a:not(.did-you-mean-query)');
+      const offered = await titles.allInnerTexts();
+      assert.ok(offered.length >= 1 && offered.length <= 3, offered.join(' | '));
+      for (const title of offered) assert.match(title, /Embassy/);
+      await follow(titles.first(), '/title');
+
+      // The query as the closest title spells it leads to all those titles.
+      await search('embasy');
+      const corrected = page.locator('.did-you-mean a.did-you-mean-query');
+      assert.equal(await corrected.innerText(), 'embassy');
+      await Promise.all([page.waitForNavigation(), corrected.click()]);
+      assert.equal(new URL(page.url()).searchParams.get('q'), 'embassy');
+      await follow(page.locator('.quor-grid a.quor-card[title="An Embassy in Ashcombe"]'), '/title');
+      await context.close();
+    });
+  }
 
   test('every navigation tab and every "See All" of the home page leads to a working page', async () => {
     const { context, page } = await signedInPage('/');
