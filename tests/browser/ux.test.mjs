@@ -77,7 +77,7 @@ describe('the shell and the home page by keyboard and in both themes', { skip: m
     page.on('requestfailed', (r) => failed.push(r.url()));
     page.on('response', (r) => { if (r.status() >= 400) failed.push(`${r.status()} ${r.url()}`); });
     const first = await page.locator('.shelf-row').count();
-    assert.equal(first, 5, 'continue watching and four shelves');
+    assert.equal(first, 6, 'continue watching, My List and four shelves');
     assert.equal(await page.locator('.home-more a').textContent(), 'More');
 
     // Down from the last shelf drawn with the page goes into the first one that came later:
