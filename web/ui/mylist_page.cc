@@ -79,7 +79,8 @@ void quor_mylist_content(sbuf& sb, const Value* items, MyListSort sort) {
   sb_puts(sb, "</p></div>");
   if (!cards.empty()) sort_links(sb, sort);
   sb_puts(sb, cards.empty() ? "<p class='acct-empty' data-ml-empty>" : "<p class='acct-empty' data-ml-empty hidden>");
-  sb_puts(sb, "Nothing on My List yet. Add titles with the Watchlist button on their pages. <a href='");
+  sb_html(sb, QUOR_MYLIST_EMPTY);
+  sb_puts(sb, " <a href='");
   sb_html(sb, quor_link("/"));
   sb_puts(sb, "'>Find something to watch</a></p>");
   if (!cards.empty()) {

@@ -15,6 +15,10 @@ namespace quor::web {
 
 enum class MyListSort { added, title };
 
+// What an empty My List says (here and on the account page).
+inline constexpr std::string_view QUOR_MYLIST_EMPTY =
+    "Nothing on My List yet. Add titles with the My List button on their pages.";
+
 // "title" sorts by title; anything else (and nothing) by the time of adding.
 MyListSort mylist_sort_param(std::string_view text);
 // The page's own address for `sort`: "/watchlist" or "/watchlist?sort=title".

@@ -71,9 +71,9 @@ void quor_watchlist_button(sbuf& sb, std::string_view id, std::string_view back)
                  : "<button class='quor-btn ghost' type='submit' aria-pressed='false'>");
   sb_puts(sb, "<span class='wl-add'>");
   quor_icon(sb, "plus");
-  sb_puts(sb, "Watchlist</span><span class='wl-on'>");
+  sb_puts(sb, "My List</span><span class='wl-on'>");
   quor_icon(sb, "check");
-  sb_puts(sb, "On Watchlist</span></button></form>");
+  sb_puts(sb, "On My List</span></button></form>");
 }
 
 }  // namespace quor::web
