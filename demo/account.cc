@@ -56,7 +56,7 @@ std::string account_record(const Account& account, const Links& links) {
     bool enabled, deleted;
   };
   static constexpr Profile kProfiles[] = {
-      {0, "Main", true, false},     {1, "Kids", true, false},         {2, "Guest", false, false},
+      {0, "Main", true, false},     {KIDS_PROFILE, "Kids", true, false},         {2, "Guest", false, false},
       {3, "Old Profile", true, true}, {10, "Family", true, false}};
   for (const Profile& p : kProfiles) {
     out.obj().i("id", p.id).s("name", p.name).s("poster", links.image("w185", "avatar", quor_slugify(p.name, 64)));

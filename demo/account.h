@@ -19,6 +19,9 @@ struct Account {
   std::string display_name = "Demo Viewer";
 };
 
+// The profile "Kids": the service shows it family titles only.
+inline constexpr int KIDS_PROFILE = 1;
+
 Account make_account(std::string email, std::string password);
 
 // The GetUserInfos reply.

@@ -409,7 +409,7 @@ void curate(Catalogue& c) {
   c.production = {
       {"DRAVE+ Originals", originals},
       {"Festival Favourites", top(c, where(c, [](const Title& t) { return t.awards != "N/A"; }), &Title::imdb, 48)},
-      {"Family Night", where(c, [&](const Title& t) { return has_genre(c, t, "Family") || has_genre(c, t, "Animation"); })},
+      {"Family Night", where(c, [&](const Title& t) { return family_title(c, t); })},
       {"Complete Library", all},
       {"Watchlists", top(c, all, &Title::popularity, 20)},
       {"DRAVE+", top(c, originals, &Title::imdb, 30)},
@@ -430,7 +430,7 @@ void curate(Catalogue& c) {
       {"Crime Scenes", where(c, [&](const Title& t) { return t.series && (has_genre(c, t, "Crime") || has_genre(c, t, "Mystery")); })},
   };
   c.playlist_collections = {
-      {"Disney Family Classics", top(c, where(c, [&](const Title& t) { return has_genre(c, t, "Family") || has_genre(c, t, "Animation"); }),
+      {"Disney Family Classics", top(c, where(c, [&](const Title& t) { return family_title(c, t); }),
                                      &Title::imdb, 36)},
       {"Directors' Collection", top(c, where(c, [](const Title& t) { return !t.series; }), &Title::imdb, 24)},
   };
@@ -525,5 +525,7 @@ Catalogue generate_catalogue(std::uint64_t seed) {
   }
   return c;
 }
+
+bool family_title(const Catalogue& c, const Title& t) { return has_genre(c, t, "Family") || has_genre(c, t, "Animation"); }
 
 }  // namespace demo

@@ -133,4 +133,7 @@ struct Catalogue {
 
 Catalogue generate_catalogue(std::uint64_t seed);
 
+// A title for the whole family: of genre Family or Animation.
+bool family_title(const Catalogue& c, const Title& t);
+
 }  // namespace demo

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <set>
 
+#include "common/json.h"
 #include "common/text_ids.h"
+#include "demo/records.h"
 
 namespace demo {
 namespace {
@@ -61,6 +63,46 @@ TEST(Catalogue, EveryCuratedListAndPlaylistHasTitles) {
   for (const Spotlight& s : c.spotlights) EXPECT_GE(s.titles.size(), 5u) << s.title;
   // The service set feeds playability: every title on it is playable and vice versa.
   for (const int t : c.lists.front().titles) EXPECT_TRUE(c.titles[static_cast<std::size_t>(t)].in_service);
+}
+
+// Every title id named anywhere in a GetHomePage reply: list values, playlist values (JSON
+// text of their own), spotlight items and basics.
+std::vector<std::string> home_ids(const std::string& reply) {
+  std::vector<std::string> out;
+  const auto add_text = [&](std::string_view text) {
+    for (std::size_t at = 0; at <= text.size();) {
+      const std::size_t end = std::min(text.find(',', at), text.size());
+      if (end > at) out.emplace_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+  };
+  const auto doc = quor::json::Doc::parse(reply);
+  if (!doc) return out;
+  const auto& root = doc->root();
+  for (const auto& e : root["List"].GetArray()) add_text(quor::json::as_view(e["Value"]));
+  for (const auto& e : root["ExtentList"].GetArray()) {
+    const std::string_view value = quor::json::as_view(e["Value"]);
+    if (!value.starts_with('[')) {
+      add_text(value);
+      continue;
+    }
+    const auto playlists = quor::json::Doc::parse(value);
+    for (const auto& p : playlists->root().GetArray()) add_text(quor::json::as_view(p["Value"]));
+  }
+  for (const auto& s : root["Spotlights"].GetArray()) add_text(quor::json::as_view(s["Items"]));
+  for (const auto& b : root["Basics"].GetArray()) out.emplace_back(quor::json::as_view(b["IMDbId"]));
+  return out;
+}
+
+TEST(HomePage, TheKidsProfileSeesFamilyTitlesOnly) {
+  const Catalogue& c = catalogue();
+  const Links links{"http://demo", "marker"};
+  const auto family = [&](const std::string& id) { return family_title(c, *c.title(id)); };
+  const auto kids = home_ids(home_page(c, links, true));
+  const auto all = home_ids(home_page(c, links));
+  ASSERT_GE(kids.size(), 100u) << "a kids' home page with shelves to choose from";
+  EXPECT_TRUE(std::all_of(kids.begin(), kids.end(), family));
+  EXPECT_FALSE(std::all_of(all.begin(), all.end(), family)) << "everyone else sees the whole catalogue";
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
   }
   if (fresh_store && !options.empty_store) seed_store(demo->store, demo->catalogue, demo->account);
   demo->home_page = home_page(demo->catalogue, demo->links);
+  demo->kids_home_page = home_page(demo->catalogue, demo->links, true);
 
   add_request_hooks(server, *demo);
   add_catalogue_routes(server, *demo);

@@ -26,7 +26,9 @@ void write_person_record(JsonOut& out, const Catalogue& c, const Links& links, c
 // People by popularity, most popular first: page `page` of `per_page` entries.
 std::string popular_people(const Catalogue& c, const Links& links, std::size_t page, std::size_t per_page);
 
-std::string home_page(const Catalogue& c, const Links& links);
+// The GetHomePage reply; for a kids' profile (`family_only`) every list, playlist, genre
+// row, spotlight and basics entry keeps only family titles, and lists left empty go.
+std::string home_page(const Catalogue& c, const Links& links, bool family_only = false);
 
 // Comma-joined title ids of a list of title indices.
 std::string id_list(const Catalogue& c, const std::vector<int>& titles);

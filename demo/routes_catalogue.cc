@@ -52,8 +52,10 @@ void add_catalogue_routes(httplib::Server& server, Demo& demo) {
   const Catalogue& c = demo.catalogue;
   const Links& links = demo.links;
 
-  server.Get("/api/AAA/GetHomePage", [&demo](const httplib::Request&, httplib::Response& res) {
-    answer(res, 200, demo.home_page);
+  // The service answers a kids' profile with family titles only.
+  server.Get("/api/AAA/GetHomePage", [&demo](const httplib::Request& req, httplib::Response& res) {
+    const bool kids = req.get_param_value("profileId") == std::to_string(KIDS_PROFILE);
+    answer(res, 200, kids ? demo.kids_home_page : demo.home_page);
   });
 
   server.Get("/api/AAA/GetMovieBasics", [&c, &links](const httplib::Request& req, httplib::Response& res) {

@@ -40,7 +40,8 @@ std::string response_head(int status, const HomeValidator& validator) {
 
 }  // namespace
 
-HomeAnswer home_with_continue(std::string_view model, const std::optional<std::string>& shelf) {
+HomeAnswer home_with_continue(std::string_view model, const std::optional<std::string>& shelf,
+                              std::string_view watchlist) {
   HomeAnswer out;
   std::size_t end = model.size();
   while (end > 0 && is_space(model[end - 1])) --end;
@@ -53,6 +54,7 @@ HomeAnswer home_with_continue(std::string_view model, const std::optional<std::s
   std::size_t before = end - 1;
   while (before > start && is_space(model[before - 1])) --before;
   out.shelf_text = (before - 1 == start ? "\"continue\":" : ",\"continue\":") + *shelf;
+  if (!watchlist.empty()) out.shelf_text.append(",\"watchlist\":").append(watchlist);
   out.pieces = {model.substr(0, end - 1), out.shelf_text, model.substr(end - 1)};
   return out;
 }

@@ -1,5 +1,5 @@
 // The /home answer: the stored model text with the visitor's continue-watching shelf
-// appended as its last member, "continue". The model is passed through as text, so an
+// appended as member "continue" and, when given, their watchlist as "watchlist" after it. The model is passed through as text, so an
 // in-date model costs one file read and a validation, not a parse and a rewrite.
 #pragma once
 
@@ -13,12 +13,14 @@ namespace quor::api {
 // The answer in pieces that follow each other: `model` cut before its closing brace with
 // ,"continue":<shelf> in between, `shelf` being the continue-watching shelf as JSON text
 // (the route takes it from the user features). A model whose root is not an object, or no
-// shelf, gives one piece. The pieces point into `model` and `shelf_text`.
+// shelf, gives one piece. The pieces point into `model` and `shelf_text`. A non-empty
+// `watchlist` (JSON text) follows the shelf as ,"watchlist":<watchlist>.
 struct HomeAnswer {
   std::string shelf_text;
   std::vector<std::string_view> pieces;
 };
-HomeAnswer home_with_continue(std::string_view model, const std::optional<std::string>& shelf);
+HomeAnswer home_with_continue(std::string_view model, const std::optional<std::string>& shelf,
+                              std::string_view watchlist = {});
 
 // Marks the answer as coming from a model that is out of date (or kept because no new one
 // could be built): "stale":true just before "continue". Nothing for a one-piece answer.

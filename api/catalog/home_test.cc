@@ -207,4 +207,16 @@ TEST(HomeAnswer, TheTagFollowsTheContentNotTheBuildTime) {
   EXPECT_NE(tag(model), tag(model, 0, 40, R"([{"id":"c"}])")) << "another continue shelf";
 }
 
+TEST(HomeAnswer, WatchlistFollowsContinueAndChangesTheTag) {
+  const std::string model = R"({"ok":true,"generated":"2026-01-01T00:00:00Z"})";
+  HomeAnswer answer = home_with_continue(model, "[]", R"([{"imDbId":"tt1"}])");
+  home_mark_stale(answer);
+  std::string joined;
+  for (const std::string_view piece : answer.pieces) joined += piece;
+  EXPECT_EQ(joined, R"({"ok":true,"generated":"2026-01-01T00:00:00Z","stale":true,"continue":[],"watchlist":[{"imDbId":"tt1"}]})");
+  // The tag follows the watchlist: a change to it is never answered 304.
+  const HomeAnswer other = home_with_continue(model, "[]", "[]");
+  EXPECT_NE(home_validator(model, 0, 40, answer, 5).etag, home_validator(model, 0, 40, other, 5).etag);
+}
+
 }  // namespace quor::api

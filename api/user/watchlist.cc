@@ -88,4 +88,12 @@ Value uw_watchlist_cards(quor::json::Doc& doc, const uw_watchlist& table) {
   return list;
 }
 
+std::optional<Value> uw_watchlist_shelf(quor::json::Doc& doc, std::string_view user, int profile, std::size_t max) {
+  uw_watchlist table;
+  if (user.empty() || !uw_watchlist_load(user, profile, table)) return std::nullopt;
+  uw_watchlist_sort(table);
+  if (table.items.size() > max) table.items.resize(max);
+  return uw_watchlist_cards(doc, table);
+}
+
 }  // namespace quor::api

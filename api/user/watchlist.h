@@ -50,4 +50,11 @@ void uw_watchlist_sort(uw_watchlist& table);
 // The cards of the items, in their order, each with "added" (the item's value).
 quor::json::Value uw_watchlist_cards(quor::json::Doc& doc, const uw_watchlist& table);
 
+// Cards on the home page's watchlist shelf.
+inline constexpr std::size_t UW_HOME_SHELF_MAX = 40;
+// The home page's watchlist shelf: the newest `max` cards of the profile's watchlist; none
+// without a user or when the store did not list it.
+std::optional<quor::json::Value> uw_watchlist_shelf(quor::json::Doc& doc, std::string_view user, int profile,
+                                                    std::size_t max);
+
 }  // namespace quor::api

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "tests/demo/demo_json.h"
 #include "tests/demo/demo_process.h"
@@ -90,7 +91,9 @@ TEST_F(AccountPages, StateChangesFromElsewhereAreRefused) {
   EXPECT_EQ(post("/continue", "id=tt7100002", foreign).status, 403);
   Headers bare = {{"X-Quor-Password", "pw"}, {"Host", site()}};
   EXPECT_EQ(post("/watchlist", "id=tt7100002", bare).status, 403);  // neither Origin nor Referer
-  EXPECT_EQ(page("/watchlist?id=tt7100002&action=add").status, 405);
+  // A GET only shows My List; other methods are refused.
+  EXPECT_EQ(page("/watchlist?id=tt7100002&action=add").status, 200);
+  EXPECT_EQ(http_request(web.port(), "DELETE", "/watchlist?id=tt7100002", browser()).status, 405);
   EXPECT_EQ(watchlist_size(""), before);
 }
 
@@ -107,6 +110,13 @@ TEST_F(AccountPages, TheProfileCookieChoosesTheListsEveryPageShows) {
   const std::string ten = page("/account", "quor_profile=10").body;
   EXPECT_NE(ten.find("aria-current='true'"), std::string::npos);
   EXPECT_NE(page("/?format=json", "quor_profile=10").body.find("\"profile\":10"), std::string::npos);
+
+  // The service shows the Kids profile other titles (family ones): another first shelf.
+  const auto first_shelf = [&](const std::string& cookie) {
+    const auto model = json_ok(page("/?format=json", cookie));
+    return json::write(model.root()["shelves"][0]["items"]).value_or("");
+  };
+  EXPECT_NE(first_shelf("quor_profile=1"), first_shelf("quor_profile=0"));
 }
 
 TEST_F(AccountPages, ContinueFormRemovesAnEntry) {
@@ -169,6 +179,62 @@ TEST_F(AccountPages, HomePageShowsAChangeMadeHereAtOnce) {
   const HttpResult removed = page("/");
   EXPECT_EQ(removed.body.find("<a class='quor-card landscape' href='/watch?id=" + resumed + "&"), std::string::npos) << resumed;
   ASSERT_EQ(post("/watchlist", "id=" + hero_id + "&action=remove&back=%2F", browser()).status, 302);
+}
+
+// The cards of a My List page or shelf, in order: the ids its title links name.
+std::vector<std::string> card_ids(const std::string& html, std::size_t from = 0, std::size_t to = std::string::npos) {
+  std::vector<std::string> ids;
+  const std::string mark = "<a class='quor-card poster' href='/title?id=";
+  for (auto at = html.find(mark, from); at != std::string::npos && at < to; at = html.find(mark, at + 1)) {
+    const auto start = at + mark.size();
+    ids.push_back(html.substr(start, html.find('\'', start) - start));
+  }
+  return ids;
+}
+
+// The cards of the home page's "My List" shelf; none when the page has no such shelf.
+std::vector<std::string> my_list_shelf(const std::string& html) {
+  const auto at = html.find("<h2 class='shelf-title'>My List</h2>");
+  if (at == std::string::npos) return {};
+  return card_ids(html, at, html.find("</section>", at));
+}
+
+TEST_F(AccountPages, MyListOnHomeAndItsOwnPageFollowChangesAtOnce) {
+  const HttpResult home = page("/");
+  ASSERT_EQ(home.status, 200);
+  const auto shelf = my_list_shelf(home.body);
+  ASSERT_EQ(shelf.size(), 8u) << "the seeded watchlist of profile 0";
+  EXPECT_LT(home.body.find("<h2 class='shelf-title'>Continue Watching</h2>"),
+            home.body.find("<h2 class='shelf-title'>My List</h2>"));
+  EXPECT_EQ(home.body.find("<h2 class='shelf-title'>My List</h2>"),
+            home.body.find("<h2 class='shelf-title'>", home.body.find("<h2 class='shelf-title'>Continue Watching</h2>") + 1))
+      << "right after Continue Watching";
+  EXPECT_NE(home.body.find("<a class='quor-tab' href='/watchlist'>My List</a>"), std::string::npos);
+
+  const HttpResult list = page("/watchlist");
+  ASSERT_EQ(list.status, 200) << list.body.substr(0, 300);
+  EXPECT_NE(list.body.find("<a class='quor-tab' href='/watchlist' aria-current='page'>My List</a>"), std::string::npos);
+  EXPECT_EQ(card_ids(list.body), shelf) << "newest first, as on home";
+  const auto by_title = card_ids(page("/watchlist?sort=title").body);
+  EXPECT_EQ(std::set(by_title.begin(), by_title.end()), std::set(shelf.begin(), shelf.end()));
+  EXPECT_NE(by_title, shelf) << "another order";
+
+  // Added: first on both. Removed from the sorted page: back to it, and gone from both.
+  ASSERT_EQ(post("/watchlist", "id=tt7100003&action=add&back=%2Ftitle%3Fid%3Dtt7100003", browser()).status, 302);
+  EXPECT_EQ(my_list_shelf(page("/").body).front(), "tt7100003");
+  EXPECT_EQ(card_ids(page("/watchlist").body).front(), "tt7100003");
+  const HttpResult removed =
+      post("/watchlist", "id=tt7100003&action=remove&back=%2Fwatchlist%3Fsort%3Dtitle", browser());
+  EXPECT_EQ(removed.status, 302);
+  EXPECT_EQ(removed.header("Location"), "/watchlist?sort=title");
+  EXPECT_EQ(my_list_shelf(page("/").body), shelf);
+  EXPECT_EQ(card_ids(page("/watchlist?sort=title").body), by_title);
+
+  // A profile with nothing on its list: no shelf on home, a page that says so.
+  EXPECT_TRUE(my_list_shelf(page("/", "quor_profile=7").body).empty());
+  const std::string empty = page("/watchlist", "quor_profile=7").body;
+  EXPECT_TRUE(card_ids(empty).empty());
+  EXPECT_NE(empty.find("Nothing on My List yet."), std::string::npos);
 }
 
 TEST_F(AccountPages, SettingsAreKeptInCookies) {

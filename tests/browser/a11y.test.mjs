@@ -19,6 +19,7 @@ describe('accessibility (axe-core)', { skip: missing ?? false }, () => {
     { path: '/login', signedIn: false },
     { path: '/', signedIn: true },
     { path: '/specimen', signedIn: true },
+    { path: '/watchlist', signedIn: true },
     { path: (s) => `/title?id=${s.directMovie}`, name: 'title of a movie', signedIn: true },
     { path: (s) => `/title?id=${s.playableSeries}&tab=episodes`, name: 'episodes of a series', signedIn: true },
     { path: (s) => `/title?id=${s.unplayable}`, name: 'title with nothing to play', signedIn: true },

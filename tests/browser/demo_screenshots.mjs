@@ -11,6 +11,7 @@ import { forEachView } from './views.mjs';
 const PAGES = [
   ['home', '/', false],
   ['home-part', '/?from=4', true],
+  ['home-whole', '/', true],
   ['title-movie', '/title?id=tt7100001', true],
   ['title-series', '/title?id=tt7200003', true],
   ['title-episodes', '/title?id=tt7200003&season=2&tab=episodes', true],
@@ -26,6 +27,8 @@ const PAGES = [
   ['search-empty', '/search', false],
   ['person', '/person?id=nm7300001', false],
   ['account', '/account', true],
+  ['mylist', '/watchlist', true],
+  ['mylist-title', '/watchlist?sort=title', false],
   ['settings', '/settings', true],
   ['watch', '/watch?id=tt7100001&t=0', false],
   ['not-found', '/no-such-page', false],

@@ -77,7 +77,7 @@ describe('the shell and the home page by keyboard and in both themes', { skip: m
     page.on('requestfailed', (r) => failed.push(r.url()));
     page.on('response', (r) => { if (r.status() >= 400) failed.push(`${r.status()} ${r.url()}`); });
     const first = await page.locator('.shelf-row').count();
-    assert.equal(first, 5, 'continue watching and four shelves');
+    assert.equal(first, 6, 'continue watching, My List and four shelves');
     assert.equal(await page.locator('.home-more a').textContent(), 'More');
 
     // Down from the last shelf drawn with the page goes into the first one that came later:
@@ -289,7 +289,9 @@ describe('the shell and the home page by keyboard and in both themes', { skip: m
     const href = await chips.last().getAttribute('href');
     assert.match(href, /^\/browse\?row=genre-/);
     const dots = page.locator('.pc-dots').first();
-    assert.match(await dots.getAttribute('title'), /DRAVE\+|high-speed/);
+    assert.match(await dots.getAttribute('title'), /^Ready to play/, 'the dots speak of playing, not of servers');
+    const rows = await page.$$eval('.quor-shelf', (list) => list.map((s) => [...s.querySelectorAll('.shelf-row a[href]')].map((a) => `${a.getAttribute('href')} `).join('')));
+    rows.forEach((row, i) => assert.ok(!row || !rows.slice(0, i).some((r) => r.startsWith(row)), `shelf ${i} repeats an earlier one`));
     assert.ok(await page.locator('#dotsLegend').isVisible(), 'a legend on the home page');
     assert.equal(await page.locator('h1').count(), 1, 'one h1');
     await page.context().close();

@@ -102,7 +102,8 @@ TEST_F(HomeRoutes, HomeIsBuiltOnceThenServedFromTheModelFile) {
   EXPECT_EQ(json::as_view(m["name"]), "Owner");
   EXPECT_EQ(m["shelves"][0]["shown"].GetInt(), 12);
   EXPECT_EQ(m["stats"]["shelves"].GetInt(), 23);
-  // Every answer lists the visitor's continue shelf in the store; the model itself is built once.
+  // Every answer lists the visitor's continue shelf and watchlist in the store; the model
+  // itself is built once.
   const auto model_requests = [&] { return up.requests().size() - up.count("/api/KeyValue/StartsWith"); };
   const std::size_t requests = model_requests();
   EXPECT_EQ(page_requests(), 1u);
@@ -155,7 +156,7 @@ TEST_F(HomeRoutes, UnchangedModelAnswers304ToItsTag) {
   EXPECT_EQ(again.body, "");
   EXPECT_EQ(again.header("ETag"), tag);
   EXPECT_EQ(page_requests(), 1u);
-  EXPECT_LE(up.requests().size(), requests + 1);  // the continue shelf only
+  EXPECT_LE(up.requests().size(), requests + 2);  // the continue shelf and the watchlist only
 
   // Another cap or profile is another model: the tag does not match it.
   auto other = SIGNED_IN;

@@ -8,6 +8,7 @@
 #include "web/ui/forms.h"
 #include "web/ui/html.h"
 #include "web/ui/jread.h"
+#include "web/ui/mylist_page.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
 #include "web/ui/watchlist_button.h"
@@ -171,9 +172,9 @@ void continue_grid(sbuf& sb, const Value* items) {
 }
 
 void watchlist_grid(sbuf& sb, const Value* items) {
-  const CardGrid grid = {.id = "watchlist", .heading = "Watchlist", .grid_class = "acct-grid",
-                         .failed = "The watchlist could not be loaded just now.",
-                         .empty = "Your watchlist is empty. Add titles with the Watchlist button.",
+  const CardGrid grid = {.id = "watchlist", .heading = "My List", .grid_class = "acct-grid",
+                         .failed = "My List could not be loaded just now.",
+                         .empty = QUOR_MYLIST_EMPTY,
                          .empty_href = "/", .empty_label = "Browse the catalogue"};
   card_grid(sb, items, grid, [&sb](const Value& card, std::string_view id) {
     quor_watchlist_mark(id, true);

@@ -136,7 +136,7 @@ void card_render(sbuf& sb, const Value& card, const card_options* options) {
     sb_puts(sb, "<div class=\"dvc-ph\">");
     html_img(sb, {{"alt", ""}, {"src", card_brand_logo_lg()}}, '"');
     sb_puts(sb, "<span class=\"dvc-ph-id\">");
-    sb_html(sb, v.id.empty() ? std::string_view("no poster") : std::string_view(v.id));
+    sb_html(sb, v.title);  // the title, never the catalogue id
     sb_puts(sb, "</span></div>");
   }
   quor_watched_tick(sb, v.id);

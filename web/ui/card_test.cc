@@ -98,7 +98,7 @@ TEST(ClassicCard, RatingsPosterAndDots) {
 TEST(ClassicCard, NoPosterAndNoTarget) {
   const HtmlProbe card(classic(R"({"imDbId":"tt3","title":"No art","ratings":{"Metacritic":-1}})"));
   EXPECT_EQ(card.count("//div[@class='dvc-card']"), 1) << "without options there is no target";
-  EXPECT_EQ(card.text("//span[@class='dvc-ph-id']"), "tt3");
+  EXPECT_EQ(card.text("//span[@class='dvc-ph-id']"), "No art") << "the title, not the id";
   EXPECT_EQ(card.attr("//div[@class='dvc-ph']/img", "src"), card_brand_logo_lg());
   EXPECT_EQ(card.count("//div[@class='dvc-r']"), 0);
   EXPECT_EQ(card.count("//div[@class='dvc-meta']"), 1);

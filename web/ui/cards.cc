@@ -29,18 +29,18 @@ void head(sbuf& sb, int shape, std::string_view href, std::string_view title, st
   sb_puts(sb, "'><span class='pc-art'>");
 }
 
-void art(sbuf& sb, std::string_view image, std::string_view size, std::string_view id) {
+// Without a picture: the title (or name) on the placeholder, never the catalogue id.
+void art(sbuf& sb, std::string_view image, std::string_view size, std::string_view label) {
   if (!html_picture(sb, {.url = image, .size = size, .loading = "lazy", .async = true}))
-    html_elem(sb, "span", "pc-ph", id.empty() ? std::string_view("no poster") : id);
+    html_elem(sb, "span", "pc-ph", label);
 }
 
 // The availability dots with their meaning as text: a tooltip and a visually hidden label
 // (the home page also carries a legend).
 void dots(sbuf& sb, const card_view& v) {
   if (!v.on_service && !v.high_speed) return;
-  const char* meaning = v.on_service && v.high_speed ? "On DRAVE+ and on the high-speed server"
-                        : v.on_service               ? "On DRAVE+"
-                                                     : "On the high-speed server";
+  // Either set means the title plays; the high-speed one, that it streams fastest.
+  const char* meaning = v.high_speed ? "Ready to play, streams fastest" : "Ready to play";
   sb_printf(sb, "<span class='pc-dots' title='%s'>", meaning);
   if (v.on_service) sb_puts(sb, "<i class='pc-dot y' aria-hidden='true'></i>");
   if (v.high_speed) sb_puts(sb, "<i class='pc-dot' aria-hidden='true'></i>");
@@ -103,7 +103,7 @@ void quor_card_poster_as(sbuf& sb, const Value& card, std::string_view href, con
   card_view v;
   if (!card_info_load(v, card)) return;
   head(sb, QUOR_SHELF_POSTER, href, v.title, v.id);
-  art(sb, v.poster, "w342", v.id);
+  art(sb, v.poster, "w342", v.title);
   dots(sb, v);
   quor_watched_tick(sb, v.id);
   badge(sb, extras);
@@ -118,7 +118,7 @@ void quor_card_landscape(sbuf& sb, const Value& card, std::string_view href, con
   card_view v;
   if (!card_info_load(v, card)) return;
   head(sb, QUOR_SHELF_LANDSCAPE, href, v.title, v.id);
-  art(sb, v.picture.empty() ? v.poster : v.picture, "w780", v.id);
+  art(sb, v.picture.empty() ? v.poster : v.picture, "w780", v.title);
   dots(sb, v);
   badge(sb, extras);
   if (extras && extras->progress >= 0)
@@ -132,7 +132,7 @@ void quor_card_person(sbuf& sb, const Value& person, std::string_view href, cons
   const std::string_view id = text_or(person, "imdb", "id");
   if (name.empty() && id.empty()) return;
   head(sb, QUOR_SHELF_PERSON, href, name, id);
-  art(sb, text_or(person, "profile", "posterUrl"), "w342", id);
+  art(sb, text_or(person, "profile", "posterUrl"), "w342", name);
   tail(sb, name, id, nullptr, extras);
 }
 

@@ -40,7 +40,9 @@ TEST(TvCards, NoPatternMeansTheHomeLinkAndNoArtMeansThePlaceholder) {
   const HtmlProbe card(draw(R"({"imDbId":"tt9","title":""})", QUOR_SHELF_POSTER, ""));
   EXPECT_EQ(card.attr("//a", "href"), "/");
   EXPECT_EQ(card.attr("//a", "title"), "tt9");
-  EXPECT_EQ(card.text("//span[@class='pc-ph']"), "tt9");
+  EXPECT_EQ(card.text("//span[@class='pc-ph']"), "") << "no title to show; never the id";
+  EXPECT_EQ(HtmlProbe(draw(R"({"imDbId":"tt9","title":"Gone"})", QUOR_SHELF_POSTER, "")).text("//span[@class='pc-ph']"),
+            "Gone");
   EXPECT_EQ(card.count("//span[@class='pc-dots']"), 0);
   EXPECT_EQ(card.count("//span[@class='pc-sub']"), 0);
   EXPECT_EQ(draw(R"({"year":1})", QUOR_SHELF_POSTER, "/t?%s"), "");

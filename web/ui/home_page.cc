@@ -7,6 +7,7 @@
 #include "web/ui/cards.h"
 #include "web/ui/jread.h"
 #include "web/ui/page.h"
+#include "web/ui/shelf_repeats.h"
 #include "web/ui/ui.h"
 #include "common/text_codec.h"
 
@@ -87,6 +88,14 @@ std::optional<std::string> claim_shelf_title(const Value& shelf, ShelfTitles& ti
   return titles.claim(std::move(shown), qualified);
 }
 
+// The profile's watchlist, newest first, with the way to the whole list. Titles the
+// visitor chose stay on it when they hide watched ones.
+void my_list_shelf(sbuf& sb, const Value& items) {
+  quor_shelf_begin(sb, "My List", "", QUOR_SHELF_POSTER, quor_link("/watchlist"));
+  for (const Value& card : items.GetArray()) quor_card(sb, card, QUOR_SHELF_POSTER, kTitlePattern, nullptr);
+  quor_shelf_end(sb);
+}
+
 void model_shelf(sbuf& sb, const Value& shelf, const std::string& shown) {
   const std::string_view title = jget_str(shelf, "title").value_or("Shelf");
   quor_shelf_begin(sb, shown, "", QUOR_SHELF_POSTER, see_all_href(shelf, title));
@@ -98,8 +107,8 @@ void model_shelf(sbuf& sb, const Value& shelf, const std::string& shown) {
 // What the availability dots on the cards mean, next to the genre row.
 void dots_legend(sbuf& sb) {
   sb_puts(sb,
-          "<p class='dots-legend' id='dotsLegend'><span><i class='pc-dot y' aria-hidden='true'></i>On DRAVE+</span>"
-          "<span><i class='pc-dot' aria-hidden='true'></i>On the high-speed server</span></p>");
+          "<p class='dots-legend' id='dotsLegend'><span><i class='pc-dot y' aria-hidden='true'></i>Ready to play</span>"
+          "<span><i class='pc-dot' aria-hidden='true'></i>Streams fastest</span></p>");
 }
 
 // Every genre of the model as a chip leading to its browse view.
@@ -150,21 +159,40 @@ int quor_home_shelf_count(const Value& model) {
 
 namespace {
 
+// The titles a list of cards shows, in order.
+ShelfIds card_ids(const Value* items) {
+  ShelfIds ids;
+  if (!items) return ids;
+  for (const Value& card : items->GetArray())
+    if (const auto id = card.IsObject() ? jget_str(card, "imDbId") : std::nullopt) ids.push_back(*id);
+  return ids;
+}
+
 // Shelves from..to of the page (the model's shelves, then the featured titles). Titles are
 // claimed from the page's start, so a later part names its shelves as the whole page would.
+// A shelf that repeats an earlier one is left out.
 void draw_shelves(sbuf& sb, const Value& model, int from, int to) {
   ShelfTitles titles;
   if (jget_items(model, "continue")) titles.claim("Continue Watching", "");
+  if (jget_items(model, "watchlist")) titles.claim("My List", "");
+  const Value* shelves = jget_items(model, "shelves");
+  const Value* featured = jget_items(model, "featured");
+  std::vector<ShelfIds> ids;
+  if (shelves)
+    for (const Value& shelf : shelves->GetArray())
+      ids.push_back(card_ids(shelf.IsObject() ? jget_items(shelf, "items") : nullptr));
+  ids.push_back(card_ids(featured));
+  const std::vector<bool> repeats = shelf_repeats(ids);
   int index = 0;
-  if (const Value* shelves = jget_items(model, "shelves")) {
+  if (shelves) {
     for (const Value& shelf : shelves->GetArray()) {
       if (index >= to) return;
-      const auto shown = claim_shelf_title(shelf, titles);
+      const bool repeat = repeats[static_cast<std::size_t>(index)];
+      const auto shown = repeat ? std::nullopt : claim_shelf_title(shelf, titles);
       if (index++ >= from && shown) model_shelf(sb, shelf, *shown);
     }
   }
-  const Value* featured = jget_items(model, "featured");
-  if (!featured || index < from || index >= to) return;
+  if (!featured || index < from || index >= to || repeats.back()) return;
   const std::string title = titles.claim("Featured", "Now Playing");
   quor_shelf_begin(sb, title, title == "Now Playing" ? "" : "now playing", QUOR_SHELF_POSTER, "");
   for (const Value& card : featured->GetArray()) quor_shelf_card(sb, card, kTitlePattern);
@@ -194,14 +222,14 @@ void quor_home_shelves(sbuf& sb, const Value& model, int from) {
 void quor_home_content(sbuf& sb, const Value& model, int from) {
   if (!model.IsObject()) {
     quor_empty(sb, "Nothing to show yet", "The DRAVE+ API answered with something that is not a home page.",
-               quor_link("/specimen"), "Open the specimen");
+               quor_link("/"), "Try again");
     return;
   }
   const Value* heroes = jget_items(model, "heroes");
   const Value* cont = jget_items(model, "continue");
   const Value* shelves = jget_items(model, "shelves");
   const Value* featured = jget_items(model, "featured");
-  if (!heroes && !cont && !shelves && !featured) {
+  if (!heroes && !cont && !shelves && !featured && !jget_items(model, "watchlist")) {
     quor_empty(sb, "Nothing to show yet", "The catalogue has no titles for this profile right now.", "", "");
     return;
   }
@@ -222,6 +250,7 @@ void quor_home_content(sbuf& sb, const Value& model, int from) {
     sb_puts(sb, "</div>");
   }
   if (cont) continue_shelf(sb, *cont);
+  if (const Value* listed = jget_items(model, "watchlist")) my_list_shelf(sb, *listed);
   draw_shelves(sb, model, 0, QUOR_HOME_FIRST_SHELVES);
   more_block(sb, model, QUOR_HOME_FIRST_SHELVES);
 }

@@ -51,6 +51,28 @@ TEST(HomePage, DrawsHeroContinueShelvesAndFeatured) {
   EXPECT_EQ(p.attr("(//a[@class='shelf-more'])[2]", "href"), "/browse?row=row-0");
 }
 
+// My List follows Continue Watching and leads to the whole list; an empty list is no shelf.
+// A shelf that repeats an earlier one (the featured titles, cut from the cinema list) is
+// left out; the numbering of parts does not change.
+TEST(HomePage, MyListFollowsContinueAndRepeatedShelvesGo) {
+  WebEnv env;
+  const std::string model =
+      R"({"continue":[{"imDbId":"tt0","title":"C"}],"watchlist":[{"imDbId":"tt8","title":"Kept"}],"shelves":[)"
+      R"({"title":"MovieNowPlaying","items":[{"imDbId":"tt1"},{"imDbId":"tt2"},{"imDbId":"tt3"}]},)"
+      R"({"title":"Again","items":[{"imDbId":"tt1"},{"imDbId":"tt2"},{"imDbId":"tt3"}]},)"
+      R"({"title":"Other order","items":[{"imDbId":"tt2"},{"imDbId":"tt1"}]}],)"
+      R"("featured":[{"imDbId":"tt1"},{"imDbId":"tt2"}]})";
+  const HtmlProbe p(content(model));
+  EXPECT_EQ(p.texts("//h2[@class='shelf-title']"),
+            (std::vector<std::string>{"Continue Watching", "My List", "In Cinemas Now", "Other order"}));
+  EXPECT_EQ(p.attrs("(//section[@class='quor-shelf'])[2]//a[@class='quor-card poster']", "href"),
+            (std::vector<std::string>{"/title?id=tt8"}));
+  EXPECT_EQ(p.attr("(//section[@class='quor-shelf'])[2]//a[@class='shelf-more']", "href"), "/watchlist");
+
+  const HtmlProbe none(content(R"({"watchlist":[],"shelves":[{"title":"A","items":[{"imDbId":"tt1"}]}]})"));
+  EXPECT_EQ(none.texts("//h2[@class='shelf-title']"), (std::vector<std::string>{"A"}));
+}
+
 // "See All" leads to the whole list of its shelf: a playlist under its own kind, any other
 // row as a browse view of that row; only when the shelf holds fewer cards than its row.
 // The page draws continue watching and its first shelves; the others come in parts, each
@@ -156,9 +178,9 @@ TEST(HomePage, GenresLegendAndOneHeading) {
   EXPECT_EQ(p.texts("//nav[@class='genre-row']//a[@class='chip']"), (std::vector<std::string>{"Drama", "Sci-Fi & Fantasy"}));
   EXPECT_EQ(p.attrs("//nav[@class='genre-row']//a[@class='chip']", "href"),
             (std::vector<std::string>{"/browse?row=genre-drama", "/browse?row=genre-sci-fi"}));
-  EXPECT_EQ(p.texts("//p[@id='dotsLegend']/span"), (std::vector<std::string>{"On DRAVE+", "On the high-speed server"}));
-  EXPECT_EQ(p.attr("//span[@class='pc-dots']", "title"), "On DRAVE+");
-  EXPECT_EQ(p.text("//span[@class='pc-dots']/span[@class='vh']"), "On DRAVE+");
+  EXPECT_EQ(p.texts("//p[@id='dotsLegend']/span"), (std::vector<std::string>{"Ready to play", "Streams fastest"}));
+  EXPECT_EQ(p.attr("//span[@class='pc-dots']", "title"), "Ready to play");
+  EXPECT_EQ(p.text("//span[@class='pc-dots']/span[@class='vh']"), "Ready to play");
   EXPECT_EQ(p.count("//h1"), 1);
 }
 

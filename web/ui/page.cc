@@ -31,6 +31,8 @@ void tab_icon(sbuf& sb, std::string_view id) {
             "<rect x='3' y='4' width='18' height='16' rx='2'/><path d='M7 4v16M17 4v16M3 9h4M3 15h4M17 9h4M17 15h4'/>");
   else if (id == "series")
     sb_puts(sb, "<rect x='3' y='6' width='18' height='12.5' rx='2'/><path d='M8.5 2.5L12 6l3.5-3.5M8 21h8'/>");
+  else if (id == "mylist")
+    sb_puts(sb, "<path d='M6.5 3.5h11a1 1 0 011 1v16l-6.5-4.5-6.5 4.5v-16a1 1 0 011-1z'/><path d='M12 7.5v6M9 10.5h6'/>");
   else
     sb_puts(sb, "<circle cx='11' cy='11' r='6.5'/><path d='M16 16l4.5 4.5'/>");
   sb_puts(sb, "</svg>");
@@ -250,9 +252,9 @@ void quor_page_end(sbuf& sb) {
   sb_puts(sb, "</main>\n<footer class='quor-footer'><div class='quor-wrap quor-foot'><span class='quor-foot-brand'>");
   quor_brand_mark(sb);
   sb_puts(sb, "<span>DRAVE<em>+</em></span></span><span>Self-hosted streaming front end</span>");
-  // The model's JSON stays one query away (format=json) but is no footer link: it is a raw
-  // document, not a page.
-  static constexpr std::pair<const char*, const char*> kLinks[] = {{"/specimen", "Specimen"}, {"/settings", "Settings"}};
+  // The model's JSON stays one query away (format=json) and the specimen at its address,
+  // but neither is a footer link: they are for developers, not for viewers.
+  static constexpr std::pair<const char*, const char*> kLinks[] = {{"/settings", "Settings"}};
   const bool signed_out = visitor_signed_out();
   for (const auto& [path, label] : kLinks) {
     if (signed_out) break;

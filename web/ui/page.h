@@ -22,6 +22,7 @@ inline constexpr quor_tab QUOR_TABS[] = {
     {"home", "Home", "/"},
     {"movies", "Movies", "/browse?kind=movies"},
     {"series", "TV Shows", "/browse?kind=series"},
+    {"mylist", "My List", "/watchlist"},
     {"search", "Search", "/search"},
 };
 

@@ -39,7 +39,7 @@ TEST(PageShell, ActiveTabIsMarkedInBothBars) {
   const HtmlProbe p(page("t", "series"));
   EXPECT_EQ(p.texts("//div[@class='quor-tabs']/a[@aria-current='page']"), (std::vector<std::string>{"TV Shows"}));
   EXPECT_EQ(p.texts("//nav[@class='quor-tabbar']/a[@aria-current='page']"), (std::vector<std::string>{"TV Shows"}));
-  EXPECT_EQ(p.count("//nav[@class='quor-tabbar']/a/svg"), 4);
+  EXPECT_EQ(p.count("//nav[@class='quor-tabbar']/a/svg"), 5);
   EXPECT_EQ(HtmlProbe(page("t", "nope")).count("//*[@aria-current='page']"), 0);
 }
 
@@ -50,9 +50,10 @@ TEST(PageShell, TabsAndFooterLinksGoUnderThePrefix) {
   const HtmlProbe p(page("t", ""));
   EXPECT_EQ(p.attrs("//div[@class='quor-tabs']/a", "href"),
             (std::vector<std::string>{"/media/", "/media/browse?kind=movies", "/media/browse?kind=series",
-                                      "/media/search"}));
-  EXPECT_EQ(p.attrs("//footer//a", "href"),
-            (std::vector<std::string>{"/media/specimen", "/media/settings"}));
+                                      "/media/watchlist", "/media/search"}));
+  EXPECT_EQ(p.attrs("//nav[@class='quor-tabbar']/a", "href"), p.attrs("//div[@class='quor-tabs']/a", "href"));
+  // The specimen answers at its address but is for developers: no page links to it.
+  EXPECT_EQ(p.attrs("//footer//a", "href"), (std::vector<std::string>{"/media/settings"}));
   EXPECT_EQ(p.text("//span[@class='quor-foot-brand']/span[not(@class)]"), "DRAVE+") << "one word, no flex gap";
   EXPECT_EQ(p.texts("//footer//span[last()]").back(), "v1.0.0");
   EXPECT_EQ(p.attr("//a[@class='quor-brand']", "href"), "/media/");
@@ -167,8 +168,8 @@ TEST(PageShell, SignedOutVisitorSeesNoNavigation) {
   EXPECT_EQ(out.count("//div[@id='quorUserMenu']"), 0);
   env.set("HTTP_X_QUOR_PASSWORD", "pw");
   const HtmlProbe in(page("t", ""));
-  EXPECT_EQ(in.count("//div[@class='quor-tabs']/a"), 4);
-  EXPECT_EQ(in.count("//nav[@class='quor-tabbar']/a"), 4);
+  EXPECT_EQ(in.count("//div[@class='quor-tabs']/a"), 5);
+  EXPECT_EQ(in.count("//nav[@class='quor-tabbar']/a"), 5);
   EXPECT_EQ(in.count("//div[@id='quorUserMenu']"), 1);
 }
 

@@ -51,16 +51,19 @@ void quor_watchlist_mark(std::string_view id, bool on) {
     ids().erase(std::string(id));
 }
 
+void quor_watchlist_assets(sbuf& sb) {
+  static bool assets_sent = false;
+  if (assets_sent) return;
+  html_style(sb, quor_watchlist_css(), "");
+  html_script(sb, quor_watchlist_js(), "");
+  assets_sent = true;
+}
+
 void quor_watchlist_button(sbuf& sb, std::string_view id, std::string_view back) {
   // Both labels are drawn; the form's "on" class shows one. The script
   // (shared/quor_watchlist.js) posts the form and flips the class; on any failure it sends
-  // the form the plain way. Once per page.
-  static bool assets_sent = false;
-  if (!assets_sent) {
-    html_style(sb, quor_watchlist_css(), "");
-    html_script(sb, quor_watchlist_js(), "");
-    assets_sent = true;
-  }
+  // the form the plain way.
+  quor_watchlist_assets(sb);
   const bool on = quor_watchlist_has(id);
   const FormFields fields = {{"id", std::string(id)}, {"action", on ? "remove" : "add"}, {"back", quor_back_checked(back)}};
   quor_post_form_open(sb, "/watchlist", fields, on ? "wl-toggle on" : "wl-toggle");
@@ -68,9 +71,9 @@ void quor_watchlist_button(sbuf& sb, std::string_view id, std::string_view back)
                  : "<button class='quor-btn ghost' type='submit' aria-pressed='false'>");
   sb_puts(sb, "<span class='wl-add'>");
   quor_icon(sb, "plus");
-  sb_puts(sb, "Watchlist</span><span class='wl-on'>");
+  sb_puts(sb, "My List</span><span class='wl-on'>");
   quor_icon(sb, "check");
-  sb_puts(sb, "On Watchlist</span></button></form>");
+  sb_puts(sb, "On My List</span></button></form>");
 }
 
 }  // namespace quor::web

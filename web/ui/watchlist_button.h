@@ -27,6 +27,8 @@ bool quor_watchlist_has(std::string_view id);
 // Marks `id` as on (or off) the watchlist for the rest of the page.
 void quor_watchlist_mark(std::string_view id, bool on);
 
+// The small style and script of the toggles and of My List's Remove forms, once per page.
+void quor_watchlist_assets(sbuf& sb);
 // The toggle for `id`, coming back to `back` (a same-site path). The first toggle of a
 // page also brings the small style and script that make toggles change in place.
 void quor_watchlist_button(sbuf& sb, std::string_view id, std::string_view back);
