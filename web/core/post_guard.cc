@@ -43,8 +43,13 @@ std::string quor_url_authority(std::string_view url) {
   return lower(rest);
 }
 
+std::string_view quor_request_method() {
+  const std::string_view method = env("REQUEST_METHOD");
+  return method.empty() ? "GET" : method;
+}
+
 std::optional<std::string> quor_post_refusal() {
-  if (env("REQUEST_METHOD") != "POST") return "method";
+  if (quor_request_method() != "POST") return "method";
   const std::string_view origin = env("HTTP_ORIGIN");
   if (!origin.empty()) return names_this_site(origin) ? std::nullopt : std::optional<std::string>("origin");
   return names_this_site(env("HTTP_REFERER")) ? std::nullopt : std::optional<std::string>("origin");

@@ -10,6 +10,9 @@
 
 namespace quor::web {
 
+// The request's method (REQUEST_METHOD; "GET" without one): routes that answer a page and
+// a form choose by it.
+std::string_view quor_request_method();
 // Why this request may not change state, or none when it may: "method" when it is not a
 // POST, "origin" when neither Origin nor Referer names this site.
 std::optional<std::string> quor_post_refusal();

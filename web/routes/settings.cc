@@ -15,8 +15,7 @@ using namespace quor::web;
 int main() {
   quor_win_binary_stdio();
   quor_require_login();
-  const char* method = std::getenv("REQUEST_METHOD");
-  if (!method || std::string_view(method) != "POST") {
+  if (quor_request_method() != "POST") {
     sbuf sb;
     quor_settings_page(sb, quor_card_style(), quor_theme_cookie().value_or("system"), quor_query("saved") == "1",
                        quor_watched_hide_setting());

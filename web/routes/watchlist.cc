@@ -3,8 +3,6 @@
 // POST /watchlist (id, action add|remove, back): adds a title to the visitor's watchlist or
 // takes it off, then goes back to the page the form was on; the page script gets the
 // API's JSON answer instead. Same-site POST only.
-#include <cstdlib>
-
 #include "web/core/form.h"
 #include "web/core/model_cache.h"
 #include "web/core/post_guard.h"
@@ -37,9 +35,7 @@ namespace {
 }  // namespace
 
 int main() {
-  const char* method = std::getenv("REQUEST_METHOD");
-  const std::string_view name = method ? method : "GET";
-  if (name == "GET" || name == "HEAD") my_list_page();
+  if (const auto method = quor_request_method(); method == "GET" || method == "HEAD") my_list_page();
   const std::string body = quor_signed_in_form_post();
   const std::string id = quor_form_field(body, "id").value_or("");
   const std::string action = quor_form_field(body, "action").value_or("add") == "remove" ? "remove" : "add";
