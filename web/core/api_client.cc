@@ -38,7 +38,7 @@ std::optional<std::string> quor_api_credential_header() {
       return std::nullopt;
     case QUOR_AUTH_PASSWORD:
       // The credential that passed this gate, and only that one.
-      switch (quor_password_credential()) {
+      switch (quor_gate_credential()) {
         case QuorCredential::cookie: return "Cookie: quor_pw=" + quor_cookie("quor_pw", 256).value_or("");
         case QuorCredential::header: return std::string("X-Quor-Password: ") + std::getenv("HTTP_X_QUOR_PASSWORD");
         case QuorCredential::none: return std::nullopt;

@@ -92,6 +92,17 @@ std::string quor_clear_password_cookie() {
   return "quor_pw=; Path=" + (prefix.empty() ? std::string("/") : prefix) + "; Max-Age=0; HttpOnly; SameSite=Lax";
 }
 
+namespace {
+
+// The credential quor_gate_refusal last let through in "password" mode, and the one that
+// passed password_gate (kept for the rest of the process).
+QuorCredential g_let_through = QuorCredential::none;
+std::optional<QuorCredential> g_passed;
+
+}  // namespace
+
+QuorCredential quor_gate_credential() { return g_passed ? *g_passed : quor_password_credential(); }
+
 std::optional<std::string> quor_gate_refusal() {
   const int mode = quor_auth_mode();
   if (mode == QUOR_AUTH_NONE) return std::nullopt;
@@ -100,12 +111,14 @@ std::optional<std::string> quor_gate_refusal() {
     // throttled the same way per client address.
     // A valid cookie passes without a guess; a guess that cannot be counted is refused
     // before the password is compared.
+    g_let_through = QuorCredential::cookie;
     if (quor_password_credential() == QuorCredential::cookie) return std::nullopt;
     if (!env_text("HTTP_X_QUOR_PASSWORD").empty()) {
       SignInAttempt attempt = quor_sign_in_attempt(::time(nullptr));
       if (attempt.error()) return quor_throttle_unrecorded_answer(*attempt.error());
       if (attempt.wait()) return quor_throttle_answer(*attempt.wait());
       if (quor_password_credential() == QuorCredential::header) {
+        g_let_through = QuorCredential::header;
         attempt.passed();
         return std::nullopt;
       }
@@ -124,7 +137,11 @@ std::optional<std::string> quor_gate_refusal() {
 }
 
 void password_gate() {
+  static bool passed = false;
+  if (passed) return;
   if (auto refusal = quor_gate_refusal()) out_raw_and_exit(*refusal);
+  passed = true;
+  if (quor_auth_mode() == QUOR_AUTH_PASSWORD) g_passed = g_let_through;
 }
 
 int quor_require_login() {

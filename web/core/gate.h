@@ -33,6 +33,9 @@ bool quor_ct_eq(std::string_view a, std::string_view b);
 // in the quor_pw cookie, else the password itself in the X-Quor-Password header.
 enum class QuorCredential { none, cookie, header };
 QuorCredential quor_password_credential();
+// The credential that let the visitor through password_gate in this process; checked now
+// (quor_password_credential) when the gate has not run.
+QuorCredential quor_gate_credential();
 
 // Whether the visitor may pass the gate.
 bool quor_authenticated();
@@ -47,6 +50,8 @@ std::string quor_clear_password_cookie();
 // page with the request path percent-encoded in "next"; in "jwt" mode a 401 page.
 std::optional<std::string> quor_gate_refusal();
 // Returns when the visitor may pass; otherwise answers the refusal and ends the process.
+// The request does not change while the route runs, so the gate is checked once: later
+// calls return at once (no second read of the signed-out list, no second counted guess).
 void password_gate();
 // password_gate for pages that need a signed-in visitor; returns the mode when they pass.
 int quor_require_login();
