@@ -3,6 +3,7 @@
 // never served. Written owner-only, beside the final path and renamed into place.
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,3 +22,13 @@ bool quor_write_sealed(const std::string& path, std::string_view contents);
 // The contents of the sealed file at `path`; none when it is missing. A file that does not
 // verify is removed, so that it is made again.
 std::optional<std::string> quor_read_sealed(const std::string& path);
+
+// The start of a sealed file's contents, read without the rest.
+struct SealedHead {
+  std::string text;     // at most the bytes asked for
+  std::time_t written;  // the file's modification time
+};
+// The first `max` bytes of the contents of the sealed file at `path`, when its size agrees
+// with its seal. The checksum is not checked (that needs every byte): a reader that trusts
+// more than these bytes reads the whole through quor_read_sealed, which does.
+std::optional<SealedHead> quor_read_sealed_head(const std::string& path, std::size_t max);

@@ -49,4 +49,31 @@ TEST(SealedFile, IsWrittenOwnerOnlyAndRemovedWhenItDoesNotVerify) {
   EXPECT_FALSE(quor_read_sealed(path)) << "missing";
 }
 
+TEST(SealedFile, HeadIsReadWhenTheSizeAgreesWithTheSeal) {
+  const quor::test::TempDir dir;
+  const std::string path = dir / "model.json";
+  const std::string contents = "\"tag\"\nmax-age=5\n" + std::string(100000, 'x');
+  const struct {
+    const char* what;
+    int grow;  // bytes added (or, negative, cut) after writing
+    bool head;
+  } cases[] = {{"as written", 0, true}, {"cut short", -1, false}, {"grown", 1, false}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(quor_write_sealed(path, contents));
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) + c.grow);
+    const auto head = quor_read_sealed_head(path, 16);
+    ASSERT_EQ(head.has_value(), c.head) << c.what;
+    if (head) {
+      EXPECT_EQ(head->text, contents.substr(0, 16)) << c.what;
+    }
+  }
+  {
+    std::ofstream(path, std::ios::trunc) << "\"tag\"\nmax-age=5\nbody";
+    EXPECT_FALSE(quor_read_sealed_head(path, 16)) << "no seal";
+  }
+  ASSERT_TRUE(quor_write_sealed(path, "ab"));
+  EXPECT_EQ(quor_read_sealed_head(path, 16)->text, "ab") << "shorter than asked";
+  EXPECT_FALSE(quor_read_sealed_head(dir / "missing", 16));
+}
+
 }  // namespace

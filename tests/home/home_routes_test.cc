@@ -415,21 +415,50 @@ TEST_F(WebOverHome, AnUnchangedModelIsRevalidatedAndAnUnchangedPageAnswers304) {
   // Past the copy's freshness the web asks the API with the copy's tag. A marker put into
   // the copy shows on the page only if the API answered 304 and the copy was used.
   const auto file = kept(".json", "\"heroes\"").front();
-  std::string text(*quor_unseal(*quor_read_file(file.string())));
-  const auto second_line = text.find('\n') + 1;
-  text.replace(second_line, text.find('\n', second_line) - second_line, "0");  // expired
-  const auto title = text.find("\"title\":\"", text.find('\n', second_line)) + 9;
-  text.insert(title, "Kept-Copy-Marker ");
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << quor_seal(text);
+  const std::string kept_copy(*quor_unseal(*quor_read_file(file.string())));
+  const auto second_line = kept_copy.find('\n') + 1;
+  const std::string max_age_line = kept_copy.substr(second_line, kept_copy.find('\n', second_line) - second_line);
+  ASSERT_TRUE(max_age_line.starts_with("max-age=")) << max_age_line;
+  const auto with_marker = [&](std::string_view age_line) {
+    std::string text = kept_copy;
+    text.replace(second_line, max_age_line.size(), age_line);
+    const auto title = text.find("\"title\":\"", text.find('\n', second_line)) + 9;
+    text.insert(title, "Kept-Copy-Marker ");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << quor_seal(text);
+  };
+  const auto written_ago = [&] {
+    return std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(file);
+  };
+  const auto an_hour = std::chrono::hours(1);
   const std::size_t page_fetches = page_requests();
-
-  const auto revalidated = page();
-  ASSERT_EQ(revalidated.status, 200);
-  EXPECT_NE(revalidated.body.find("Kept-Copy-Marker"), std::string::npos);
-  EXPECT_EQ(revalidated.header("ETag"), tag);  // the same model, the same page tag
-  EXPECT_EQ(page_requests(), page_fetches);
-  const std::string kept_text(*quor_unseal(*quor_read_file(file.string())));
-  EXPECT_NE(kept_text.substr(second_line, 2), "0\n");  // fresh again for the API's max-age
+  const struct {
+    const char* what;
+    std::string age_line;
+    bool aged;  // written an hour ago
+  } stale[] = {
+      {"a max-age of 0", "max-age=0", false},
+      {"the API's max-age, written an hour ago (the 304 only touches it)", max_age_line, true},
+  };
+  for (const auto& c : stale) {
+    with_marker(c.age_line);
+    if (c.aged) std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) - an_hour);
+    const auto revalidated = page();
+    ASSERT_EQ(revalidated.status, 200) << c.what;
+    EXPECT_NE(revalidated.body.find("Kept-Copy-Marker"), std::string::npos) << c.what;
+    EXPECT_EQ(revalidated.header("ETag"), tag) << c.what;  // the same model, the same page tag
+    EXPECT_EQ(page_requests(), page_fetches) << c.what;
+    const std::string kept_text(*quor_unseal(*quor_read_file(file.string())));
+    EXPECT_EQ(kept_text.substr(second_line, max_age_line.size() + 1), max_age_line + "\n") << c.what;
+    EXPECT_LT(written_ago(), std::chrono::minutes(30)) << c.what << ": fresh again for the API's max-age";
+  }
+  // A copy of an older form (an expiry time on its second line) is asked for whole.
+  with_marker("4102444800");
+  for (const char* extension : {".html", ".br"})
+    for (const auto& kept_page_file : kept(extension, "")) std::filesystem::remove(kept_page_file);
+  const auto refetched = page();
+  ASSERT_EQ(refetched.status, 200);
+  EXPECT_EQ(refetched.body.find("Kept-Copy-Marker"), std::string::npos);
+  EXPECT_EQ(std::string(*quor_unseal(*quor_read_file(file.string()))), kept_copy);
 
   // Another theme is another page.
   const auto dark = page({{"If-None-Match", tag}, {"Cookie", "quor_theme=dark"}});

@@ -1,5 +1,7 @@
 #include "web/core/model_cache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -21,10 +23,13 @@ namespace quor::web {
 
 namespace {
 
-// A kept answer: "<etag>\n<expires, epoch seconds>\n<body>".
+// A kept answer: "<etag>\nmax-age=<seconds>\n<body>"; fresh until its modification time
+// plus the max-age, so a revalidation that changes nothing only touches the file.
+constexpr std::string_view kMaxAge = "max-age=";
+
 struct KeptModel {
   std::string etag;
-  long long expires = 0;
+  long long max_age = 0;
   std::string body;
 };
 
@@ -35,6 +40,8 @@ struct KeptModel {
 std::string kept_slot(std::string_view api_path) {
   return quor_hash_hex(std::string(api_path) + "\nmode=" + std::to_string(static_cast<int>(quor_auth_mode())));
 }
+
+std::string kept_model_file(std::string_view slot) { return quor_kept_dir() + "/" + std::string(slot) + ".json"; }
 
 // A kept file: two head lines, then the body.
 struct KeptFile {
@@ -50,13 +57,45 @@ std::optional<KeptFile> read_kept_file(const std::string& path) {
   return KeptFile{text->substr(0, first), text->substr(first + 1, second - first - 1), text->substr(second + 1)};
 }
 
+// "max-age=N" -> N. Anything else (a file of an older form held an expiry time there)
+// is none, and the copy counts as missing.
+std::optional<long long> max_age_line(std::string_view line) {
+  if (!line.starts_with(kMaxAge)) return std::nullopt;
+  line.remove_prefix(kMaxAge.size());
+  long long seconds = 0;
+  const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), seconds);
+  if (ec != std::errc() || end != line.data() + line.size() || seconds < 0) return std::nullopt;
+  return seconds;
+}
+
 std::optional<KeptModel> read_kept(const std::string& path) {
   auto file = read_kept_file(path);
   if (!file) return std::nullopt;
-  KeptModel kept{std::move(file->first), 0, std::move(file->body)};
-  const std::string& expires = file->second;
-  if (std::from_chars(expires.data(), expires.data() + expires.size(), kept.expires).ec != std::errc()) return std::nullopt;
-  return kept;
+  const auto age = max_age_line(file->second);
+  if (!age) return std::nullopt;
+  return KeptModel{std::move(file->first), *age, std::move(file->body)};
+}
+
+// The kept copy's tag, max-age and time of writing, read from its first lines only.
+struct KeptHead {
+  std::string etag;
+  long long max_age = 0;
+  long long written = 0;
+};
+
+// Tags and the max-age line are short; a head that does not fit is not ours.
+constexpr std::size_t kKeptHeadMax = 512;
+
+std::optional<KeptHead> read_kept_head(const std::string& path) {
+  const auto head = quor_read_sealed_head(path, kKeptHeadMax);
+  if (!head) return std::nullopt;
+  const std::string_view text = head->text;
+  const auto first = text.find('\n');
+  const auto second = first == std::string_view::npos ? first : text.find('\n', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  const auto age = max_age_line(text.substr(first + 1, second - first - 1));
+  if (!age) return std::nullopt;
+  return KeptHead{std::string(text.substr(0, first)), *age, static_cast<long long>(head->written)};
 }
 
 // Written beside and renamed into place, so a reader never sees half a file, and sealed,
@@ -79,8 +118,11 @@ void remove_unused_copies(const std::string& dir) {
 }
 
 void write_kept(const std::string& path, const KeptModel& kept) {
-  write_atomic(path, kept.etag + "\n" + std::to_string(kept.expires) + "\n", kept.body);
+  write_atomic(path, kept.etag + "\n" + std::string(kMaxAge) + std::to_string(kept.max_age) + "\n", kept.body);
 }
+
+// Marks the kept copy as revalidated now; false when its time could not be set.
+bool touch(const std::string& path) { return ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) == 0; }
 
 // "private, max-age=N" -> N; 0 without one.
 long long max_age(const quor_http_resp& resp) {
@@ -97,6 +139,23 @@ long long max_age(const quor_http_resp& resp) {
 void use(quor_api_result& result, std::string body) {
   result.status = 200;
   result.body = std::move(body);
+}
+
+// Answers from the kept copy whose head was read: its body now, or later when asked so.
+// False when the body does not match the head (the copy is removed; ask again).
+bool use_kept(const std::string& file, quor_api_result& result, KeptModelInfo& info, KeptBody when) {
+  if (when == KeptBody::later) {
+    result.status = 200;
+    info.body_later = true;
+    return true;
+  }
+  auto kept = read_kept(file);
+  if (!kept || kept->etag != info.etag) {
+    std::remove(file.c_str());
+    return false;
+  }
+  use(result, std::move(kept->body));
+  return true;
 }
 
 }  // namespace
@@ -139,43 +198,58 @@ void quor_forget_kept(std::string_view slot) {
 
 std::string quor_kept_dir() { return quor_config("QUOR_CACHE_DIR", quor_default_cache_dir()) + "/web-models"; }
 
-bool quor_api_get_revalidated(std::string_view path, quor_api_result& result, KeptModelInfo& info) {
+bool quor_api_get_revalidated(std::string_view path, quor_api_result& result, KeptModelInfo& info, KeptBody when) {
   password_gate();
   result = {};
   info = {};
-  std::string& etag = info.etag;
   const std::string api_path = quor_api_profile_path(path);
   std::vector<std::string> headers = quor_api_headers(false);
   info.slot = kept_slot(api_path);
-  const std::string file = quor_kept_dir() + "/" + info.slot + ".json";
-  auto kept = read_kept(file);
+  const std::string file = kept_model_file(info.slot);
+  const auto head = read_kept_head(file);
   const long long now = static_cast<long long>(std::time(nullptr));
-  if (kept && now < kept->expires) {
-    etag = kept->etag;
-    use(result, std::move(kept->body));
-    return true;
+  // A copy found damaged once its body is read is gone; asking again fetches the whole.
+  const auto again = [&] { return quor_api_get_revalidated(path, result, info, when); };
+  if (head && now >= head->written && now < head->written + head->max_age) {
+    info.etag = head->etag;
+    return use_kept(file, result, info, when) || again();
   }
-  if (kept && !kept->etag.empty()) headers.push_back("If-None-Match: " + kept->etag);
+  if (head && !head->etag.empty()) headers.push_back("If-None-Match: " + head->etag);
 
   quor_http_resp resp;
   if (!quor_http_do("", "GET", api_path, headers, std::nullopt, 0, resp)) return false;
-  if (resp.status == 304 && kept) {
-    kept->expires = now + max_age(resp);
+  if (resp.status == 304 && head) {
+    info.etag = head->etag;
+    const long long age = max_age(resp);
+    if (age == head->max_age && touch(file)) return use_kept(file, result, info, when) || again();
+    auto kept = read_kept(file);
+    if (!kept || kept->etag != head->etag) {
+      std::remove(file.c_str());
+      return again();
+    }
+    kept->max_age = age;
     write_kept(file, *kept);
-    etag = kept->etag;
     use(result, std::move(kept->body));
     return true;
   }
   result.status = resp.status;
   if (resp.status == 200) {
     if (auto tag = quor_http_header(resp, "ETag"); tag && tag->find('\n') == std::string::npos) {
-      etag = *tag;
-      if (!kept) remove_unused_copies(quor_kept_dir());
-      write_kept(file, {etag, now + max_age(resp), resp.body});
+      info.etag = *tag;
+      if (!head) remove_unused_copies(quor_kept_dir());
+      write_kept(file, {info.etag, max_age(resp), resp.body});
     }
   }
   result.body = std::move(resp.body);
   return true;
+}
+
+bool quor_kept_model_body(std::string_view path, quor_api_result& result, KeptModelInfo& info) {
+  if (!info.body_later) return true;
+  info.body_later = false;
+  const std::string file = kept_model_file(info.slot);
+  if (use_kept(file, result, info, KeptBody::now)) return true;
+  return quor_api_get_revalidated(path, result, info, KeptBody::now);
 }
 
 }  // namespace quor::web

@@ -3,8 +3,9 @@
 // the sign-in mode), and used only after this web's own gate let the visitor in. While the
 // API's max-age lasts the copy is used without asking; after that it is revalidated with
 // If-None-Match, so an unchanged model costs a 304 instead of moving the whole document
-// again. Beside each copy the page last drawn from
-// it is kept under the page's tag. Every kept file is owner-only and sealed with its length
+// again; a copy stays fresh for the max-age after it was written or last revalidated (its
+// modification time). Beside each copy the page last drawn from it is kept under the page's
+// tag. Every kept file is owner-only and sealed with its length
 // and checksum (common/sealed_file.h): one that does not verify is removed and made again.
 #pragma once
 
@@ -18,14 +19,25 @@ namespace quor::web {
 
 // What quor_api_get_revalidated found besides the answer.
 struct KeptModelInfo {
-  std::string etag;  // the model's tag; empty when the API gave none
-  std::string slot;  // names this (path, profile) among the kept copies
+  std::string etag;         // the model's tag; empty when the API gave none
+  std::string slot;         // names this (path, profile) among the kept copies
+  bool body_later = false;  // the answer is the kept copy, whose body is not read yet
 };
+
+// When the kept copy's body is read: at once, or only when quor_kept_model_body asks.
+enum class KeptBody { now, later };
 
 // Like quor_api_get_full for a GET, except that the body is not parsed (`result.doc` stays
 // empty: a caller that can answer from a kept page never pays for the parse). True when an
-// answer (the API's or the kept copy) is in `result`.
-bool quor_api_get_revalidated(std::string_view path, quor_api_result& result, KeptModelInfo& info);
+// answer (the API's or the kept copy) is in `result`. With KeptBody::later a fresh or
+// revalidated kept copy is answered from its first lines alone (status 200, the tag in
+// `info`, `info.body_later` set) and its body waits for quor_kept_model_body.
+bool quor_api_get_revalidated(std::string_view path, quor_api_result& result, KeptModelInfo& info,
+                              KeptBody when = KeptBody::now);
+// Reads the body left for later into `result`. A kept copy found damaged is removed and the
+// model asked for again, so `result` and `info` (its tag included) may change; false when
+// the API did not answer.
+bool quor_kept_model_body(std::string_view path, quor_api_result& result, KeptModelInfo& info);
 
 // A kept page in brotli, with the Content-Security-Policy its HTML needs (the policy names
 // the page's inline scripts, which cannot be read from the compressed bytes).

@@ -35,22 +35,30 @@ void quor_home_route(HomeView view) {
   const bool fragment = view == HomeView::fragment;
   quor_api_result api;
   KeptModelInfo kept;
-  const bool answered = quor_api_get_revalidated(quor_home_model_path(), api, kept);
-  if (!fragment && quor_wants_json())
-    quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
-  if (!answered) quor_error_page(502, "The DRAVE+ API did not answer.");
-  if (api.status != 200)
-    quor_error_page(502, "The DRAVE+ API could not give the home page (HTTP " + std::to_string(api.status) + ").");
+  const std::string path = quor_home_model_path();
+  // The model's body is read only when the page must be drawn: a kept page needs its tag.
+  const bool json = !fragment && quor_wants_json();
+  bool answered = quor_api_get_revalidated(path, api, kept, json ? KeptBody::now : KeptBody::later);
+  if (json) quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
+  const auto check_answer = [&] {
+    if (!answered) quor_error_page(502, "The DRAVE+ API did not answer.");
+    if (api.status != 200)
+      quor_error_page(502, "The DRAVE+ API could not give the home page (HTTP " + std::to_string(api.status) + ").");
+  };
+  check_answer();
 
   // Only the first part has the hero, whose watchlist toggles depend on the watchlist.
   // Every part has cards, whose ticks and presence depend on what is watched.
   quor_watched_load();
-  std::string sources = kept.etag + "|" + quor_watched_signature();
-  if (!fragment && from == 0) {
-    quor_watchlist_load();
-    sources += "|" + quor_watchlist_signature();
-  }
-  const std::string page_tag = kept.etag.empty() ? std::string() : quor_page_etag(sources);
+  const bool has_hero = !fragment && from == 0;
+  if (has_hero) quor_watchlist_load();
+  const auto tag_of = [&](const std::string& model_tag) {
+    if (model_tag.empty()) return std::string();
+    std::string sources = model_tag + "|" + quor_watched_signature();
+    if (has_hero) sources += "|" + quor_watchlist_signature();
+    return quor_page_etag(sources);
+  };
+  std::string page_tag = tag_of(kept.etag);
   const std::string page_slot = kept.slot + (fragment ? "-f" : "-p") + std::to_string(from);
   const bool brotli = quor_request_takes_brotli();
   if (!page_tag.empty()) {
@@ -59,6 +67,11 @@ void quor_home_route(HomeView view) {
       if (const auto page = quor_kept_page_brotli(page_slot, page_tag)) quor_page_emit_brotli(*page, page_tag);
     if (const auto html = quor_kept_page(page_slot, page_tag)) quor_page_emit_tagged(*html, page_tag);
   }
+  // A kept model found damaged now is fetched again, perhaps under another tag.
+  const std::string model_tag = kept.etag;
+  answered = quor_kept_model_body(path, api, kept);
+  check_answer();
+  if (kept.etag != model_tag) page_tag = tag_of(kept.etag);
   api.doc = quor::json::Doc::parse(api.body);
   if (!api.doc) {
     if (!kept.slot.empty()) quor_forget_kept(kept.slot);
