@@ -18,6 +18,9 @@ struct TitleAnswer {
   std::optional<json::Doc> doc;  // the title model
 };
 
+// How long a caller may reuse a title model without asking again (then with its tag).
+inline constexpr long long DET_TITLE_CLIENT_MAX_AGE = 30;
+
 // The model of title `id` with season `season` chosen for a series (negative: the lowest).
 // An id that is not a title id is refused before any upstream request (400); an unknown
 // title gives 404; a failing or unreadable catalogue reply 502.

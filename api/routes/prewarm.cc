@@ -2,7 +2,8 @@
 // the link and the probe of a title ahead of the watch request for the same query (a series
 // without s and e: the episode that request plays, named in "s" and "e"). With check=1 it
 // stops at the file list: "warm" then says only that there is a file to play, which is all a
-// title page needs before it draws its Play button. Always 200 with "warm" (and a "reason"
+// title page needs before it draws its Play button, and its answer carries an ETag and a
+// short private max-age. Always 200 with "warm" (and a "reason"
 // when not warm), except for a bad title id (400).
 #include <chrono>
 
@@ -43,5 +44,6 @@ int main() {
   quor::json::add(root, "warm", quor::json::Value(result == 0), a);
   if (result != 0) quor::json::add(root, "reason", result == -2 ? "no_file" : "upstream", a);
   quor::json::add(root, "ms", quor::json::Value(static_cast<int64_t>(ms.count())), a);
+  if (depth == UwWarm::files) quor_json_ok_validated(doc, "k", UW_CHECK_CLIENT_MAX_AGE);
   quor_json_ok(doc);
 }

@@ -5,8 +5,8 @@
 // GET /progress?id=tt..&profile=P: every place of that title ("places": season, episode,
 // fraction, position, duration, updated; newest first). GET /progress?profile=P: the ids
 // of the profile's titles watched to the end ("watched", newest first: movies, and series
-// whose every episode is watched), under an ETag and a short private max-age, 304 to a
-// caller that names the tag. 502 when the store fails.
+// whose every episode is watched). Both GET answers come under an ETag and a short private
+// max-age, 304 to a caller that names the tag. 502 when the store fails.
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
 #include "api/user/continue.h"
@@ -47,7 +47,7 @@ namespace {
     list.PushBack(place, doc.alloc());
   }
   quor::json::add(root, "places", std::move(list), doc.alloc());
-  quor_json_ok(doc);
+  quor_json_ok_validated(doc, "p", UP_WATCHED_CLIENT_MAX_AGE);
 }
 
 }  // namespace

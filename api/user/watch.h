@@ -106,6 +106,8 @@ struct UwPrewarm {
 // How far a prewarm goes: the file list only, enough to know whether there is anything to
 // play, or all that the watch request reads.
 enum class UwWarm { files, all };
+// How long a caller may reuse the answer of a check (UwWarm::files) without asking again.
+inline constexpr long long UW_CHECK_CLIENT_MAX_AGE = 5;
 
 // Fetches and caches what the watch request for the same query reads: the title basics,
 // and the file list, link and probe of the episode it plays (a series asked without one:

@@ -39,11 +39,12 @@ class TitleOverDemo : public ::testing::Test {
                                              std::string("QUOR_PASSWORD=") + PASSWORD, "no_proxy=127.0.0.1"};
     std::vector<std::string> api_settings = common;
     for (const std::string& s : {"QUOR_CACHE_DIR=" + dir_->path() + "/cache", "QUOR_DATA_DIR=" + dir_->path() + "/data",
-                                 "QUOR_DPIMDB_URL=" + demo_->url(), std::string("SERVER_IP_WHITELIST=127.0.0.1")})
+                                 "QUOR_DPIMDB_URL=" + demo_->url(), std::string("SERVER_IP_WHITELIST=127.0.0.1"), std::string("QUOR_USER_ID=title-viewer")})
       api_settings.push_back(s);
     api_ = std::make_unique<quor::test::RouteServer>(QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api", api_settings);
     std::vector<std::string> web_settings = common;
     web_settings.push_back("QUOR_API_URL=http://127.0.0.1:" + std::to_string(api_->port()));
+    web_settings.push_back("QUOR_CACHE_DIR=" + dir_->path() + "/web-cache");
     web_ = std::make_unique<quor::test::RouteServer>(QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/web", web_settings);
     const auto info = json::Doc::parse(demo_->get("/_demo/info").body);
     samples_ = std::make_unique<json::Doc>(json::Doc::parse(json::write((*info).root()["samples"]).value()).value());
@@ -152,6 +153,53 @@ TEST_F(TitleOverDemo, JsonUnknownBadAndFailingTitles) {
   EXPECT_NE(failing.body.find("Something went wrong"), std::string::npos);
   EXPECT_NE(failing.body.find("(HTTP 502): the catalogue service did not give the title (status 503)."), std::string::npos);
   EXPECT_EQ(web("/title?id=tt7100099&format=json").status, 502);
+}
+
+// A title page is kept like the home page: a reload of an unchanged page is 304 and a
+// browser taking brotli gets the kept compressed page; a new place in the title or a
+// change of the watchlist made through the site's forms gives another page at once.
+TEST_F(TitleOverDemo, AnUnchangedPageIsKeptAndTheSitesFormsChangeIt) {
+  const std::string id = sample("noTrailer");
+  const std::string target = "/title?id=" + id;
+  const auto first = web(target);
+  ASSERT_EQ(first.status, 200);
+  const std::string tag = first.header("ETag");
+  ASSERT_FALSE(tag.empty());
+  EXPECT_EQ(first.header("Cache-Control"), "private, no-cache");
+
+  const auto with = [&](std::vector<std::pair<std::string, std::string>> headers) {
+    headers.insert(headers.end(), SIGNED_IN.begin(), SIGNED_IN.end());
+    return quor::test::http_request(web_->port(), "GET", target, headers);
+  };
+  const auto reload = with({{"If-None-Match", tag}});
+  EXPECT_EQ(reload.status, 304);
+  EXPECT_EQ(reload.body, "");
+  const auto packed = with({{"Accept-Encoding", "gzip, deflate, br, zstd"}});
+  EXPECT_EQ(packed.status, 200);
+  EXPECT_EQ(packed.header("Content-Encoding"), "br");
+  EXPECT_EQ(packed.header("ETag"), tag);
+  EXPECT_EQ(web(target).body, first.body);
+
+  const std::string site = "127.0.0.1:" + std::to_string(web_->port());
+  const auto post = [&](const std::string& path, const std::string& form) {
+    std::vector<std::pair<std::string, std::string>> headers = {
+        {"Origin", "http://" + site}, {"Host", site}, {"Content-Type", "application/x-www-form-urlencoded"}};
+    headers.insert(headers.end(), SIGNED_IN.begin(), SIGNED_IN.end());
+    return quor::test::http_request(web_->port(), "POST", path, headers, form);
+  };
+  const auto placed = post("/progress", "id=" + id + "&position=600&duration=6000");
+  ASSERT_EQ(placed.status, 200) << placed.body;
+  const auto resumed = with({{"If-None-Match", tag}});
+  ASSERT_EQ(resumed.status, 200);
+  EXPECT_NE(resumed.header("ETag"), tag);  // (the demo has no file for it: no Resume to see)
+
+  const std::string resumed_tag = resumed.header("ETag");
+  const auto listed = post("/watchlist", "id=" + id + "&action=add&back=%2F");
+  ASSERT_LT(listed.status, 400) << listed.body;
+  const auto on_list = with({{"If-None-Match", resumed_tag}});
+  ASSERT_EQ(on_list.status, 200);
+  EXPECT_NE(on_list.header("ETag"), resumed_tag);
+  EXPECT_NE(on_list.body, resumed.body);
 }
 
 }  // namespace

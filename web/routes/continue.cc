@@ -17,6 +17,6 @@ int main() {
   quor_api_result api;
   const std::string path = "/continue?action=remove&id=" + field("id") + "&s=" + field("s") + "&e=" + field("e");
   const bool answered = quor_api_post_full(path, "", api);
-  if (answered && api.status == 200) quor_forget_place_models();
+  if (answered && api.status == 200) quor_forget_place_models(field("id"));
   quor_form_api_answer(answered, api, body, "continue watching", "/account");
 }

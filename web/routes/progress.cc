@@ -13,13 +13,14 @@ using namespace quor::web;
 
 int main() {
   const std::string body = quor_signed_in_form_post();
-  std::string path = "/progress?id=" + percent_encode(quor_form_field(body, "id").value_or(""));
+  const std::string id = percent_encode(quor_form_field(body, "id").value_or(""));
+  std::string path = quor_title_places_path(id);
   for (const char* name : {"s", "e", "position", "duration", "size"}) {
     if (const auto value = quor_form_field(body, name); value && !value->empty())
       path += std::string("&") + name + "=" + percent_encode(*value);
   }
   quor_api_result api;
   const bool answered = quor_api_post_full(path, "", api);
-  if (answered && api.status == 200) quor_forget_place_models();
+  if (answered && api.status == 200) quor_forget_place_models(id);
   quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
 }

@@ -26,6 +26,6 @@ int main() {
     const std::string end = percent_encode(duration);
     answered = quor_api_post_full("/progress?position=" + end + "&duration=" + end + place, "", api);
   }
-  if (answered && api.status == 200) quor_forget_place_models();
+  if (answered && api.status == 200) quor_forget_place_models(field("id"));
   quor_form_api_answer(answered, api, body, "the watched marks", "/");
 }

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <string>
 
-#include "web/core/kept_encoding.h"
 #include "web/core/model_cache.h"
 #include "web/core/out.h"
 #include "web/core/quor.h"
@@ -60,13 +59,7 @@ void quor_home_route(HomeView view) {
   };
   std::string page_tag = tag_of(kept.etag);
   const std::string page_slot = kept.slot + (fragment ? "-f" : "-p") + std::to_string(from);
-  const bool brotli = quor_request_takes_brotli();
-  if (!page_tag.empty()) {
-    quor_page_not_modified_if_matches(page_tag);
-    if (brotli)
-      if (const auto page = quor_kept_page_brotli(page_slot, page_tag)) quor_page_emit_brotli(*page, page_tag);
-    if (const auto html = quor_kept_page(page_slot, page_tag)) quor_page_emit_tagged(*html, page_tag);
-  }
+  if (!page_tag.empty()) quor_answer_kept_page(page_slot, page_tag);
   // A kept model found damaged now is fetched again, perhaps under another tag.
   const std::string model_tag = kept.etag;
   answered = quor_kept_model_body(path, api, kept);
@@ -89,9 +82,7 @@ void quor_home_route(HomeView view) {
   }
   // Parts past the last shelf are not kept: any number may be asked for.
   if (from > 0 && from >= quor_home_shelf_count(api.doc->root())) quor_page_emit_tagged(sb.view(), page_tag);
-  const auto encoded = quor_keep_page(page_slot, page_tag, sb.view());
-  if (brotli && encoded) quor_page_emit_brotli(*encoded, page_tag);
-  quor_page_emit_tagged(sb.view(), page_tag);
+  quor_keep_and_emit_page(page_slot, page_tag, sb.view());
 }
 
 }  // namespace quor::web

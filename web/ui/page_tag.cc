@@ -6,6 +6,7 @@
 
 #include "common/etag.h"
 #include "web/core/card_style.h"
+#include "web/core/kept_encoding.h"
 #include "web/core/out.h"
 #include "web/core/post_guard.h"
 #include "web/core/security_headers.h"
@@ -58,6 +59,19 @@ void quor_page_emit_brotli(const EncodedPage& page, const std::string& etag) {
   out_raw_and_exit("ETag: " + etag + "\r\n" + std::string(kPrivate) + "\r\n" + quor_html_security_headers(page.policy) +
                    "Content-Encoding: br\r\nVary: Accept-Encoding\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" +
                    page.bytes);
+}
+
+void quor_answer_kept_page(std::string_view slot, const std::string& etag) {
+  quor_page_not_modified_if_matches(etag);
+  if (quor_request_takes_brotli())
+    if (const auto page = quor_kept_page_brotli(slot, etag)) quor_page_emit_brotli(*page, etag);
+  if (const auto html = quor_kept_page(slot, etag)) quor_page_emit_tagged(*html, etag);
+}
+
+void quor_keep_and_emit_page(std::string_view slot, const std::string& etag, std::string_view html) {
+  const auto encoded = quor_keep_page(slot, etag, html);
+  if (encoded && quor_request_takes_brotli()) quor_page_emit_brotli(*encoded, etag);
+  quor_page_emit_tagged(html, etag);
 }
 
 }  // namespace quor::web

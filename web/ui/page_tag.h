@@ -20,5 +20,10 @@ void quor_page_not_modified_if_matches(const std::string& etag);
 [[noreturn]] void quor_page_emit_tagged(std::string_view html, const std::string& etag);
 // The same for a page kept in brotli ("Content-Encoding: br", "Vary: Accept-Encoding").
 [[noreturn]] void quor_page_emit_brotli(const EncodedPage& page, const std::string& etag);
+// Answers 304 when the request names `etag`, else the page kept for `slot` under that tag
+// (in brotli when the request takes it), and ends the process; returns when none is kept.
+void quor_answer_kept_page(std::string_view slot, const std::string& etag);
+// Keeps `html` for `slot` under `etag` and answers it (in brotli when the request takes it).
+[[noreturn]] void quor_keep_and_emit_page(std::string_view slot, const std::string& etag, std::string_view html);
 
 }  // namespace quor::web

@@ -38,9 +38,12 @@ void quor_watched_load() {
   if (const auto doc = quor::json::Doc::parse(api.body)) ids() = quor_watched_ids_from(doc->root());
 }
 
-void quor_forget_place_models() {
+std::string quor_title_places_path(std::string_view encoded_id) { return "/progress?id=" + std::string(encoded_id); }
+
+void quor_forget_place_models(std::string_view encoded_id) {
   quor_forget_kept_model(quor_home_model_path());
   quor_forget_kept_model(quor_watched_ids_path());
+  quor_forget_kept_model(quor_title_places_path(encoded_id));
 }
 
 bool quor_watched_has(std::string_view id) { return ids().count(std::string(id)) > 0; }

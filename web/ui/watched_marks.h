@@ -19,9 +19,11 @@ std::set<std::string> quor_watched_ids_from(const quor::json::Value& answer);
 // Asks the API once per page (a kept copy while the API's max-age lasts, revalidated after);
 // until a route calls it, or when the API fails, nothing is watched.
 void quor_watched_load();
-// Forgets the kept copies that a change of playback places makes out of date: the home
-// model (its continue shelf) and the watched ids.
-void quor_forget_place_models();
+// The API path of the visitor's places in one title (`encoded_id`: percent-encoded).
+std::string quor_title_places_path(std::string_view encoded_id);
+// Forgets the kept copies that a change of playback places in a title makes out of date:
+// the home model (its continue shelf), the watched ids and the title's places.
+void quor_forget_place_models(std::string_view encoded_id);
 bool quor_watched_has(std::string_view id);
 // The loaded ids and the setting, joined: what a kept page's cards depend on.
 std::string quor_watched_signature();
