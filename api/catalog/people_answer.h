@@ -11,6 +11,9 @@ namespace quor::api {
 
 using PersonAnswer = ModelAnswer;
 
+// How long a caller may reuse a person model without asking again (then with its tag).
+inline constexpr long long PP_CLIENT_MAX_AGE = 30;
+
 PersonAnswer pp_answer(std::string_view person, int page);
 
 }  // namespace quor::api

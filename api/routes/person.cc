@@ -1,5 +1,6 @@
 // GET /person?id=&page=: a person by IMDb id, catalogue id or name, with one page of the
-// filmography as cards; 404 when nobody matches.
+// filmography as cards; 404 when nobody matches. The model carries an ETag and a short
+// private max-age; If-None-Match with that tag gets 304.
 #include "api/catalog/page_window.h"
 #include "api/catalog/people_answer.h"
 #include "api/core/auth.h"
@@ -11,5 +12,6 @@ int main() {
   quor_win_binary_stdio();
   quor_require_auth();
   const PersonAnswer answer = pp_answer(dvq_get("id").value_or(""), page_number(dvq_get("page").value_or("")));
+  if (answer.status == 200) quor_json_ok_validated(answer.doc, "n", PP_CLIENT_MAX_AGE);
   quor_out_json(answer.status, &answer.doc);
 }

@@ -8,10 +8,13 @@
 #include <memory>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 
+#include "common/files.h"
 #include "common/json.h"
+#include "common/sealed_file.h"
 #include "tests/demo/demo_process.h"
 #include "tests/support/route_server.h"
 #include "tests/support/temp_dir.h"
@@ -200,6 +203,41 @@ TEST_F(TitleOverDemo, AnUnchangedPageIsKeptAndTheSitesFormsChangeIt) {
   ASSERT_EQ(on_list.status, 200);
   EXPECT_NE(on_list.header("ETag"), resumed_tag);
   EXPECT_NE(on_list.body, resumed.body);
+}
+
+// A person page is kept while the person model is unchanged: 304 on a reload, the kept
+// brotli page for a browser taking it, and the kept page itself sent again, not drawn.
+TEST_F(TitleOverDemo, APersonPageIsKeptWhileItsModelIsUnchanged) {
+  const auto popular = json::Doc::parse(demo_->get("/api/AAA/GetPeoplePopular?pageIndex=0&pageNumbers=5").body);
+  ASSERT_TRUE(popular && popular->root().IsArray() && popular->root().Size() > 0);
+  const std::string target = "/person?id=" + str(popular->root()[0], "imDbId");
+  const auto first = web(target);
+  ASSERT_EQ(first.status, 200) << first.body.substr(0, 300);
+  const std::string tag = first.header("ETag");
+  ASSERT_FALSE(tag.empty());
+  const auto with = [&](std::vector<std::pair<std::string, std::string>> headers) {
+    headers.insert(headers.end(), SIGNED_IN.begin(), SIGNED_IN.end());
+    return quor::test::http_request(web_->port(), "GET", target, headers);
+  };
+  EXPECT_EQ(with({{"If-None-Match", tag}}).status, 304);
+  const auto packed = with({{"Accept-Encoding", "gzip, deflate, br, zstd"}});
+  EXPECT_EQ(packed.header("Content-Encoding"), "br");
+  EXPECT_EQ(packed.header("ETag"), tag);
+
+  std::vector<std::filesystem::path> pages;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_->path() + "/web-cache/web-models"))
+    if (entry.path().string().ends_with("-page.html")) pages.push_back(entry.path());
+  ASSERT_EQ(pages.size(), 1u);
+  std::string html(*quor_unseal(*quor_read_file(pages[0].string())));
+  html.insert(html.find("</body>"), "Kept-Page-Marker");
+  std::ofstream(pages[0], std::ios::binary | std::ios::trunc) << quor_seal(html);
+  const auto again = web(target);
+  EXPECT_EQ(again.header("ETag"), tag);
+  EXPECT_NE(again.body.find("Kept-Page-Marker"), std::string::npos);
+
+  const auto model = quor::test::http_request(web_->port(), "GET", target + "&format=json", SIGNED_IN);
+  EXPECT_EQ(model.status, 200);
+  EXPECT_EQ(model.body.front(), '{');
 }
 
 }  // namespace

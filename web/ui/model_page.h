@@ -4,13 +4,23 @@
 // the parsed model, an object, comes back.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "common/json.h"
+#include "common/sbuf.h"
 #include "web/core/api_client.h"
 
 namespace quor::web {
 
 const quor::json::Value& page_model(std::string_view api_path, quor_api_result& api, std::string_view what);
+
+// A page drawn from one API model alone, kept like the home page: while the web's kept
+// copy of the model is unchanged (the API's tag), the page kept for this request is sent
+// again (or 304) without the model being read; otherwise `draw` fills the page's shell from
+// the model (as page_model gives it) and the page is kept and sent. A model without a tag
+// is drawn every time. Ends the process.
+[[noreturn]] void quor_kept_model_page(std::string_view api_path, std::string_view what,
+                                       const std::function<void(sbuf&, const quor::json::Value&)>& draw);
 
 }  // namespace quor::web
