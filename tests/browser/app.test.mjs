@@ -154,7 +154,9 @@ describe('one identity, one theme, an installable app', { skip: missing ?? false
     await page.goto(`${demo.site.base}/`);
     const label = page.locator('.hero-eyebrow').first();
     assert.ok(await page.locator('.hero-eyebrow').count() > 0, 'the home hero has a label');
-    const [fg, backing] = await label.evaluate((el) => [getComputedStyle(el).color, getComputedStyle(el).backgroundColor]);
+    // A label that is a logo is white (logos are made to sit on pictures); else its text colour.
+    const [fg, backing] = await label.evaluate((el) => [el.querySelector('img') ? 'rgb(255, 255, 255)' : getComputedStyle(el).color,
+      getComputedStyle(el).backgroundColor]);
     for (const picture of [[0, 0, 0], [255, 255, 255], [128, 128, 128], [29, 29, 31]]) {
       assert.ok(contrast(fg, over(backing, picture)) >= 4.5, `${fg} on ${backing} over ${picture}`);
     }
