@@ -1,1 +1,1 @@
-(function(){var r=document.documentElement;try{var t=localStorage.getItem('quor_theme');if(t==='light'||t==='dark')r.setAttribute('data-theme',t);}catch(e){}try{if(/[?&]embed=(1|true)(&|$)/.test(location.search))r.classList.add('embedded');}catch(e){}})();
+(function(){var r=document.documentElement;try{if(/[?&]embed=(1|true)(&|$)/.test(location.search))r.classList.add('embedded');}catch(e){}})();

@@ -100,24 +100,30 @@
       }, 7000);
     });
   }
-  // The user menu is a disclosure of links and forms: the chip opens and closes it, Escape
-  // closes it and gives the focus back to the chip, and it closes when the focus or a click
-  // goes elsewhere.
+  // The user menu is a <details> disclosure of links and forms: the chip (its summary) opens
+  // and closes it natively; here Escape closes it and gives the focus back to the chip, and
+  // it closes when the focus or a click goes elsewhere.
   function userMenu() {
     var menu = document.getElementById('quorUserMenu');
     var chip = document.getElementById('quorUserChip');
-    var drop = document.getElementById('quorUserDrop');
     if (!menu || !chip) return;
-    function open() { return menu.classList.contains('open'); }
-    function set(on) {
-      menu.classList.toggle('open', on);
-      chip.setAttribute('aria-expanded', on ? 'true' : 'false');
+    function open() { return menu.open; }
+    function sync() {
+      menu.classList.toggle('open', menu.open);
+      chip.setAttribute('aria-expanded', menu.open ? 'true' : 'false');
     }
+    function set(on) {
+      menu.open = on;
+      sync();
+    }
+    sync();
+    menu.addEventListener('toggle', sync);
+    // The chip toggles here rather than by default, so its state is told at once.
     chip.addEventListener('click', function (e) {
-      e.stopPropagation();
+      e.preventDefault();
       set(!open());
     });
-    if (drop) drop.addEventListener('click', function (e) { e.stopPropagation(); });
+    menu.addEventListener('click', function (e) { e.stopPropagation(); });
     document.addEventListener('click', function () { if (open()) set(false); });
     menu.addEventListener('keydown', function (e) {
       if (e.key !== 'Escape' || !open()) return;
@@ -327,4 +333,15 @@
       headers: { Accept: 'application/json' } }).then(function (r) { return r.text(); }).catch(function () {});
   }
   if (document.readyState === 'complete') warm(); else window.addEventListener('load', warm);
+})();
+
+// The installable app: the service worker that keeps the offline page. Its address sits
+// beside the manifest's, so it follows the site's prefix.
+(function () {
+  if (!('serviceWorker' in navigator)) return;
+  var manifest = document.querySelector("link[rel='manifest']");
+  if (!manifest) return;
+  var worker = manifest.getAttribute('href').replace(/manifest\.webmanifest$/, 'sw.js');
+  function register() { navigator.serviceWorker.register(worker)['catch'](function () {}); }
+  if (document.readyState === 'complete') register(); else window.addEventListener('load', register);
 })();

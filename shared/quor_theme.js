@@ -12,13 +12,24 @@
     try { window.dispatchEvent(new CustomEvent('quor-theme', { detail: theme })); } catch (e) {}
   }
   window.quorTheme = current;
-  var btn = document.getElementById('themeToggle');
-  if (btn) {
-    btn.addEventListener('click', function () {
+  // The toggle is a form to the settings route (the "quor_theme" cookie every page is drawn
+  // with); here the page flips at once and the same form goes in the background.
+  var form = document.getElementById('themeToggle');
+  if (form) {
+    form.addEventListener('submit', function (e) {
       var next = current() === 'dark' ? 'light' : 'dark';
+      if (!window.fetch || !window.URLSearchParams) return;
+      e.preventDefault();
       root.setAttribute('data-theme', next);
-      try { localStorage.setItem('quor_theme', next); } catch (e) {}
       announce(next);
+      var body = new URLSearchParams();
+      body.set('theme', next);
+      try {
+        fetch(form.action, { method: 'POST', credentials: 'same-origin', headers: { Accept: 'application/json' }, body: body })
+          .catch(function () {});
+      } catch (err) {}
+      var shown = form.querySelector(next === 'dark' ? '.to-light' : '.to-dark');
+      if (shown && form.contains(document.activeElement)) shown.focus();
     });
   }
   try {

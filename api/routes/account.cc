@@ -23,5 +23,6 @@ int main() {
   quor::json::add(root, "profile", quor::json::Value(u_profile()), doc.alloc());
   ua_to_json(doc, root, account);
   quor::json::add(root, "from_cache", quor::json::Value(load.from_cache), doc.alloc());
-  quor_json_ok(doc);
+  // The web asks for it on every page (the user chip): it keeps its copy for a few seconds.
+  quor_json_ok_validated(doc, "a", 5);
 }

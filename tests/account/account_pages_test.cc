@@ -253,6 +253,86 @@ TEST_F(AccountPages, SettingsAreKeptInCookies) {
   EXPECT_NE(html.find("value='classic' checked"), std::string::npos);
 }
 
+// The theme toggle of every page posts the theme alone: it keeps the same cookie as the
+// settings form and goes back to the page it was on (JSON for the page script). It changes
+// only how this browser draws pages, so it needs no sign-in, but it is a same-site POST.
+TEST_F(AccountPages, TheThemeToggleKeepsTheSettingsCookie) {
+  const Headers signed_out = {{"Origin", "http://" + site()}, {"Host", site()}};
+  const Headers elsewhere = {{"X-Quor-Password", "pw"}, {"Origin", "https://evil.example"}, {"Host", site()}};
+  struct Case {
+    const char* form;
+    Headers headers;
+    int status;
+    const char* location;
+    const char* cookie;
+  } cases[] = {
+      {"theme=light&back=%2Ftitle%3Fid%3Dtt7100001", browser(), 302, "/title?id=tt7100001",
+       "quor_theme=light; Path=/; Max-Age=31536000; HttpOnly; SameSite=Lax"},
+      {"theme=dark", browser(), 302, "/", "quor_theme=dark; Path=/; Max-Age=31536000; HttpOnly; SameSite=Lax"},
+      {"theme=dark&back=https%3A%2F%2Fevil.example", browser(), 302, "/",
+       "quor_theme=dark; Path=/; Max-Age=31536000; HttpOnly; SameSite=Lax"},
+      {"theme=light&back=%2Flogin", signed_out, 302, "/login",
+       "quor_theme=light; Path=/; Max-Age=31536000; HttpOnly; SameSite=Lax"},
+      {"theme=dark", with_accept(browser()), 200, "", "quor_theme=dark; Path=/; Max-Age=31536000; HttpOnly; SameSite=Lax"},
+      {"theme=system", browser(), 400, "", ""},
+      {"theme=pink", browser(), 400, "", ""},
+      {"theme=light", elsewhere, 403, "", ""},
+  };
+  for (const Case& c : cases) {
+    const HttpResult r = post("/settings", c.form, c.headers);
+    EXPECT_EQ(r.status, c.status) << c.form << "\n" << r.body;
+    EXPECT_EQ(r.header("Location"), c.location) << c.form;
+    EXPECT_EQ(r.header("Set-Cookie"), c.cookie) << c.form;
+  }
+  // The whole settings form still asks for a sign-in.
+  EXPECT_EQ(post("/settings", "card=classic&theme=light&watched=show", signed_out).status, 302);
+  EXPECT_EQ(post("/settings", "card=classic&theme=light&watched=show", signed_out).header("Location").rfind("/login", 0), 0u);
+
+  // Every page is drawn in the kept theme, and its toggle posts the other one from here.
+  const std::string light = page("/", "quor_theme=light").body;
+  EXPECT_NE(light.find("<html lang='en' data-theme='light'>"), std::string::npos);
+  EXPECT_NE(light.find("<form class='theme-toggle' id='themeToggle' method='post' action='/settings'><input "
+                       "type='hidden' name='back' value='/'>"),
+            std::string::npos);
+}
+
+// The user chip shows the profile the visitor browses as, by the name the account page
+// gives it, and follows a switch at once (home pages are kept, but per profile and per chip).
+TEST_F(AccountPages, TheUserChipShowsTheActiveProfile) {
+  const auto chip_name = [](const std::string& html) {
+    const std::string open = "<span class='user-email'>";
+    const auto at = html.find(open);
+    if (at == std::string::npos) return std::string("(no chip)");
+    return html.substr(at + open.size(), html.find('<', at + open.size()) - at - open.size());
+  };
+  const auto account_name = [](const std::string& html) {
+    const auto at = html.find("class='acct-profile' type='submit' aria-current='true'");
+    if (at == std::string::npos) return std::string("(no current profile)");
+    const std::string open = "<span class='acct-pname'>";
+    const auto from = html.find(open, at) + open.size();
+    return html.substr(from, html.find('<', from) - from);
+  };
+  for (const char* cookie : {"", "quor_profile=1", "quor_profile=10", "quor_profile=0"}) {
+    const std::string account = page("/account", cookie).body;
+    EXPECT_EQ(chip_name(account), account_name(account)) << cookie;
+    EXPECT_EQ(chip_name(page("/", cookie).body), account_name(account)) << cookie;
+  }
+  EXPECT_EQ(chip_name(page("/", "quor_profile=1").body), "Kids");
+  EXPECT_EQ(chip_name(page("/", "quor_profile=10").body), "Family");
+  // Each profile's letter has a colour of its own.
+  const auto avatar = [](const std::string& html) {
+    const auto at = html.find("<span class='user-avatar'");
+    return at == std::string::npos ? std::string() : html.substr(at, html.find("</span>", at) - at);
+  };
+  EXPECT_NE(avatar(page("/", "quor_profile=1").body), avatar(page("/", "quor_profile=10").body));
+  EXPECT_NE(avatar(page("/", "quor_profile=10").body).find(">F"), std::string::npos);
+
+  // The switch: the profile form's answer sets the cookie; the next page shows the new name.
+  const HttpResult chosen = post("/profile", "profile=10&back=%2F", browser());
+  EXPECT_EQ(chosen.header("Location"), "/");
+  EXPECT_EQ(chip_name(page("/", "quor_profile=10").body), "Family");
+}
+
 TEST_F(AccountPages, WithoutAnIdentityTheAccountPageSaysHowToSignIn) {
   RouteServer api_nobody{QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api",
                          with(settings(""), "QUOR_DPIMDB_URL=" + demo.url())};

@@ -170,8 +170,10 @@ describe('account features in a browser', { skip: missing ?? false }, () => {
     await choice.first().waitFor();
     assert.deepEqual(await choice.evaluateAll((bs) => bs.map((b) => b.getAttribute('aria-pressed'))),
       ['false', 'true', 'false']);  // Main, Kids (current), Family; Guest is turned off
+    assert.equal(await page.locator('#quorUserChip .user-email').textContent(), 'Kids', 'the chip names the profile');
     await Promise.all([page.waitForNavigation(), choice.filter({ hasText: 'Main' }).click()]);
     assert.equal(new URL(page.url()).pathname, '/');
+    assert.equal(await page.locator('#quorUserChip .user-email').textContent(), 'Main');
     assert.notEqual(await shelf.locator('a.quor-card').count(), 3, 'back to the Main shelf');
     assert.notDeepEqual(await catalogueShelf(), kidsShelf, 'Main\'s home page is not the Kids one');
 
@@ -190,7 +192,8 @@ describe('account features in a browser', { skip: missing ?? false }, () => {
     await Promise.all([page.waitForNavigation(), page.click('button[type=submit]:has-text("Save settings")')]);
     assert.equal(new URL(page.url()).search, '?saved=1');
     assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
-    assert.equal(await page.evaluate(() => localStorage.getItem('quor_theme')), 'light');
+    const cookie = (await page.context().cookies()).find((c) => c.name === 'quor_theme');
+    assert.equal(cookie?.value, 'light', 'the same cookie the theme toggle keeps');
     assert.ok(await page.isChecked('input[name=card][value=classic]'));
     await page.goto(`${demo.site.base}/`);
     assert.equal(await page.getAttribute('html', 'data-theme'), 'light');

@@ -47,10 +47,11 @@ try {
       await page.waitForTimeout(300);
       await page.screenshot({ path: `${out}/${name}-${view}.png`, fullPage: whole });
     }
-    if (script && 'menu'.startsWith(only)) {
+    if ('menu'.startsWith(only)) {
+      // The user menu opens without the script too; the profile choices come with it.
       await page.goto(`${site.base}/`);
       await page.click('#quorUserChip');
-      await page.locator('#quorProfiles button').first().waitFor();
+      if (script) await page.locator('#quorProfiles button').first().waitFor();
       await page.screenshot({ path: `${out}/menu-${view}.png` });
     }
   });

@@ -48,7 +48,7 @@ describe('playback through the reverse proxy', { skip: missing ?? false }, () =>
     await page.goto(`${origin}/media/title?id=${id}`);
     assert.match(page.url(), /\/media\/login\?next=/);
     await page.fill('input[name=password]', PASSWORD);
-    await Promise.all([page.waitForNavigation(), page.click('button[type=submit]')]);
+    await Promise.all([page.waitForNavigation(), page.click('.login-card button[type=submit]')]);
     assert.equal(new URL(page.url()).pathname, '/media/title');
     const cookie = (await context.cookies()).find((c) => c.name === 'quor_pw');
     assert.ok(cookie?.secure, 'the sign-in cookie is Secure');

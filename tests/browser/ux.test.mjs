@@ -6,21 +6,9 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { demoSiteMissing, useSignedInDemo } from './demo_site.mjs';
+import { contrast } from './harness.mjs';
 
 const missing = demoSiteMissing();
-
-// WCAG contrast ratio of two computed CSS colours ("rgb(r, g, b)").
-function contrast(a, b) {
-  const lum = (css) => {
-    const [r, g, bl] = css.match(/[\d.]+/g).slice(0, 3).map(Number).map((v) => {
-      const c = v / 255;
-      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-    });
-    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
-  };
-  const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
-  return (hi + 0.05) / (lo + 0.05);
-}
 
 describe('the shell and the home page by keyboard and in both themes', { skip: missing ?? false }, () => {
   const demo = useSignedInDemo();
@@ -223,7 +211,7 @@ describe('the shell and the home page by keyboard and in both themes', { skip: m
     assert.equal(await page.evaluate(() => document.activeElement.id), 'quorUserChip');
     await page.keyboard.press('Enter');
     assert.equal(await chip.getAttribute('aria-expanded'), 'true');
-    await page.locator('#themeToggle').focus();
+    await page.locator('#themeToggle button:visible').focus();
     assert.equal(await chip.getAttribute('aria-expanded'), 'false', 'closed when the focus left');
     assert.equal(await page.locator('[role=menu],[role=menuitem]').count(), 0);
     await page.context().close();

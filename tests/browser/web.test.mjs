@@ -38,7 +38,7 @@ describe('web front in a browser', { skip: missing ?? false }, () => {
     await page.goto(`${site.base}/specimen`);
     assert.match(page.url(), /\/login\?next=%2Fspecimen$/);
     await page.fill('input[name=password]', 'wrong');
-    await Promise.all([page.waitForNavigation(), page.click('button[type=submit]')]);
+    await Promise.all([page.waitForNavigation(), page.click('.login-card button[type=submit]')]);
     assert.equal(await page.locator('.login-err').count(), 1);
     await signIn(page, site.base, '/');
     assert.equal(new URL(page.url()).pathname, '/');

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "common/json.h"
 #include "common/password_token.h"
 #include "tests/support/html_probe.h"
 #include "tests/support/route_server.h"
@@ -215,6 +216,62 @@ TEST_F(WebRoutes, EveryAnswerCarriesTheSecurityHeaders) {
       EXPECT_NE(head.find("frame-ancestors 'none'"), std::string::npos) << c.what << "\n" << head;
     }
   }
+}
+
+// The installable app's files answer anyone, without a cookie (a browser fetches the
+// manifest and the worker without one), and say nothing of the visitor.
+TEST_F(WebRoutes, TheAppFilesAnswerWithoutSignIn) {
+  const struct {
+    const char* path;
+    const char* type;
+    const char* holds;
+  } cases[] = {
+      {"/manifest.webmanifest", "application/manifest+json", "\"display\":\"standalone\""},
+      {"/sw.js", "text/javascript; charset=utf-8", "addEventListener('fetch'"},
+      {"/offline", "text/html; charset=utf-8", "You are offline"},
+      {"/icons/icon-192.png", "image/png", "\x89PNG"},
+      {"/icons/icon-512.png", "image/png", "\x89PNG"},
+      {"/icons/icon-maskable-512.png", "image/png", "\x89PNG"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = get(c.path);
+    EXPECT_EQ(answer.status, 200) << c.path;
+    EXPECT_EQ(answer.header("Content-Type"), c.type) << c.path;
+    EXPECT_NE(answer.body.find(c.holds), std::string::npos) << c.path;
+    EXPECT_EQ(answer.header("Set-Cookie"), "") << c.path;
+    EXPECT_EQ(answer.header("X-Content-Type-Options"), "nosniff") << c.path;
+  }
+  EXPECT_EQ(api_.count("/home"), 0u) << "no API call for an app file";
+
+  // The manifest names the icons, which are the sizes they say.
+  const auto manifest = quor::json::Doc::parse(get("/manifest.webmanifest").body);
+  ASSERT_TRUE(manifest);
+  const auto& icons = manifest->root()["icons"];
+  ASSERT_EQ(icons.Size(), 3u);
+  for (const auto& icon : icons.GetArray()) {
+    const auto png = get(icon["src"].GetString()).body;
+    ASSERT_GT(png.size(), 24u);
+    const auto be32 = [&](std::size_t at) {
+      return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+             (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+    };
+    const std::string size = std::to_string(be32(16)) + "x" + std::to_string(be32(20));
+    EXPECT_EQ(size, icon["sizes"].GetString()) << icon["src"].GetString();
+  }
+  EXPECT_EQ(std::string(manifest->root()["start_url"].GetString()), "/");
+  EXPECT_EQ(std::string(icons[2]["purpose"].GetString()), "maskable");
+
+  // Behind a prefix, every address in them carries it.
+  const auto prefixed =
+      http_request(web_->port(), "GET", "/sw.js", {{"X-Forwarded-Prefix", "/quor"}}).body;
+  EXPECT_NE(prefixed.find("\"/quor/offline\""), std::string::npos) << prefixed.substr(0, 600);
+  // The worker keeps only the shell's own files: never a page of the site.
+  EXPECT_NE(prefixed.find("var SHELL = [\"/quor/offline\",\"/quor/manifest.webmanifest\",\"/quor/icons/icon-192.png\""),
+            std::string::npos);
+
+  // Every page names the manifest; the sign-in page too, for a visitor not yet signed in.
+  const HtmlProbe login(get("/login").body);
+  EXPECT_EQ(login.attr("//link[@rel='manifest']", "href"), "/manifest.webmanifest");
 }
 
 TEST_F(WebRoutes, HomePageReportsAFailingApi) {

@@ -31,6 +31,11 @@ QUOR_ASSET(brand_logo_lg_png)
 QUOR_ASSET(brand_favicon_png)
 QUOR_ASSET(brand_imdb_png)
 QUOR_ASSET(brand_rotten_png)
+QUOR_ASSET(quor_sw_js_blob)
+QUOR_ASSET(quor_offline_css_blob)
+QUOR_ASSET(app_icon_192_png)
+QUOR_ASSET(app_icon_512_png)
+QUOR_ASSET(app_icon_maskable_512_png)
 #undef QUOR_ASSET
 
 std::string_view quor_player_css() { return quor_player_css_blob_view(); }
@@ -77,5 +82,10 @@ std::string_view brand_png_logo_lg() { return brand_logo_lg_png_view(); }
 std::string_view brand_png_favicon() { return brand_favicon_png_view(); }
 std::string_view brand_png_imdb() { return brand_imdb_png_view(); }
 std::string_view brand_png_rotten() { return brand_rotten_png_view(); }
+std::string_view quor_sw_js() { return quor_sw_js_blob_view(); }
+std::string_view quor_offline_css() { return quor_offline_css_blob_view(); }
+std::string_view app_png_icon_192() { return app_icon_192_png_view(); }
+std::string_view app_png_icon_512() { return app_icon_512_png_view(); }
+std::string_view app_png_icon_maskable() { return app_icon_maskable_512_png_view(); }
 
 }  // namespace quor::web

@@ -25,6 +25,8 @@ std::string_view quor_account_css();   // the /account page
 std::string_view quor_settings_css();  // the /settings page
 std::string_view quor_watchlist_css(); // the Watchlist toggle button
 std::string_view quor_watchlist_js();  // its script: toggles in place
+std::string_view quor_sw_js();         // the service worker, with its @@...@@ placeholders
+std::string_view quor_offline_css();   // the offline page's own rules
 
 // The brand images as raw PNG bytes.
 std::string_view brand_png_logo();
@@ -32,5 +34,9 @@ std::string_view brand_png_logo_lg();
 std::string_view brand_png_favicon();
 std::string_view brand_png_imdb();
 std::string_view brand_png_rotten();
+// The installable app's icons (drawn from shared/brand/app_icon*.svg at build time).
+std::string_view app_png_icon_192();
+std::string_view app_png_icon_512();
+std::string_view app_png_icon_maskable();  // 512 px, the mark inside the safe zone
 
 }  // namespace quor::web

@@ -8,9 +8,11 @@
 #include "web/core/post_guard.h"
 #include "web/core/query.h"
 #include "web/core/theme_cookie.h"
+#include "web/ui/app_files.h"
 #include "web/ui/assets.h"
 #include "web/ui/card.h"
 #include "web/ui/forms.h"
+#include "web/ui/header_identity.h"
 #include "web/ui/html.h"
 
 namespace quor::web {
@@ -122,6 +124,25 @@ void nav_search(sbuf& sb) {
           "maxlength='200'><kbd aria-hidden='true'>/</kbd></form>");
 }
 
+// The theme toggle: a POST to the settings route that keeps the choice in the "quor_theme"
+// cookie and comes back here, so it works without the script (which sends the same form in
+// the background and flips the page at once). Of its two buttons the theme shows the one
+// that leads away from it: the moon in dark, the sun in light.
+void theme_toggle(sbuf& sb) {
+  sb_puts(sb, "<form class='theme-toggle' id='themeToggle' method='post' action='");
+  sb_html(sb, quor_link("/settings"));
+  sb_puts(sb, "'><input type='hidden' name='back' value='");
+  sb_html(sb, quor_back_here());
+  sb_puts(sb,
+          "'><button class='icon-btn to-light' type='submit' name='theme' value='light' title='Switch to light' "
+          "aria-label='Switch to light appearance'><svg class='ico' viewBox='0 0 24 24' aria-hidden='true'><path "
+          "d='M21 12.8A9 9 0 1111.2 3a7 7 0 009.8 9.8z'/></svg></button><button class='icon-btn to-dark' "
+          "type='submit' name='theme' value='dark' title='Switch to dark' aria-label='Switch to dark appearance'><svg "
+          "class='ico' viewBox='0 0 24 24' aria-hidden='true'><circle cx='12' cy='12' r='4'/><path d='M12 2v2.5M12 "
+          "19.5V22M2 12h2.5M19.5 12H22M4.9 4.9l1.8 1.8M17.3 17.3l1.8 1.8M4.9 19.1l1.8-1.8M17.3 6.7l1.8-1.8'/></svg>"
+          "</button></form>\n");
+}
+
 }  // namespace
 
 void quor_brand_mark(sbuf& sb) {
@@ -149,7 +170,9 @@ void user_menu(sbuf& sb) {
   const bool password = mode == QUOR_AUTH_PASSWORD;
   if (password && quor_config("QUOR_PASSWORD", "").empty()) return;
   if (!quor_authenticated()) return;  // a signed-out visitor sees nothing of the account
-  const std::string name = owner_label(password);
+  // The active profile when the account gives one: the name the account page shows.
+  const auto& who = quor_header_identity();
+  const std::string name = who ? who->name : owner_label(password);
   const std::string letter = quor_avatar_letter(name);
 
   const std::string account = usable_address(quor_config("QUOR_ACCOUNT_URL", "/account"));
@@ -159,15 +182,18 @@ void user_menu(sbuf& sb) {
   const bool own_logout = password && logout_conf.empty();
   const std::string logout = own_logout ? quor_link("/logout") : usable_address(logout_conf);
 
+  // A disclosure that opens without the script: <details> with the chip as its summary.
   sb_puts(sb,
-          "<div class='usermenu' id='quorUserMenu'><button class='user-chip' id='quorUserChip' type='button' "
-          "title='Account / sign out' aria-expanded='false' aria-controls='quorUserDrop'><span class='user-avatar' "
-          "aria-hidden='true'>");
-  sb_html(sb, letter);
+          "<details class='usermenu' id='quorUserMenu'><summary class='user-chip' id='quorUserChip' "
+          "title='Account / sign out' aria-controls='quorUserDrop'>");
+  const int profile = who ? who->profile : -1;
+  sb_printf(sb, "<span class='user-avatar' aria-hidden='true' style='background:%.*s'>",
+            static_cast<int>(quor_avatar_colour(profile).size()), quor_avatar_colour(profile).data());
+  if (!who || !html_picture(sb, {.url = who->picture, .size = "original", .alt = ""})) sb_html(sb, letter);
   sb_puts(sb, "</span><span class='user-email'>");
   sb_html(sb, name);
   sb_puts(sb, "</span><svg class='ico' viewBox='0 0 24 24' aria-hidden='true'><path d='M6 9l6 6 6-6'/></svg>");
-  sb_puts(sb, "</button><div class='user-drop' id='quorUserDrop'><div class='user-drop-head'><div class='ud-name'>");
+  sb_puts(sb, "</summary><div class='user-drop' id='quorUserDrop'><div class='user-drop-head'><div class='ud-name'>");
   sb_html(sb, name);
   sb_puts(sb, "</div><div class='ud-email'>");
   sb_html(sb, password ? "self-hosted" : "signed in");
@@ -196,7 +222,7 @@ void user_menu(sbuf& sb) {
   } else if (!logout.empty()) {
     menu_item(sb, "user-item danger", logout, kSignOutIcon, "Sign out");
   }
-  sb_puts(sb, "</div></div>");
+  sb_puts(sb, "</div></details>");
 }
 
 void quor_document_head(sbuf& sb, std::string_view title) {
@@ -220,6 +246,7 @@ void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active) 
   sb_puts(sb, "<link rel='icon' type='image/png' href='");
   sb_puts(sb, card_brand_favicon());
   sb_puts(sb, "'>\n");
+  quor_app_head(sb);
   html_script(sb, quor_head_js());
   sb_puts(sb, "<style>\n");
   sb_puts(sb, quor_theme_css());
@@ -238,12 +265,7 @@ void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active) 
   if (!signed_out) tab_links(sb, "<a class='quor-tab' href='", false);
   sb_puts(sb, "</div><div class='quor-nav-right'>");
   if (!signed_out) nav_search(sb);
-  sb_puts(sb,
-          "<button class='icon-btn' id='themeToggle' title='Toggle appearance' "
-          "aria-label='Toggle appearance'><svg class='ico ico-moon' viewBox='0 0 24 24' aria-hidden='true'><path "
-          "d='M21 12.8A9 9 0 1111.2 3a7 7 0 009.8 9.8z'/></svg><svg class='ico ico-sun' viewBox='0 0 24 24' "
-          "aria-hidden='true'><circle cx='12' cy='12' r='4'/><path d='M12 2v2.5M12 19.5V22M2 12h2.5M19.5 12H22M4.9 "
-          "4.9l1.8 1.8M17.3 17.3l1.8 1.8M4.9 19.1l1.8-1.8M17.3 6.7l1.8-1.8'/></svg></button>\n");
+  theme_toggle(sb);
   user_menu(sb);
   sb_puts(sb, "</div></nav>\n<main class='quor-main' id='main' tabindex='-1'>\n");
 }

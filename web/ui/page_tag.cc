@@ -11,6 +11,7 @@
 #include "web/core/post_guard.h"
 #include "web/core/security_headers.h"
 #include "web/core/theme_cookie.h"
+#include "web/ui/header_identity.h"
 
 namespace quor::web {
 
@@ -38,6 +39,7 @@ std::string quor_page_etag(std::string_view sources) {
   basis += "|theme=" + quor_theme_cookie().value_or("");
   basis += "|cards=" + std::to_string(quor_card_style());
   basis += "|profile=" + (quor_profile_cookie() ? std::to_string(*quor_profile_cookie()) : std::string());
+  basis += "|who=" + quor_header_identity_signature();
   basis += "|build=" + build_stamp();
   return quor_etag("p", basis);
 }

@@ -1,7 +1,7 @@
 // Validators for private pages: a page's ETag is derived from what it is drawn from (the
 // model's tag and anything else the route names), the cookies that change the drawing
-// (theme, card style, profile) and the build, so a reload of an unchanged page gets 304
-// without the page being sent again. Pages stay "Cache-Control: private, no-cache".
+// (theme, card style, profile), who the user chip shows and the build, so a reload of an
+// unchanged page gets 304 without the page being sent again. Pages stay "Cache-Control: private, no-cache".
 #pragma once
 
 #include <string>

@@ -83,14 +83,15 @@ TEST(UserMenu, ModesAndNames) {
   {
     WebEnv env;
     env.set("QUOR_AUTH", "none");
-    EXPECT_EQ(HtmlProbe(page("t", "")).count("//div[@id='quorUserMenu']"), 0);
+    EXPECT_EQ(HtmlProbe(page("t", "")).count("//details[@id='quorUserMenu']"), 0);
   }
   {
     WebEnv env;
     env.set("QUOR_AUTH", "password");
-    EXPECT_EQ(HtmlProbe(page("t", "")).count("//div[@id='quorUserMenu']"), 0) << "no password configured";
-    env.set("QUOR_PASSWORD", "pw").set("QUOR_USER_ID", "owner<1>");
-    EXPECT_EQ(HtmlProbe(page("t", "")).count("//div[@id='quorUserMenu']"), 0) << "signed out: nothing of the account";
+    EXPECT_EQ(HtmlProbe(page("t", "")).count("//details[@id='quorUserMenu']"), 0) << "no password configured";
+    // No API answers: the chip falls back to the owner's own label.
+    env.set("QUOR_PASSWORD", "pw").set("QUOR_USER_ID", "owner<1>").set("QUOR_API_URL", "http://127.0.0.1:9");
+    EXPECT_EQ(HtmlProbe(page("t", "")).count("//details[@id='quorUserMenu']"), 0) << "signed out: nothing of the account";
     env.set("HTTP_X_QUOR_PASSWORD", "pw");
     const HtmlProbe p(page("t", ""));
     EXPECT_EQ(p.text("//span[@class='user-avatar']"), "O");
@@ -105,7 +106,7 @@ TEST(UserMenu, ModesAndNames) {
     EXPECT_EQ(p.attr("(//a[@class='user-item'])[3]", "href"), "/account#profiles");
     // A disclosure of links and forms, not a menu widget.
     EXPECT_EQ(p.count("//*[@role='menu' or @role='menuitem' or @aria-haspopup]"), 0);
-    EXPECT_EQ(p.attr("//button[@id='quorUserChip']", "aria-controls"), "quorUserDrop");
+    EXPECT_EQ(p.attr("//summary[@id='quorUserChip']", "aria-controls"), "quorUserDrop");
   }
   {
     WebEnv env;
@@ -165,12 +166,12 @@ TEST(PageShell, SignedOutVisitorSeesNoNavigation) {
   EXPECT_EQ(out.count("//form[@class='quor-search']"), 0);
   EXPECT_EQ(out.count("//nav[@class='quor-tabbar']"), 0);
   EXPECT_EQ(out.count("//footer//a"), 0);
-  EXPECT_EQ(out.count("//div[@id='quorUserMenu']"), 0);
+  EXPECT_EQ(out.count("//details[@id='quorUserMenu']"), 0);
   env.set("HTTP_X_QUOR_PASSWORD", "pw");
   const HtmlProbe in(page("t", ""));
   EXPECT_EQ(in.count("//div[@class='quor-tabs']/a"), 5);
   EXPECT_EQ(in.count("//nav[@class='quor-tabbar']/a"), 5);
-  EXPECT_EQ(in.count("//div[@id='quorUserMenu']"), 1);
+  EXPECT_EQ(in.count("//details[@id='quorUserMenu']"), 1);
 }
 
 TEST(PageShell, SkipLinkLeadsToMain) {

@@ -74,16 +74,6 @@ void quor_settings_content(sbuf& sb, int style, std::string_view theme, bool sav
   sb_puts(sb, "<div class='quor-wrap set'><h1>Settings</h1><p class='set-hint'>Saved in this browser.</p>");
   if (saved) {
     sb_puts(sb, "<p class='set-saved' role='status'>Your settings are saved.</p>");
-    // The theme button of every page keeps its choice in local storage; align it.
-    sb_puts(sb, "<script>try{");
-    if (theme == "dark" || theme == "light") {
-      sb_puts(sb, "localStorage.setItem('quor_theme','");
-      sb_puts(sb, theme == "dark" ? "dark" : "light");
-      sb_puts(sb, "')");
-    } else {
-      sb_puts(sb, "localStorage.removeItem('quor_theme')");
-    }
-    sb_puts(sb, "}catch(e){}</script>");
   }
   sb_puts(sb, "<form method='post' action='");
   sb_html(sb, quor_link("/settings"));
