@@ -28,7 +28,9 @@ TEST(HeaderIdentity, TheActiveProfileOfTheAccountModel) {
     ASSERT_TRUE(doc) << c.model;
     const auto who = quor_identity_from_account(doc->root());
     EXPECT_EQ(who ? std::optional<std::string>(who->name) : std::nullopt, c.name) << c.model;
-    if (who) EXPECT_EQ(who->picture, c.picture) << c.model;
+    if (who) {
+      EXPECT_EQ(who->picture, c.picture) << c.model;
+    }
   }
   const auto long_name = quor::json::Doc::parse(R"({"profile":0,"profiles":[{"id":0,"name":")" +
                                                 std::string(300, 'x') + R"("}]})");
