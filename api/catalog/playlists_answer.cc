@@ -5,6 +5,7 @@
 #include "api/catalog/homepage.h"
 #include "api/catalog/page_window.h"
 #include "api/catalog/playlists.h"
+#include "api/catalog/playlists_refine.h"
 #include "api/catalog/playlists_row.h"
 #include "api/catalog/playlists_sort.h"
 #include "api/core/config.h"
@@ -41,7 +42,9 @@ json::Value kinds_summary(const json::Value& model, json::Doc& doc) {
 }
 
 // "total", the page window and the cards of the page.
-void add_page(json::Value& root, json::Doc& doc, const std::vector<std::string>& ids, int requested) {
+void add_page(json::Value& root, json::Doc& doc, const std::vector<std::string>& ids, int requested,
+              const BrowseFilters& filters) {
+  if (filters.active()) return pl_refined_page(root, doc, ids, requested, pl_page_size(), filters);
   const PageWindow w = page_window(static_cast<std::int64_t>(ids.size()), pl_page_size(), requested);
   const std::string joined = join_window(ids, w);
   avail_sets sets;
@@ -72,7 +75,7 @@ BrowseAnswer row_answer(const BrowseRequest& request) {
   json::add(r, "title", row.title, a);
   root.AddMember("row", r, a);
   json::add(root, "list", row.title, a);
-  add_page(root, out.doc, row.ids, request.page);
+  add_page(root, out.doc, row.ids, request.page, request.filters);
   return out;
 }
 
@@ -80,7 +83,8 @@ BrowseAnswer row_answer(const BrowseRequest& request) {
 
 std::string pl_answer_key(const BrowseRequest& r) {
   return std::to_string(quor_request_profile()) + "|" + std::to_string(pl_page_size()) + "|" +
-         std::to_string(r.page) + "|" + r.row + "|" + r.kind + "|" + (r.list ? "=" + *r.list : std::string("-"));
+         std::to_string(r.page) + "|" + r.row + "|" + r.kind + "|" + (r.list ? "=" + *r.list : std::string("-")) +
+         (r.filters.active() ? "|" + r.filters.query() : std::string());
 }
 
 int pl_page_size() {
@@ -120,7 +124,7 @@ BrowseAnswer pl_answer(const BrowseRequest& request) {
   root.AddMember("kinds", kinds_summary(m, out.doc), a);
   json::add(root, "list", playlist ? json::get_str(*playlist, "name").value_or("") : "", a);
   const SortedIds sorted = pl_sorted(playlist, "imdb");
-  add_page(root, out.doc, sorted.ids, request.page);
+  add_page(root, out.doc, sorted.ids, request.page, request.filters);
   if (!sorted.message.empty()) json::add(root, "warning", sorted.message, a);
   root.AddMember("cached", model.cached, a);
   return out;

@@ -2,13 +2,15 @@
 // playlist (by name, else the kind's default) and one page of its cards in rating order,
 // or a browse view of one home shelf (`row`). Failures come back as the error envelope
 // with their HTTP status: an unknown kind 400, an unknown playlist or row 404 (with the
-// names there are), an upstream failure 502.
+// names there are), an upstream failure 502. A sort or filter in the request answers the
+// list refined (playlists_refine.h).
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "api/catalog/model_answer.h"
+#include "common/browse_filters.h"
 
 namespace quor::api {
 
@@ -19,6 +21,7 @@ struct BrowseRequest {
   std::optional<std::string> list;  // none or "": the default playlist
   std::string row;                  // a home shelf id instead of a playlist
   int page = 1;
+  quor::BrowseFilters filters;      // none set: the list's own order, every title
 };
 
 using BrowseAnswer = ModelAnswer;

@@ -279,7 +279,7 @@ TEST_F(PlaylistsFile, ReportsTheHomePageFailure) {
 
 TEST_F(PlaylistsFile, AnswerPagesTheListAndNamesTheFailures) {
   Setting size("QUOR_BROWSE_PAGE_SIZE", "60");
-  BrowseAnswer a = pl_answer({.kind = "movies", .list = std::nullopt, .row = "", .page = 1000000000});
+  BrowseAnswer a = pl_answer({.kind = "movies", .list = std::nullopt, .row = "", .page = 1000000000, .filters = {}});
   ASSERT_EQ(a.status, 200);
   const json::Value& r = a.doc.root();
   EXPECT_EQ(json::get_str(r, "list"), "Featured");

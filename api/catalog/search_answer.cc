@@ -12,11 +12,16 @@ std::string ss_answer_key(std::string_view cleaned, int page) {
   return std::to_string(ss_page_size()) + "|" + std::to_string(page) + "|" + std::string(cleaned);
 }
 
+std::optional<SearchAnswer> ss_failed_answer(const SearchResult& result) {
+  if (!result.failed) return std::nullopt;
+  if (result.message == SS_TOO_LONG) return answer_error(400, "bad_request", result.message);
+  return answer_error(502, "upstream", result.message);
+}
+
 SearchAnswer ss_answer(std::string_view query, int page) {
   const std::string cleaned = ss_clean(query);
   const SearchResult result = ss_find(cleaned);
-  if (result.failed && result.message == SS_TOO_LONG) return answer_error(400, "bad_request", result.message);
-  if (result.failed) return answer_error(502, "upstream", result.message);
+  if (auto failed = ss_failed_answer(result)) return std::move(*failed);
   SearchAnswer out;
   json::Value& root = out.doc.set_object();
   json::Allocator& a = out.doc.alloc();

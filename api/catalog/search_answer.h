@@ -6,6 +6,7 @@
 // the error envelope).
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "api/catalog/model_answer.h"
@@ -15,6 +16,10 @@ namespace quor::api {
 using SearchAnswer = ModelAnswer;
 
 SearchAnswer ss_answer(std::string_view query, int page);
+
+struct SearchResult;
+// The error answer of a search that failed ("query too long" 400, else 502), or none.
+std::optional<SearchAnswer> ss_failed_answer(const SearchResult& result);
 
 // What the answer depends on besides the upstream data: the cleaned query, page and page size.
 std::string ss_answer_key(std::string_view cleaned, int page);

@@ -1,5 +1,6 @@
 // GET /playlists?kind=&list=&page= (or ?row=<home shelf id>&page=): the browse model, one
-// page of a playlist's cards in rating order. Unknown kind 400, unknown list or row 404.
+// page of a playlist's cards in rating order; sort=, type=, genre=, from=, to= and min=
+// sort and filter the list first. Unknown kind 400, unknown list or row 404.
 #include "api/catalog/answer_cache.h"
 #include "api/catalog/page_window.h"
 #include "api/catalog/playlists_answer.h"
@@ -16,6 +17,7 @@ int main() {
   request.list = dvq_get("list");
   request.row = dvq_get("row").value_or("");
   request.page = page_number(dvq_get("page").value_or(""));
+  request.filters = quor::browse_filters_read(dvq_get);
   const std::string key = pl_answer_key(request);
   if (const auto stored = answer_cached("browse", key)) answer_send(200, *stored);
   const BrowseAnswer answer = pl_answer(request);

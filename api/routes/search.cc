@@ -1,7 +1,9 @@
-// GET /search?q=&page=: the titles matching a free-text query, one page of cards.
+// GET /search?q=&page=: the titles matching a free-text query, one page of cards; with
+// limit=N (1 to 8) the lean answer for suggestions while typing (search_suggest.h).
 #include "api/catalog/answer_cache.h"
 #include "api/catalog/search.h"
 #include "api/catalog/search_answer.h"
+#include "api/catalog/search_suggest.h"
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
 
@@ -11,6 +13,12 @@ int main() {
   quor_win_binary_stdio();
   quor_require_auth();
   const std::string query = ss_clean(dvq_get("q").value_or(""));
+  if (const auto limit = ss_suggest_limit(dvq_get("limit").value_or(""))) {
+    const std::string key = ss_suggest_key(query, *limit);
+    if (const auto stored = answer_cached("suggest", key)) answer_send(200, *stored);
+    const ModelAnswer answer = ss_suggest_answer(query, *limit);
+    answer_send(answer.status, answer_store("suggest", key, answer, true));
+  }
   const int page = ss_page(dvq_get("page").value_or(""));
   const std::string key = ss_answer_key(query, page);
   if (const auto stored = answer_cached("found", key)) answer_send(200, *stored);

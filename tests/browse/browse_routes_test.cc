@@ -274,3 +274,66 @@ TEST_F(BrowseRoutes, PeopleByIdNumberAndNameWithTheirFilmography) {
 }
 
 }  // namespace
+
+// Sort and filters over a whole list: plain requests (and values that mean nothing) answer
+// exactly what they answered before; the filters combine, the sort orders the list before
+// it is paged, a list they empty answers 200 with no cards, and no value fails a request.
+TEST_F(BrowseRoutes, ListsSortedAndFilteredBeforeTheyArePaged) {
+  const auto raw = [&](const std::string& target) {
+    return quor::test::http_request(server.port(), "GET", target, {{"X-Quor-Password", PASSWORD}}).body;
+  };
+  const std::string plain = raw("/playlists?kind=movies");
+  EXPECT_EQ(plain.find("\"filters\""), std::string::npos) << plain.substr(0, 200);
+  EXPECT_EQ(raw("/playlists?kind=movies&sort=best&type=x&genre=%20&from=0&to=abc&min=-2"), plain);
+  EXPECT_EQ(raw("/playlists?row=genre-drama&sort=&min="), raw("/playlists?row=genre-drama"));
+
+  const Answer all = get("/playlists?row=genre-drama&sort=rating");
+  ASSERT_EQ(all.status, 200);
+  ASSERT_GT(all.num("listTotal"), 0);
+  EXPECT_EQ(all.num("total"), all.num("listTotal")) << "a sort alone leaves every title in";
+  const Answer movies = get("/playlists?row=genre-drama&type=movie");
+  const Answer series = get("/playlists?row=genre-drama&type=series");
+  EXPECT_EQ(movies.num("total") + series.num("total"), all.num("listTotal"));
+
+  const Answer picked = get("/playlists?row=genre-drama&type=series&genre=DRAMA&sort=year&min=5&from=1950");
+  ASSERT_EQ(picked.status, 200);
+  ASSERT_GT(picked.cards(), 1u);
+  std::int64_t last_year = 1 << 30;
+  for (const json::Value& card : json::get(picked.root(), "cards")->GetArray()) {
+    EXPECT_EQ(json::get(card, "tv")->GetInt(), 1);
+    EXPECT_GE(json::get(card, "rating")->GetDouble(), 4.95);
+    const std::int64_t year = json::get(card, "year")->GetInt64();
+    EXPECT_GE(year, 1950);
+    EXPECT_LE(year, last_year) << "newest first";
+    last_year = year;
+  }
+  const json::Value* genres = json::get(picked.root(), "genres");
+  ASSERT_TRUE(genres && genres->IsArray() && genres->Size() > 0);
+  EXPECT_EQ(json::get_str(*json::get(picked.root(), "filters"), "sort"), "year");
+
+  for (const char* odd : {"&min=10&from=2100", "&from=99999&to=-1&min=1e999&sort=%00", "&genre=No%20Such%20Genre"}) {
+    const Answer none = get(std::string("/playlists?kind=series") + odd);
+    EXPECT_EQ(none.status, 200) << odd;
+    EXPECT_LE(none.num("total"), none.num("listTotal")) << odd;
+  }
+  EXPECT_EQ(get("/playlists?kind=series&genre=No%20Such%20Genre").cards(), 0u);
+}
+
+// The lean search for suggestions: at most eight titles (and the person named), the same
+// titles the full search finds first.
+TEST_F(BrowseRoutes, LeanSearchForSuggestions) {
+  const Answer full = get("/search?q=the");
+  ASSERT_GT(full.cards(), 8u);
+  for (const char* limit : {"8", "50"}) {
+    const Answer lean = get(std::string("/search?q=the&limit=") + limit);
+    ASSERT_EQ(lean.status, 200) << limit;
+    EXPECT_EQ(lean.num("total"), full.num("total"));
+    EXPECT_EQ(json::get(lean.root(), "cards"), nullptr);
+    const json::Value* titles = json::get(lean.root(), "titles");
+    ASSERT_TRUE(titles && titles->IsArray());
+    ASSERT_EQ(titles->Size(), 8u) << limit;
+    EXPECT_EQ(json::get_str((*titles)[0], "imDbId"), json::get_str((*json::get(full.root(), "cards"))[0], "imDbId"));
+  }
+  EXPECT_EQ(json::get(get("/search?q=the&limit=2").root(), "titles")->Size(), 2u);
+  EXPECT_EQ(get("/search?q=&limit=8").num("total"), 0);
+}

@@ -18,6 +18,8 @@ const PAGES = [
   ['title-notfound', '/title?id=tt0000001', true],
   ['browse', '/browse?kind=movies', false],
   ['browse-page2', '/browse?kind=series&list=All%20Series%20A-Z&page=2', true],
+  ['browse-filtered', '/browse?row=genre-drama&type=series&sort=year&min=6', false],
+  ['browse-nomatch', '/browse?row=genre-drama&min=9.9&from=2100', false],
   ['search', '/search?q=the', false],
   ['search-none', '/search?q=zzqqxx', false],
   ['search-person', '/search?q=Wren%20Vellford', true],
@@ -53,6 +55,14 @@ try {
       await page.click('#quorUserChip');
       if (script) await page.locator('#quorProfiles button').first().waitFor();
       await page.screenshot({ path: `${out}/menu-${view}.png` });
+    }
+    if (script && 'suggest'.startsWith(only)) {
+      await page.goto(`${site.base}/search`);
+      await page.locator('#quorSearchPage').pressSequentially('the', { delay: 20 });
+      await page.locator('#quorSuggest1 [role=option]').first().waitFor();
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('ArrowDown');
+      await page.screenshot({ path: `${out}/suggest-${view}.png` });
     }
   });
 } finally {

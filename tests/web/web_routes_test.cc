@@ -333,3 +333,40 @@ TEST(WebRoutesTwoDaemons, SpecimenAsksTheApiDaemon) {
     EXPECT_NE(p.text("//div[@class='quor-empty']/p"), "the DRAVE+ API did not answer");
   }
 }
+
+// Suggestions while typing: the API's lean search answer as list options, for signed-in
+// visitors only; an empty query asks nothing, and an API that fails gives no options.
+TEST_F(WebRoutes, SuggestionsAreAFragmentOfOptionsFromTheLeanSearch) {
+  const std::string cookie = "quor_pw=" + quor_password_token(kPassword);
+  EXPECT_EQ(get("/suggest?q=wr").status, 302) << "behind the gate like every page";
+  api_.on("/search", {.body = R"({"ok":true,"query":"wr <b>","total":12,
+      "titles":[{"imDbId":"tt7100001","title":"Wrath & <Ruin>","year":1999,"tv":0},
+                {"imDbId":"tt7200003","title":"Wren Street","year":2011,"tv":1}],
+      "people":[{"name":"Wren Vellford","imdb":"nm7300001","id":4,"knownForDepartment":"Acting"}]})"});
+  const auto answer = get("/suggest?q=wr%20%3Cb%3E", cookie);
+  ASSERT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.header("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(answer.body.find("<Ruin>"), std::string::npos) << "names are escaped";
+  const HtmlProbe list("<ul>" + answer.body + "</ul>");
+  EXPECT_EQ(list.texts("//li[@role='option']/span[@class='sg-name']"),
+            (std::vector<std::string>{"Wrath & <Ruin>", "Wren Street", "Wren Vellford"}));
+  EXPECT_EQ(list.texts("//li[@role='option']/span[@class='sg-meta']"),
+            (std::vector<std::string>{"Movie \xC2\xB7 1999", "Series \xC2\xB7 2011", "Person \xC2\xB7 Acting"}));
+  EXPECT_EQ(list.attrs("//li[@role='option']", "data-href"),
+            (std::vector<std::string>{"/title?id=tt7100001", "/title?id=tt7200003", "/person?id=nm7300001"}));
+  const auto sent = api_.requests();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().target, "/search?q=wr%20%3Cb%3E&limit=8");
+
+  const std::size_t asked = api_.requests().size();
+  for (const char* target : {"/suggest", "/suggest?q=", "/suggest?q=%20%20"}) {
+    const auto empty = get(target, cookie);
+    EXPECT_EQ(empty.status, 200) << target;
+    EXPECT_EQ(empty.body, "") << target;
+  }
+  EXPECT_EQ(api_.requests().size(), asked) << "an empty query asks the API nothing";
+  api_.on("/search", {.status = 502, .body = R"({"ok":false,"error":"upstream","message":"x"})"});
+  const auto failed = get("/suggest?q=wr", cookie);
+  EXPECT_EQ(failed.status, 200);
+  EXPECT_EQ(failed.body, "");
+}

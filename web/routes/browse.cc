@@ -1,5 +1,6 @@
 // GET /browse?kind=&list=&page= (or ?row=<home shelf>&page=): the catalogue by kind and
-// playlist, one page of posters at a time; "format=json" answers the API's model.
+// playlist, one page of posters at a time, sorted and filtered by sort=, type=, genre=,
+// from=, to= and min=; "format=json" answers the API's model.
 #include "web/core/quor.h"
 #include "web/ui/browse_page.h"
 #include "web/ui/grid.h"
@@ -16,6 +17,7 @@ int main() {
   q.list = quor_query("list").value_or("");
   q.row = quor_query("row").value_or("");
   q.page = quor_page_param(quor_query("page").value_or(""));
+  q.filters = quor::browse_filters_read(quor_query);
   quor_api_result api;
   const quor::json::Value& model = page_model(browse_api_path(q), api, "this list");
   sbuf sb;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "web/core/links.h"
+#include "web/ui/browse_refine.h"
 #include "web/ui/grid.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
@@ -26,10 +27,10 @@ constexpr std::array<KindTab, 3> kKinds = {{
     {"production", "Originals", ""},
 }};
 
-std::string kind_href(std::string_view kind, std::string_view list) {
+std::string kind_href(std::string_view kind, std::string_view list, const BrowseFilters& filters) {
   std::string path = "/browse?kind=" + percent_encode(kind);
   if (!list.empty()) path += "&list=" + percent_encode(list);
-  return quor_link(path);
+  return quor_link(path + filters.query());
 }
 
 const json::Value* group_of(const json::Value& model, std::string_view kind) {
@@ -40,18 +41,37 @@ const json::Value* group_of(const json::Value& model, std::string_view kind) {
   return nullptr;
 }
 
-void kind_tabs(sbuf& sb, std::string_view current) {
+// The kinds; a kind's playlists differ, so the playlist is dropped and the rest is kept.
+void kind_tabs(sbuf& sb, const BrowseQuery& q) {
   std::vector<quor_label> tabs;
   int index = -1;
   for (const KindTab& k : kKinds) {
-    if (current == k.kind) index = static_cast<int>(tabs.size());
-    tabs.push_back({k.label, kind_href(k.kind, "")});
+    if (q.kind == k.kind) index = static_cast<int>(tabs.size());
+    tabs.push_back({k.label, kind_href(k.kind, "", q.filters)});
   }
   quor_tabs_begin(sb, &tabs, index);
   quor_tabs_end(sb);
 }
 
-void playlist_chips(sbuf& sb, const json::Value* group, std::string_view kind, std::string_view current) {
+// A shelf (a genre, a collection) holds movies and series: its tabs pick the type and keep
+// the shelf, the sort and the other filters.
+void row_tabs(sbuf& sb, const BrowseQuery& q) {
+  constexpr std::array<std::pair<BrowseType, const char*>, 3> kTypes = {
+      {{BrowseType::any, "All"}, {BrowseType::movie, "Movies"}, {BrowseType::series, "Series"}}};
+  std::vector<quor_label> tabs;
+  int index = -1;
+  for (const auto& [type, label] : kTypes) {
+    if (q.filters.type == type) index = static_cast<int>(tabs.size());
+    BrowseQuery view = q;
+    view.filters.type = type;
+    tabs.push_back({label, browse_href(view, 1)});
+  }
+  quor_tabs_begin(sb, &tabs, index);
+  quor_tabs_end(sb);
+}
+
+void playlist_chips(sbuf& sb, const json::Value* group, std::string_view kind, std::string_view current,
+                    const BrowseFilters& filters) {
   const json::Value* playlists = group ? jget_items(*group, "playlists") : nullptr;
   if (!playlists) return;
   std::vector<quor_label> chips;
@@ -60,15 +80,20 @@ void playlist_chips(sbuf& sb, const json::Value* group, std::string_view kind, s
     const std::string_view name = jget_str(p, "name").value_or("");
     if (name.empty()) continue;
     if (name == current) index = static_cast<int>(chips.size());
-    chips.push_back({std::string(name), kind_href(kind, name)});
+    chips.push_back({std::string(name), kind_href(kind, name, filters)});
   }
   sb_puts(sb, "<div class='browse-chips' aria-label='Playlists'>");
   quor_chips(sb, &chips, index);
   sb_puts(sb, "</div>");
 }
 
-std::string titles_text(std::int64_t total) {
-  return std::to_string(total) + (total == 1 ? " title" : " titles");
+// "12 titles", or "12 of 140 titles" when filters leave some out.
+std::string titles_text(const json::Value& model, const BrowseQuery& q) {
+  const std::int64_t total = model_int(model, "total", 0);
+  const std::int64_t all = model_int(model, "listTotal", 0);
+  std::string text = std::to_string(total);
+  if (q.filters.narrowing() && all > total) text += " of " + std::to_string(all);
+  return text + ((q.filters.narrowing() && all > total ? all : total) == 1 ? " title" : " titles");
 }
 
 }  // namespace
@@ -76,12 +101,13 @@ std::string titles_text(std::int64_t total) {
 std::string browse_api_path(const BrowseQuery& q) {
   std::string path = q.row.empty() ? "/playlists?kind=" + percent_encode(q.kind) : "/playlists?row=" + percent_encode(q.row);
   if (q.row.empty() && !q.list.empty()) path += "&list=" + percent_encode(q.list);
-  return path + "&page=" + std::to_string(q.page);
+  return path + "&page=" + std::to_string(q.page) + q.filters.query();
 }
 
 std::string browse_href(const BrowseQuery& q, std::int64_t page) {
   std::string path = q.row.empty() ? "/browse?kind=" + percent_encode(q.kind) : "/browse?row=" + percent_encode(q.row);
   if (q.row.empty() && !q.list.empty()) path += "&list=" + percent_encode(q.list);
+  path += q.filters.query();
   if (page > 1) path += "&page=" + std::to_string(page);
   return quor_link(path);
 }
@@ -105,16 +131,23 @@ void quor_browse_page(sbuf& sb, const json::Value& model, const BrowseQuery& q) 
     sb_puts(sb, "<p class='browse-sub'>");
     sb_html(sb, list);
     sb_puts(sb, " &middot; ");
-    sb_html(sb, titles_text(model_int(model, "total", 0)));
+    sb_html(sb, titles_text(model, q));
     sb_puts(sb, "</p>");
   } else if (row_view) {
     sb_puts(sb, "<p class='browse-sub'>");
-    sb_html(sb, titles_text(model_int(model, "total", 0)));
+    sb_html(sb, titles_text(model, q));
     sb_puts(sb, "</p>");
   }
   sb_puts(sb, "</header>");
-  kind_tabs(sb, row_view ? "" : q.kind);
-  if (!row_view) playlist_chips(sb, group_of(model, q.kind), q.kind, list);
+  if (row_view)
+    row_tabs(sb, q);
+  else
+    kind_tabs(sb, q);
+  if (!row_view) playlist_chips(sb, group_of(model, q.kind), q.kind, list, q.filters);
+  sb_puts(sb, "<div class='browse-refine'>");
+  browse_sort_links(sb, q);
+  browse_filter_form(sb, model, q);
+  sb_puts(sb, "</div>");
   if (const auto warning = jget_str(model, "warning")) {
     sb_puts(sb, "<p class='browse-warn' role='status'>");
     sb_html(sb, *warning);
@@ -124,6 +157,8 @@ void quor_browse_page(sbuf& sb, const json::Value& model, const BrowseQuery& q) 
   const json::Value* cards = jget_items(model, "cards");
   if (cards) {
     quor_poster_grid(sb, cards);
+  } else if (q.filters.narrowing()) {
+    browse_no_match(sb, model, q);
   } else {
     quor_empty(sb, "Nothing here yet",
                list.empty() && !row_view ? "This section has no playlists right now." : "This list has no titles to show right now.",

@@ -1,12 +1,14 @@
 // The browse page: the catalogue by kind (Movies, Series, Originals) as tabs, the kind's
 // playlists as a scrollable row of chips, one page of the chosen playlist as a poster
 // grid with a pager, and the API's warning when the rating sort was unavailable. The same
-// page shows the whole list of one home shelf ("See All").
+// page shows the whole list of one home shelf ("See All"), with All / Movies / Series tabs.
+// Sort links and a filter form (browse_refine.h) refine either view.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "common/browse_filters.h"
 #include "common/json.h"
 #include "common/sbuf.h"
 
@@ -18,6 +20,7 @@ struct BrowseQuery {
   std::string list;  // "" for the kind's default playlist
   std::string row;   // a home shelf id instead of a playlist
   std::int64_t page = 1;
+  quor::BrowseFilters filters;  // sort and filters, kept by every link of the view
 };
 
 // "/playlists?..." for the API.

@@ -296,7 +296,9 @@ void quor_page_end(sbuf& sb) {
   sb_puts(sb, quor_theme_js());
   sb_puts(sb, "</script>\n<script>\n");
   sb_putn(sb, quor_js(), quor_js_len());
-  sb_puts(sb, "\n</script>\n</body></html>\n");
+  sb_puts(sb, "\n</script>\n");
+  if (!signed_out) html_script(sb, quor_suggest_js());
+  sb_puts(sb, "</body></html>\n");
 }
 
 void quor_page_emit(const sbuf* sb) {
