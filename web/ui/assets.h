@@ -25,6 +25,7 @@ std::string_view quor_account_css();   // the /account page
 std::string_view quor_settings_css();  // the /settings page
 std::string_view quor_watchlist_css(); // the Watchlist toggle button
 std::string_view quor_watchlist_js();  // its script: toggles in place
+std::string_view quor_couch_js();      // arrow-key (remote control) navigation of every page
 
 // The brand images as raw PNG bytes.
 std::string_view brand_png_logo();

@@ -354,7 +354,7 @@ void quor_title_content(sbuf& sb, const json::Value& m, std::string_view tab, co
 
 void quor_title_page(sbuf& sb, const json::Value& m, std::string_view tab, const TitlePlay* play) {
   const bool series = m.IsObject() && json::get_present(m, "seasons");
-  quor_page_begin(sb, m.IsObject() ? text(m, "title") : "", series ? "series" : "movies");
+  quor_page_begin_main_first(sb, m.IsObject() ? text(m, "title") : "", series ? "series" : "movies");
   quor_title_content(sb, m, tab, play);
   quor_page_end(sb);
 }
