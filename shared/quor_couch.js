@@ -2,11 +2,13 @@
    the focus to the nearest focusable element in its direction (navigation, hero, shelves,
    grids, buttons, episode rows) and scrolls it into view; Backspace and Escape go back a page.
    Keys that mean something where the focus is keep that meaning: text fields, selects,
-   sliders and media elements, open menus and dialogs, and the shelves' own arrow keys. */
+   sliders and media elements, open menus and dialogs, and the shelves' own arrow keys; in a
+   group of radio buttons the arrows move spatially and choose, so the group is no trap. */
 (function () {
   var CANDIDATES = 'a[href],button,input,select,textarea,summary,[tabindex]';
   var DIRS = { ArrowUp: 'up', ArrowDown: 'down', ArrowLeft: 'left', ArrowRight: 'right' };
-  var TEXT_TYPES = /^(text|search|email|url|tel|password|number|date|datetime-local|month|week|time|range)$/;
+  // Inputs whose arrow keys edit them: text, numbers, dates and sliders.
+  var KEYED_TYPES = /^(text|search|email|url|tel|password|number|date|datetime-local|month|week|time|range)$/;
   var last = null;  // where the focus was last, in page coordinates, for when it is lost
 
   // A place where keys belong to the element: typing, choosing, sliding, playing.
@@ -15,7 +17,7 @@
     if (el.isContentEditable) return true;
     var tag = el.tagName;
     if (tag === 'TEXTAREA' || tag === 'SELECT' || tag === 'VIDEO' || tag === 'AUDIO') return true;
-    if (tag === 'INPUT') return TEXT_TYPES.test(el.type || 'text');
+    if (tag === 'INPUT') return KEYED_TYPES.test(el.type || 'text');
     var role = el.getAttribute('role');
     return role === 'slider' || role === 'spinbutton' || role === 'textbox' || role === 'combobox' || role === 'listbox';
   }
@@ -146,7 +148,7 @@
     var el = document.activeElement;
     var dir = DIRS[e.key];
     if (dir) {
-      if (ownsKeys(el) || (el && el.closest && el.closest('.player,[role=menu],[role=dialog]'))) return;
+      if (ownsKeys(el) || (el && el.closest && el.closest('.player,[role=menu],[role=dialog],[role=listbox]'))) return;
       var target;
       if (unfocused(el)) {
         // The focus was lost (the part of the page it was in was replaced): the key goes on
@@ -163,6 +165,8 @@
       if (!target) return;
       e.preventDefault();
       place(target, dir);
+      // Within a group of radio buttons the arrows choose, as they do natively.
+      if (el && el.type === 'radio' && target.type === 'radio' && target.name === el.name && target.form === el.form) target.click();
       return;
     }
     if (e.key === 'Backspace' || e.key === 'Escape') {

@@ -2,7 +2,8 @@
 // (Backspace or Escape), over the demo catalogue. From the navigation the arrows travel down
 // every shelf of the home page to its end and back up to the navigation; a card opens its
 // title, where Play is the first stop after the skip link; Back returns home. Keys keep
-// their own meaning in text fields; the focused card carries a thick ring and grows.
+// their own meaning in text fields; on settings they choose within a group of options; the
+// focused card carries a thick ring and grows.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { demoSiteMissing, useSignedInDemo } from './demo_site.mjs';
@@ -150,6 +151,19 @@ describe('couch mode', { skip: missing ?? false }, () => {
     await page.keyboard.press('Backspace');
     await page.waitForTimeout(200);
     assert.match(page.url(), /\/search\?q=the$/);
+    await page.context().close();
+  });
+
+  test('settings by remote: the arrows choose within a group of options and reach Save', async () => {
+    const page = await demo.page(tv);
+    await page.goto(`${demo.site.base}/settings`);
+    const theme = page.locator('input[name=theme]');
+    await theme.first().focus();
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await page.evaluate(() => document.activeElement.value), await theme.nth(1).getAttribute('value'));
+    assert.ok(await theme.nth(1).isChecked(), 'the option the arrow moved to is chosen');
+    const down = await travel(page, 'ArrowDown', 20);
+    assert.ok(down.some((p) => p.text === 'Save settings'), `Save on the way: ${down.map((p) => p.text).join(' | ')}`);
     await page.context().close();
   });
 
