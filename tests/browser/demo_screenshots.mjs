@@ -7,9 +7,25 @@ import { launchBrowser, signIn } from './harness.mjs';
 import { startDemoSite } from './demo_site.mjs';
 import { forEachView } from './views.mjs';
 
-// [name, path, whole page?]
+// Moves the focus by arrow keys into the first shelf's second card, as a remote does.
+async function focusCard(page) {
+  for (let i = 0; i < 8; i++) {
+    if (await page.evaluate(() => !!document.activeElement.closest('.shelf-row'))) break;
+    await page.keyboard.press('ArrowDown');
+  }
+  await page.keyboard.press('ArrowRight');
+}
+// Tab past the skip link, as a keyboard does: on a title page, to Play.
+async function tabToPlay(page) {
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+}
+
+// [name, path, whole page?, what to do before the picture]
 const PAGES = [
   ['home', '/', false],
+  ['home-focus', '/', false, focusCard],
+  ['title-focus', '/title?id=tt7100001', false, tabToPlay],
   ['home-part', '/?from=4', true],
   ['home-whole', '/', true],
   ['title-movie', '/title?id=tt7100001', true],
@@ -44,8 +60,9 @@ const browser = await launchBrowser();
 try {
   await forEachView(browser, async (page, view, script) => {
     await signIn(page, site.base, '/');
-    for (const [name, path, whole] of PAGES.filter(([name]) => name.startsWith(only))) {
+    for (const [name, path, whole, act] of PAGES.filter(([name]) => name.startsWith(only))) {
       await page.goto(`${site.base}${path}`);
+      if (act && script) await act(page);
       await page.waitForTimeout(300);
       await page.screenshot({ path: `${out}/${name}-${view}.png`, fullPage: whole });
     }

@@ -181,7 +181,7 @@ TEST_F(WebRoutes, WrongPasswordsAreThrottledPerAddress) {
 TEST_F(WebRoutes, UnknownPathsGetThe404Page) {
   const auto page = get("/no/such/page");
   EXPECT_EQ(page.status, 404);
-  EXPECT_EQ(HtmlProbe(page.body).text("//div[@class='empty-code']"), "404");
+  EXPECT_EQ(HtmlProbe(page.body).attr("//div[@class='empty-code']", "data-code"), "404");
   const auto json = get("/no-such?format=json");
   EXPECT_EQ(json.status, 404);
   EXPECT_EQ(json.body, "{\"ok\":false,\"error\":\"not_found\",\"message\":\"There is no page at this address.\"}\n");

@@ -27,6 +27,7 @@ QUOR_ASSET(quor_settings_css_blob)
 QUOR_ASSET(quor_watchlist_css_blob)
 QUOR_ASSET(quor_watchlist_js_blob)
 QUOR_ASSET(quor_suggest_js_blob)
+QUOR_ASSET(quor_couch_js_blob)
 QUOR_ASSET(brand_logo_png)
 QUOR_ASSET(brand_logo_lg_png)
 QUOR_ASSET(brand_favicon_png)
@@ -48,6 +49,7 @@ std::string_view quor_settings_css() { return quor_settings_css_blob_view(); }
 std::string_view quor_watchlist_css() { return quor_watchlist_css_blob_view(); }
 std::string_view quor_watchlist_js() { return quor_watchlist_js_blob_view(); }
 std::string_view quor_suggest_js() { return quor_suggest_js_blob_view(); }
+std::string_view quor_couch_js() { return quor_couch_js_blob_view(); }
 
 // The theme file holds the dark set on the root and the light declarations once, between
 // "/*@light*/" and "/*@end*/". They are applied on both routes into light: the root forced

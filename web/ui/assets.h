@@ -28,6 +28,7 @@ std::string_view quor_watchlist_js();  // its script: toggles in place
 std::string_view quor_sw_js();         // the service worker, with its @@...@@ placeholders
 std::string_view quor_offline_css();   // the offline page's own rules
 std::string_view quor_suggest_js();    // suggestions while typing in a search field
+std::string_view quor_couch_js();      // arrow-key (remote control) navigation of every page
 
 // The brand images as raw PNG bytes.
 std::string_view brand_png_logo();

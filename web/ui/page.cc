@@ -237,7 +237,12 @@ void quor_document_head(sbuf& sb, std::string_view title) {
   sb_puts(sb, "</title>\n");
 }
 
-void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active) {
+namespace {
+
+// The navigation bar of a page that draws it after main (see quor_page_begin_main_first).
+std::string g_late_nav;
+
+void page_begin(sbuf& sb, std::string_view title, std::string_view active, bool main_first) {
   g_active = active.empty() ? std::nullopt : std::optional<std::string>(active);
   const bool signed_out = visitor_signed_out();
   const bool bare = quor_wants_bare();
@@ -255,8 +260,10 @@ void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active) 
   sb_puts(sb, quor_browse_css());
   sb_puts(sb, quor_embedded_css());
   sb_putn(sb, card_css(), card_css_len());
-  sb_puts(sb, "</style>\n</head>\n<body>\n<a class='skip-link' href='#main'>Skip to content</a>\n");
+  sb_puts(sb, main_first ? "</style>\n</head>\n<body class='nav-late'>\n" : "</style>\n</head>\n<body>\n");
+  sb_puts(sb, "<a class='skip-link' href='#main'>Skip to content</a>\n");
 
+  const std::size_t nav_at = sb.len;
   sb_puts(sb, "<nav class='quor-nav' aria-label='Main'><a class='quor-brand' href='");
   sb_html(sb, quor_link("/"));
   sb_puts(sb, "' aria-label='DRAVE+ home'>");
@@ -267,11 +274,30 @@ void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active) 
   if (!signed_out) nav_search(sb);
   theme_toggle(sb);
   user_menu(sb);
-  sb_puts(sb, "</div></nav>\n<main class='quor-main' id='main' tabindex='-1'>\n");
+  sb_puts(sb, "</div></nav>\n");
+  if (main_first) {
+    g_late_nav = std::string(sb.view().substr(nav_at));
+    sb.len = nav_at;
+    sb.buf[nav_at] = '\0';
+  }
+  sb_puts(sb, "<main class='quor-main' id='main' tabindex='-1'>\n");
+}
+
+}  // namespace
+
+void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active) {
+  page_begin(sb, title, active, false);
+}
+
+void quor_page_begin_main_first(sbuf& sb, std::string_view title, std::string_view active) {
+  page_begin(sb, title, active, true);
 }
 
 void quor_page_end(sbuf& sb) {
-  sb_puts(sb, "</main>\n<footer class='quor-footer'><div class='quor-wrap quor-foot'><span class='quor-foot-brand'>");
+  sb_puts(sb, "</main>\n");
+  sb_puts(sb, g_late_nav);
+  g_late_nav.clear();
+  sb_puts(sb, "<footer class='quor-footer'><div class='quor-wrap quor-foot'><span class='quor-foot-brand'>");
   quor_brand_mark(sb);
   sb_puts(sb, "<span>DRAVE<em>+</em></span></span><span>Self-hosted streaming front end</span>");
   // The model's JSON stays one query away (format=json) and the specimen at its address,
@@ -298,6 +324,7 @@ void quor_page_end(sbuf& sb) {
   sb_putn(sb, quor_js(), quor_js_len());
   sb_puts(sb, "\n</script>\n");
   if (!signed_out) html_script(sb, quor_suggest_js());
+  html_script(sb, quor_couch_js());
   sb_puts(sb, "</body></html>\n");
 }
 

@@ -35,6 +35,10 @@ void quor_document_head(sbuf& sb, std::string_view title);
 // Everything from the doctype to the opening of main. An empty title gives "DRAVE+";
 // an empty `active` marks no tab.
 void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active);
+// The same for a page whose main action comes first in the tab order, right after the skip
+// link (a title's Play): the navigation bar follows main in the document and quor_page_end
+// draws it there; the style keeps it at the top of the screen.
+void quor_page_begin_main_first(sbuf& sb, std::string_view title, std::string_view active);
 // Everything from the close of main to the end of the document.
 void quor_page_end(sbuf& sb);
 // Status 200, "Cache-Control: no-store" and the page as HTML; ends the process.

@@ -76,7 +76,32 @@ TEST(PageShell, StylesAndScriptsAreCopiedWhole) {
   EXPECT_NE(html.find(std::string_view(quor_css(), quor_css_len())), std::string::npos);
   EXPECT_NE(html.find(std::string_view(quor_js(), quor_js_len())), std::string::npos);
   EXPECT_NE(html.find("html.embedded .quor-nav"), std::string::npos);
-  EXPECT_EQ(HtmlProbe(html).count("//script"), 3);
+  EXPECT_NE(html.find(quor_couch_js()), std::string::npos);
+  EXPECT_EQ(HtmlProbe(html).count("//script"), 4);
+}
+
+// A page that leads with its main action draws the same navigation bar, after main; the
+// next page built in the process is drawn as usual again.
+TEST(PageShell, MainFirstPagesDrawTheNavigationAfterMain) {
+  WebEnv env;
+  env.set("QUOR_AUTH", "none");
+  const std::string usual = page("t", "movies");
+  sbuf sb;
+  quor_page_begin_main_first(sb, "t", "movies");
+  sb_puts(sb, "<p id='content'>x</p>");
+  quor_page_end(sb);
+  const std::string late = sb.str();
+  const HtmlProbe p(late);
+  EXPECT_EQ(p.attr("//body", "class"), "nav-late");
+  EXPECT_EQ(p.count("//main/following-sibling::nav[@class='quor-nav']"), 1);
+  EXPECT_EQ(p.count("//main/preceding-sibling::nav"), 0);
+  EXPECT_EQ(p.count("//body/*[1][@class='skip-link']"), 1);
+  const auto nav_of = [](const std::string& html) {
+    const auto at = html.find("<nav class='quor-nav'");
+    return html.substr(at, html.find("</nav>", at) - at);
+  };
+  EXPECT_EQ(nav_of(late), nav_of(usual));
+  EXPECT_EQ(page("t", "movies"), usual);
 }
 
 TEST(UserMenu, ModesAndNames) {

@@ -33,7 +33,7 @@ void card_options(sbuf& sb, int style) {
     option_open(sb, "card", kStyles[i].first, style == i);
     sb_puts(sb, i == 0 ? "<b>TV</b><small>" : "<b>Classic</b><small>");
     sb_html(sb, kStyles[i].second);
-    sb_puts(sb, "</small><span class='set-preview' aria-hidden='true'>");
+    sb_puts(sb, "</small><span class='set-preview' aria-hidden='true' inert>");
     if (sample) quor_card_poster_as(sb, sample->root(), "", nullptr, i);
     sb_puts(sb, "</span></label>");
   }

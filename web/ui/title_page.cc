@@ -354,7 +354,7 @@ void quor_title_content(sbuf& sb, const json::Value& m, std::string_view tab, co
 
 void quor_title_page(sbuf& sb, const json::Value& m, std::string_view tab, const TitlePlay* play) {
   const bool series = m.IsObject() && json::get_present(m, "seasons");
-  quor_page_begin(sb, m.IsObject() ? text(m, "title") : "", series ? "series" : "movies");
+  quor_page_begin_main_first(sb, m.IsObject() ? text(m, "title") : "", series ? "series" : "movies");
   quor_title_content(sb, m, tab, play);
   quor_page_end(sb);
 }
@@ -364,7 +364,7 @@ std::string quor_title_not_found_answer(std::string_view message) {
   sb_puts(sb, out_status_text(404));
   sb_puts(sb, "Cache-Control: no-store\r\nContent-Type: text/html; charset=utf-8\r\n\r\n");
   quor_page_begin(sb, "Title not found", "");
-  sb_puts(sb, "<div class='quor-wrap'><div class='quor-empty'><div class='empty-code'>404</div><h1>Title not found</h1><p>");
+  sb_puts(sb, "<div class='quor-wrap'><div class='quor-empty'><div class='empty-code' data-code='404' aria-hidden='true'></div><h1>Title not found</h1><p>");
   sb_html(sb, message);
   sb_puts(sb, "</p><div class='detail-actions center'>");
   quor_button(sb, quor_link("/search"), "Search the catalogue", "", "");

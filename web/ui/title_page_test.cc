@@ -248,3 +248,22 @@ TEST(TitlePage, WatchedMarksOfAMovieAndItsEpisodes) {
   // The mark comes back to the episode's own row.
   EXPECT_EQ(p.attr(two + "//input[@name='back']", "value"), "/title?id=tt7&season=1&tab=episodes#ep-1-2");
 }
+
+// Play (or Resume) is the first stop after the skip link: the navigation bar comes after
+// the title in the document.
+TEST(TitlePage, PlayIsTheFirstStopAfterTheSkipLink) {
+  WebEnv env;
+  env.set("QUOR_AUTH", "none");
+  for (const char* model : {MOVIE, SHOW}) {
+    const auto doc = quor::json::Doc::parse(model);
+    ASSERT_TRUE(doc);
+    const TitlePlay play = play_of(R"({"warm":true})", "");
+    sbuf sb;
+    quor_title_page(sb, doc->root(), "", &play);
+    const HtmlProbe p(sb.str());
+    const std::string stops = "//body//*[self::a[@href] or self::button or self::input or self::select]";
+    EXPECT_EQ(p.attr("(" + stops + ")[1]", "class"), "skip-link") << model;
+    EXPECT_EQ(p.text("(" + stops + ")[2]").substr(0, 4), "Play") << model;
+    EXPECT_EQ(p.count("//main/following-sibling::nav[@class='quor-nav']"), 1) << model;
+  }
+}
