@@ -162,7 +162,7 @@ void quor_browse_page(sbuf& sb, const json::Value& model, const BrowseQuery& q) 
   } else {
     quor_empty(sb, "Nothing here yet",
                list.empty() && !row_view ? "This section has no playlists right now." : "This list has no titles to show right now.",
-               quor_link("/"), "Back to Home");
+               quor_link("/"), "Back to Home", 2);
   }
   const std::int64_t page = model_int(model, "page", 1);
   quor_pager(sb, page, model_int(model, "pages", 1), [&](std::int64_t p) { return browse_href(q, p); });

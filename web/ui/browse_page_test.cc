@@ -167,7 +167,8 @@ TEST(BrowsePage, FiltersThatLeaveNoTitleSayHowToLoosenThem) {
     q.filters.sort = quor::BrowseSort::title;
     if (c.narrowing) q.filters.min_tenths = 95;
     const HtmlProbe p(page(c.model, q));
-    EXPECT_EQ(p.text("//div[@class='quor-empty']/h1"), c.heading);
+    EXPECT_EQ(p.text("//div[@class='quor-empty']/h2"), c.heading);
+    EXPECT_EQ(p.count("//h1"), 1) << "the page's own heading only";
     EXPECT_TRUE(p.text("//div[@class='quor-empty']/p").starts_with(c.text)) << p.text("//div[@class='quor-empty']/p");
     if (c.narrowing) {
       EXPECT_EQ(p.attr("//div[@class='quor-empty']/a", "href"), "/browse?kind=movies&list=Featured&sort=title");

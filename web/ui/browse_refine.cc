@@ -150,7 +150,7 @@ void browse_no_match(sbuf& sb, const json::Value& model, const BrowseQuery& q) {
                                    " here match these filters."
                              : "No title here matches these filters.";
   text += " Clear them to see the whole list, or widen the years or the rating.";
-  quor_empty(sb, "No titles match", text, browse_loosened_href(q), "Clear filters");
+  quor_empty(sb, "No titles match", text, browse_loosened_href(q), "Clear filters", 2);
 }
 
 }  // namespace quor::web

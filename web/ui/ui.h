@@ -41,8 +41,9 @@ void quor_hero(sbuf& sb, const quor::json::Value* heroes, std::string_view patte
 void quor_shelf_begin(sbuf& sb, std::string_view title, std::string_view subtitle, int kind, std::string_view more_href);
 void quor_shelf_end(sbuf& sb);
 // `heading` none draws "Nothing here".
+// `level`: the heading's level, 2 under a page that has its own h1.
 void quor_empty(sbuf& sb, std::optional<std::string_view> heading, std::string_view text, std::string_view href,
-                std::string_view label);
+                std::string_view label, int level = 1);
 void quor_detail_hero_begin(sbuf& sb, std::string_view title, std::string_view backdrop, std::string_view poster,
                             std::string_view tagline, std::string_view logo);
 void quor_detail_hero_end(sbuf& sb);

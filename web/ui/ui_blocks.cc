@@ -66,10 +66,11 @@ void quor_button(sbuf& sb, std::string_view href, std::string_view text, std::st
 void quor_section_title(sbuf& sb, std::string_view text) { html_elem(sb, "h2", "quor-sec-title", text); }
 
 void quor_empty(sbuf& sb, std::optional<std::string_view> heading, std::string_view text, std::string_view href,
-                std::string_view label) {
-  sb_puts(sb, "<div class='quor-wrap'><div class='quor-empty'><h1>");
+                std::string_view label, int level) {
+  const char* h = level == 2 ? "h2" : "h1";
+  sb_printf(sb, "<div class='quor-wrap'><div class='quor-empty'><%s>", h);
   sb_html(sb, heading.value_or("Nothing here"));
-  sb_puts(sb, "</h1>");
+  sb_printf(sb, "</%s>", h);
   if (!text.empty()) {
     sb_puts(sb, "<p>");
     sb_html(sb, text);
