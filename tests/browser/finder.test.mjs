@@ -107,7 +107,7 @@ describe('suggestions, sort and filters in a browser', { skip: missing ?? false 
 
   test('filters that leave nothing say so, and their link brings the list back', async () => {
     const page = await open('/browse?row=genre-drama&min=9.9&from=2100&sort=title');
-    assert.equal(await page.locator('.quor-empty h1').innerText(), 'No titles match');
+    assert.equal(await page.locator('.quor-empty h2').innerText(), 'No titles match');
     assert.match(await page.locator('.quor-empty p').innerText(), /^None of the \d+ titles here match these filters\./);
     await Promise.all([page.waitForNavigation(), page.click('.quor-empty a >> text=Clear filters')]);
     const url = new URL(page.url());
