@@ -74,9 +74,12 @@ describe('web front in a browser', { skip: missing ?? false }, () => {
     const theme = () => page.evaluate(() => window.quorTheme());
     assert.equal(await theme(), 'dark');
     const bgBefore = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+    // The page flips at once; the choice is saved by the form sent in the background.
+    const saved = page.waitForResponse((r) => r.request().method() === 'POST' && new URL(r.url()).pathname === '/settings');
     await page.click('#themeToggle');
     assert.equal(await theme(), 'light');
     assert.notEqual(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), bgBefore);
+    assert.ok((await saved).status() < 400);
     await page.reload();
     assert.equal(await page.evaluate(() => document.documentElement.getAttribute('data-theme')), 'light');
     await context.close();
