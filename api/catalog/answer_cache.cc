@@ -34,4 +34,9 @@ void answer_send(int status, std::string_view text) {
   quor_send_and_exit(out_begin(quor_answer_status(status, text)) + std::string(text));
 }
 
+void answer_send_validated(int status, std::string_view text, std::string_view tag_prefix, long long max_age) {
+  if (status != 200) answer_send(status, text);
+  quor_json_text_validated(text, tag_prefix, max_age);
+}
+
 }  // namespace quor::api

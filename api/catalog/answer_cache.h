@@ -27,5 +27,9 @@ std::string answer_store(std::string_view prefix, std::string_view key, const Mo
 // Sends a JSON answer text with its status (500 for an error envelope sent as success)
 // and ends the process.
 [[noreturn]] void answer_send(int status, std::string_view text);
+// answer_send, except that a 200 answer carries an ETag ("<tag_prefix><hash of the text>")
+// and "Cache-Control: private, max-age=<max_age>", and If-None-Match with that tag gets 304.
+[[noreturn]] void answer_send_validated(int status, std::string_view text, std::string_view tag_prefix,
+                                        long long max_age);
 
 }  // namespace quor::api

@@ -15,6 +15,8 @@
 namespace quor::api {
 
 inline constexpr int BROWSE_PAGE_SIZE_DEFAULT = 60;
+// How long a caller may keep a browse answer before asking again with its tag.
+inline constexpr long long PL_CLIENT_MAX_AGE = 30;
 
 struct BrowseRequest {
   std::string kind = "movies";

@@ -13,6 +13,9 @@
 
 namespace quor::api {
 
+// How long a caller may keep a search answer before asking again with its tag.
+inline constexpr long long SS_CLIENT_MAX_AGE = 30;
+
 using SearchAnswer = ModelAnswer;
 
 SearchAnswer ss_answer(std::string_view query, int page);

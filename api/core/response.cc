@@ -64,12 +64,17 @@ void quor_json_ok(const json::Doc& doc) { quor_out_json(200, &doc); }
 
 void quor_json_ok_validated(const json::Doc& doc, std::string_view tag_prefix, long long max_age) {
   const auto body = json::write(doc.root());
-  if (!body || quor_reports_failure(*body)) quor_out_json(500, body ? &doc : nullptr);
-  const std::string etag = quor_etag(tag_prefix, *body);
+  if (!body) quor_out_json(500, nullptr);
+  quor_json_text_validated(*body, tag_prefix, max_age);
+}
+
+void quor_json_text_validated(std::string_view body, std::string_view tag_prefix, long long max_age) {
+  if (quor_reports_failure(body)) quor_send_and_exit(out_begin(500) + std::string(body));
+  const std::string etag = quor_etag(tag_prefix, body);
   std::string head = "Content-Type: application/json; charset=utf-8\r\nCache-Control: private, max-age=" +
                      std::to_string(max_age) + "\r\nETag: " + etag + "\r\n\r\n";
   if (quor_request_etag_matches(etag)) quor_send_and_exit("Status: 304\r\n" + head);
-  quor_send_and_exit(head + *body);
+  quor_send_and_exit(head + std::string(body));
 }
 
 void quor_json_err(int status, std::optional<std::string_view> code, std::optional<std::string_view> message) {

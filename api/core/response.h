@@ -37,6 +37,8 @@ std::string quor_json_err_response(int status, std::optional<std::string_view> c
 // "Cache-Control: private, max-age=<max_age>" for a caller that keeps its copy that long;
 // a request whose If-None-Match names the tag gets 304 without the body.
 [[noreturn]] void quor_json_ok_validated(const quor::json::Doc& doc, std::string_view tag_prefix, long long max_age);
+// The same for an answer already written as JSON text (an error envelope goes out as 500).
+[[noreturn]] void quor_json_text_validated(std::string_view body, std::string_view tag_prefix, long long max_age);
 [[noreturn]] void quor_json_err(int status, std::optional<std::string_view> code,
                                 std::optional<std::string_view> message = std::nullopt);
 

@@ -1,5 +1,6 @@
 // GET /search?q=&page=: the titles matching a free-text query, one page of cards; with
-// limit=N (1 to 8) the lean answer for suggestions while typing (search_suggest.h).
+// limit=N (1 to 8) the lean answer for suggestions while typing (search_suggest.h). The full
+// answer carries an ETag and a short private max-age; If-None-Match with that tag gets 304.
 #include "api/catalog/answer_cache.h"
 #include "api/catalog/search.h"
 #include "api/catalog/search_answer.h"
@@ -21,7 +22,7 @@ int main() {
   }
   const int page = ss_page(dvq_get("page").value_or(""));
   const std::string key = ss_answer_key(query, page);
-  if (const auto stored = answer_cached("found", key)) answer_send(200, *stored);
+  if (const auto stored = answer_cached("found", key)) answer_send_validated(200, *stored, "s", SS_CLIENT_MAX_AGE);
   const SearchAnswer answer = ss_answer(query, page);
-  answer_send(answer.status, answer_store("found", key, answer, true));
+  answer_send_validated(answer.status, answer_store("found", key, answer, true), "s", SS_CLIENT_MAX_AGE);
 }

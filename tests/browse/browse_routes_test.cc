@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "common/json.h"
@@ -188,6 +189,65 @@ TEST_F(BrowseRoutes, SearchFindsPagesAndRefusesOverLongQueries) {
   const Answer too_long = get("/search?q=" + stars);
   EXPECT_EQ(too_long.status, 400);
   EXPECT_EQ(too_long.str("message"), "query too long");
+}
+
+// The browse and full search answers carry a tag that follows their content and a short
+// private max-age: the same tag whether the answer is made or read back, for two requests
+// that answer the same text, 304 to If-None-Match with it, the whole answer to another tag.
+// A browse answer with a warning (the next request may clear it), the lean search and
+// errors carry none.
+TEST_F(BrowseRoutes, ModelsCarryATagThatFollowsTheirContent) {
+  const auto raw = [&](const std::string& target, const std::string& if_none_match = "") {
+    std::vector<std::pair<std::string, std::string>> headers = {{"X-Quor-Password", PASSWORD}};
+    if (!if_none_match.empty()) headers.emplace_back("If-None-Match", if_none_match);
+    return quor::test::http_request(server.port(), "GET", target, headers);
+  };
+  struct Case {
+    std::string target;
+    std::string same_as;  // another request answering the same text, or ""
+  } cases[] = {
+      {"/playlists?kind=movies", "/playlists?kind=movies&sort=best&type=x"},
+      {"/playlists?kind=series", ""},
+      {"/playlists?row=genre-drama&type=series&sort=year", ""},
+      {"/search?q=the", "/search?q=%20the%20%20"},
+      {"/search?q=drama", ""},
+      {"/search?q=", "/search"},
+  };
+  std::set<std::string> tags;
+  for (const Case& c : cases) {
+    const auto made = raw(c.target);
+    ASSERT_EQ(made.status, 200) << c.target;
+    const std::string tag = made.header("ETag");
+    EXPECT_TRUE(tag.starts_with(c.target.starts_with("/search") ? "\"s" : "\"b")) << c.target << ": " << tag;
+    EXPECT_EQ(made.header("Cache-Control"), "private, max-age=30") << c.target;
+    tags.insert(tag);
+    const auto again = raw(c.target);
+    EXPECT_EQ(again.body, made.body) << c.target;
+    EXPECT_EQ(again.header("ETag"), tag) << c.target;
+    if (!c.same_as.empty()) EXPECT_EQ(raw(c.same_as).header("ETag"), tag) << c.same_as;
+
+    const auto unchanged = raw(c.target, tag);
+    EXPECT_EQ(unchanged.status, 304) << c.target;
+    EXPECT_EQ(unchanged.body, "") << c.target;
+    EXPECT_EQ(unchanged.header("ETag"), tag) << c.target;
+    const auto stale = raw(c.target, "\"b0123456789abcdef\"");
+    EXPECT_EQ(stale.status, 200) << c.target;
+    EXPECT_EQ(stale.body, made.body) << c.target;
+  }
+  EXPECT_EQ(tags.size(), std::size(cases));
+
+  demo->request("POST", "/_demo/fail", R"({"path":"/api/Sort/ByIMDb","status":503})");
+  const auto warned = raw("/playlists?kind=production");
+  demo->request("POST", "/_demo/reset");
+  ASSERT_EQ(warned.status, 200);
+  ASSERT_NE(warned.body.find("\"warning\""), std::string::npos) << warned.body.substr(0, 300);
+  const std::pair<const char*, quor::test::HttpResult> untagged[] = {
+      {"warned", warned}, {"lean", raw("/search?q=the&limit=8")}, {"unknown kind", raw("/playlists?kind=documentaries", "*")}};
+  for (const auto& [target, reply] : untagged) {
+    EXPECT_EQ(reply.header("ETag"), "") << target;
+    EXPECT_EQ(reply.header("Cache-Control"), "no-store") << target;
+    EXPECT_NE(reply.status, 304) << target;
+  }
 }
 
 TEST_F(BrowseRoutes, SearchAnswers502WhenTheCatalogueFails) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,14 @@ class TitleOverDemo : public ::testing::Test {
   static std::string sample(const char* name) { return str(samples_->root(), name); }
   static quor::test::HttpResult web(const std::string& target) {
     return quor::test::http_request(web_->port(), "GET", target, SIGNED_IN);
+  }
+  // A same-site form post, as the site's own forms send it.
+  static quor::test::HttpResult post(const std::string& path, const std::string& form) {
+    const std::string site = "127.0.0.1:" + std::to_string(web_->port());
+    std::vector<std::pair<std::string, std::string>> headers = {
+        {"Origin", "http://" + site}, {"Host", site}, {"Content-Type", "application/x-www-form-urlencoded"}};
+    headers.insert(headers.end(), SIGNED_IN.begin(), SIGNED_IN.end());
+    return quor::test::http_request(web_->port(), "POST", path, headers, form);
   }
   static json::Doc model(const std::string& id) {
     const auto reply = quor::test::http_request(api_->port(), "GET", "/title?id=" + id, SIGNED_IN);
@@ -183,13 +192,6 @@ TEST_F(TitleOverDemo, AnUnchangedPageIsKeptAndTheSitesFormsChangeIt) {
   EXPECT_EQ(packed.header("ETag"), tag);
   EXPECT_EQ(web(target).body, first.body);
 
-  const std::string site = "127.0.0.1:" + std::to_string(web_->port());
-  const auto post = [&](const std::string& path, const std::string& form) {
-    std::vector<std::pair<std::string, std::string>> headers = {
-        {"Origin", "http://" + site}, {"Host", site}, {"Content-Type", "application/x-www-form-urlencoded"}};
-    headers.insert(headers.end(), SIGNED_IN.begin(), SIGNED_IN.end());
-    return quor::test::http_request(web_->port(), "POST", path, headers, form);
-  };
   const auto placed = post("/progress", "id=" + id + "&position=600&duration=6000");
   ASSERT_EQ(placed.status, 200) << placed.body;
   const auto resumed = with({{"If-None-Match", tag}});
@@ -238,6 +240,72 @@ TEST_F(TitleOverDemo, APersonPageIsKeptWhileItsModelIsUnchanged) {
   const auto model = quor::test::http_request(web_->port(), "GET", target + "&format=json", SIGNED_IN);
   EXPECT_EQ(model.status, 200);
   EXPECT_EQ(model.body.front(), '{');
+}
+
+// Browse and search pages are kept as the person page is: 304 on a reload, the kept brotli
+// page for a browser taking it, the kept page itself sent again rather than drawn. A viewer
+// who chose another profile or theme through the site's forms gets a page drawn for them,
+// never the one kept for someone else.
+TEST_F(TitleOverDemo, BrowseAndSearchPagesAreKeptForTheirViewer) {
+  struct Choice {
+    const char* path;
+    const char* form;
+  } choices[] = {{"/profile", "profile=2&back=%2F"}, {"/settings", "theme=light&back=%2F"}};
+  std::vector<std::string> cookies;
+  for (const Choice& choice : choices) {
+    const auto chosen = post(choice.path, choice.form);
+    ASSERT_EQ(chosen.status, 302) << choice.path << ": " << chosen.body.substr(0, 300);
+    const std::string set = chosen.header("Set-Cookie");
+    cookies.push_back(set.substr(0, set.find(';')));
+    ASSERT_NE(cookies.back().find('='), std::string::npos) << set;
+  }
+
+  const auto kept_page_of = [&](const std::string& tag) -> std::optional<std::filesystem::path> {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_->path() + "/web-cache/web-models"))
+      if (const auto file = quor_read_file(entry.path().string()); file && entry.path().string().ends_with("-page.html"))
+        if (const auto text = quor_unseal(*file); text && text->starts_with(tag + "\n")) return entry.path();
+    return std::nullopt;
+  };
+  for (const std::string target : {"/browse?kind=series", "/browse?kind=movies&type=movie&sort=year", "/search?q=the"}) {
+    const auto with = [&](std::vector<std::pair<std::string, std::string>> headers) {
+      headers.insert(headers.end(), SIGNED_IN.begin(), SIGNED_IN.end());
+      return quor::test::http_request(web_->port(), "GET", target, headers);
+    };
+    const auto first = web(target);
+    ASSERT_EQ(first.status, 200) << target << ": " << first.body.substr(0, 300);
+    const std::string tag = first.header("ETag");
+    ASSERT_FALSE(tag.empty()) << target;
+    EXPECT_EQ(first.header("Cache-Control"), "private, no-cache") << target;
+    const auto reload = with({{"If-None-Match", tag}});
+    EXPECT_EQ(reload.status, 304) << target;
+    EXPECT_EQ(reload.body, "") << target;
+    const auto packed = with({{"Accept-Encoding", "gzip, deflate, br, zstd"}});
+    EXPECT_EQ(packed.status, 200) << target;
+    EXPECT_EQ(packed.header("Content-Encoding"), "br") << target;
+    EXPECT_EQ(packed.header("ETag"), tag) << target;
+
+    const auto file = kept_page_of(tag);
+    ASSERT_TRUE(file) << target;
+    std::string kept(*quor_unseal(*quor_read_file(file->string())));
+    kept.insert(kept.find("</body>"), "Kept-Page-Marker");
+    std::ofstream(*file, std::ios::binary | std::ios::trunc) << quor_seal(kept);
+    const auto again = web(target);
+    EXPECT_EQ(again.header("ETag"), tag) << target;
+    EXPECT_NE(again.body.find("Kept-Page-Marker"), std::string::npos) << target;
+
+    for (const std::string& cookie : cookies) {
+      const auto theirs = with({{"Cookie", cookie}, {"If-None-Match", tag}});
+      EXPECT_EQ(theirs.status, 200) << target << " " << cookie;
+      EXPECT_NE(theirs.header("ETag"), tag) << target << " " << cookie;
+      EXPECT_EQ(theirs.body.find("Kept-Page-Marker"), std::string::npos) << target << " " << cookie;
+      EXPECT_EQ(with({{"Cookie", cookie}, {"If-None-Match", theirs.header("ETag")}}).status, 304) << target << " " << cookie;
+    }
+
+    const auto model = quor::test::http_request(web_->port(), "GET", target + "&format=json", SIGNED_IN);
+    EXPECT_EQ(model.status, 200) << target;
+    EXPECT_EQ(model.body.front(), '{') << target;
+    EXPECT_EQ(model.header("ETag"), "") << target;
+  }
 }
 
 }  // namespace

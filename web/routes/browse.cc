@@ -1,6 +1,7 @@
 // GET /browse?kind=&list=&page= (or ?row=<home shelf>&page=): the catalogue by kind and
 // playlist, one page of posters at a time, sorted and filtered by sort=, type=, genre=,
-// from=, to= and min=; "format=json" answers the API's model.
+// from=, to= and min=; "format=json" answers the API's model. The page is kept while the
+// model is unchanged.
 #include "web/core/quor.h"
 #include "web/ui/browse_page.h"
 #include "web/ui/grid.h"
@@ -18,9 +19,6 @@ int main() {
   q.row = quor_query("row").value_or("");
   q.page = quor_page_param(quor_query("page").value_or(""));
   q.filters = quor::browse_filters_read(quor_query);
-  quor_api_result api;
-  const quor::json::Value& model = page_model(browse_api_path(q), api, "this list");
-  sbuf sb;
-  quor_browse_page(sb, model, q);
-  quor_page_emit(&sb);
+  quor_kept_model_page(browse_api_path(q), "this list",
+                       [&](sbuf& sb, const quor::json::Value& model) { quor_browse_page(sb, model, q); });
 }

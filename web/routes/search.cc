@@ -1,5 +1,6 @@
 // GET /search?q=&page=: the titles matching a query, page by page; without q the search
-// field alone, focused. "format=json" answers the API's model.
+// field alone, focused. "format=json" answers the API's model. The page is kept while the
+// model is unchanged.
 #include "web/core/quor.h"
 #include "web/ui/grid.h"
 #include "web/ui/model_page.h"
@@ -13,9 +14,8 @@ int main() {
   quor_require_login();
   const std::string query = quor_query("q").value_or("");
   const std::int64_t page = quor_page_param(quor_query("page").value_or(""));
-  quor_api_result api;
-  const quor::json::Value& model = page_model(search_api_path(query, page), api, "the search results");
-  sbuf sb;
-  quor_search_page(sb, query.empty() ? nullptr : &model, query);
-  quor_page_emit(&sb);
+  quor_kept_model_page(search_api_path(query, page), "the search results",
+                       [&](sbuf& sb, const quor::json::Value& model) {
+                         quor_search_page(sb, query.empty() ? nullptr : &model, query);
+                       });
 }
