@@ -1,21 +1,14 @@
 #include "common/accept_encoding.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <optional>
 
+#include "common/http_text.h"
+
+using quor::iequals;
+using quor::trim_ows;
+
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // "1", "0.5", "0.000": thousandths; none for anything else (the element is then ignored).
 std::optional<int> parse_qvalue(std::string_view text) {
@@ -42,16 +35,16 @@ AcceptedCodings read_accept_encoding(std::string_view header) {
     header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
 
     const auto semi = element.find(';');
-    const std::string_view coding = trim(element.substr(0, semi));
+    const std::string_view coding = trim_ows(element.substr(0, semi));
     int q = 1000;
     if (semi != std::string_view::npos) {
       std::string_view params = element.substr(semi + 1);
       while (!params.empty()) {
         const auto next = params.find(';');
-        const std::string_view param = trim(params.substr(0, next));
+        const std::string_view param = trim_ows(params.substr(0, next));
         params = next == std::string_view::npos ? std::string_view() : params.substr(next + 1);
-        if (param.size() >= 2 && (param[0] == 'q' || param[0] == 'Q') && trim(param.substr(1)).starts_with('=')) {
-          const auto value = parse_qvalue(trim(trim(param.substr(1)).substr(1)));
+        if (param.size() >= 2 && (param[0] == 'q' || param[0] == 'Q') && trim_ows(param.substr(1)).starts_with('=')) {
+          const auto value = parse_qvalue(trim_ows(trim_ows(param.substr(1)).substr(1)));
           q = value ? *value : -1;
         }
       }

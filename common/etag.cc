@@ -2,18 +2,15 @@
 
 #include <cstdlib>
 
+#include "common/http_text.h"
 #include "common/text_ids.h"
+
+using quor::trim_ows;
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 std::string_view opaque(std::string_view tag) {
-  tag = trim(tag);
+  tag = trim_ows(tag);
   if (tag.starts_with("W/")) tag.remove_prefix(2);
   return tag;
 }
@@ -25,7 +22,7 @@ std::string quor_etag(std::string_view prefix, std::string_view text) {
 }
 
 bool quor_etag_matches(std::string_view header, std::string_view etag) {
-  if (trim(header) == "*") return !etag.empty();
+  if (trim_ows(header) == "*") return !etag.empty();
   const std::string_view want = opaque(etag);
   if (want.size() < 2) return false;
   while (!header.empty()) {

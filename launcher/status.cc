@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::size_t kReplyMax = 255;
+constexpr std::size_t kStatusReplyMax = 255;
 constexpr std::size_t kUpBytes = 5;
 
 }  // namespace
@@ -42,9 +42,9 @@ std::optional<int> probe_http(int port, const char* path, std::string_view extra
   }
   // TCP may hand the reply over in pieces: read until the status line is complete.
   std::string reply;
-  char block[kReplyMax];
-  while (reply.size() < kReplyMax && reply.find('\n') == std::string::npos) {
-    const ssize_t n = ::recv(sock.get(), block, kReplyMax - reply.size(), 0);
+  char block[kStatusReplyMax];
+  while (reply.size() < kStatusReplyMax && reply.find('\n') == std::string::npos) {
+    const ssize_t n = ::recv(sock.get(), block, kStatusReplyMax - reply.size(), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     reply.append(block, static_cast<std::size_t>(n));

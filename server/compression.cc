@@ -1,28 +1,21 @@
 #include "server/compression.h"
 
-#include "common/accept_encoding.h"
-#include "common/brotli_encode.h"
-
-#include <strings.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
 
-namespace {
+#include "common/accept_encoding.h"
+#include "common/brotli_encode.h"
+#include "common/http_text.h"
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+using quor::iequals;
+using quor::trim_ows;
+
+namespace {
 
 bool istarts_with(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 std::optional<std::string> gzip(std::string_view body, int level) {
@@ -71,7 +64,7 @@ ContentCoding choose_coding(std::string_view accept_encoding, const CompressionS
 }
 
 bool is_compressible_type(std::string_view content_type) {
-  const std::string_view type = trim(content_type.substr(0, content_type.find(';')));
+  const std::string_view type = trim_ows(content_type.substr(0, content_type.find(';')));
   if (istarts_with(type, "text/")) return !iequals(type, "text/event-stream");
   for (const std::string_view known : {"application/json", "application/javascript", "application/xml",
                                        "application/xhtml+xml", "application/manifest+json", "image/svg+xml"}) {

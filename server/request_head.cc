@@ -1,11 +1,14 @@
 #include "server/request_head.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
+
+#include "common/http_text.h"
+
+using quor::iequals;
+using quor::trim_ows;
 
 namespace {
 
@@ -34,16 +37,6 @@ bool is_field_text(std::string_view s) {
   return true;
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 struct Field {
   std::string_view name, value;
 };
@@ -56,7 +49,7 @@ std::optional<Field> parse_field_line(std::string_view line) {
   const auto name = line.substr(0, colon);
   const auto value = line.substr(colon + 1);
   if (!is_token(name) || !is_field_text(value)) return std::nullopt;
-  return Field{name, trim(value)};
+  return Field{name, trim_ows(value)};
 }
 
 bool is_known_method(std::string_view m) {
@@ -214,7 +207,7 @@ ChunkedBody::State ChunkedBody::scan(std::string_view body) {
           ++digits;
         }
         if (digits == 0 || digits > 15) return fail(State::Bad);
-        const auto ext = trim(line.substr(digits));
+        const auto ext = trim_ows(line.substr(digits));
         if (!ext.empty() && (ext.front() != ';' || !is_field_text(ext))) return fail(State::Bad);
         std::size_t size = 0;
         std::from_chars(line.data(), line.data() + digits, size, 16);

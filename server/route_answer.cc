@@ -1,9 +1,12 @@
 #include "server/route_answer.h"
 
-#include <strings.h>
-
 #include <array>
 #include <string_view>
+
+#include "common/http_text.h"
+
+using quor::iequals;
+using quor::trim_ows;
 
 namespace {
 
@@ -14,21 +17,11 @@ constexpr std::array<std::string_view, 8> kServerHeaders = {
 
 constexpr std::size_t kMaxAnswerHeaders = 100;
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 bool is_token_byte(unsigned char c) {
   if (c >= 'a' && c <= 'z') return true;
   if (c >= 'A' && c <= 'Z') return true;
   if (c >= '0' && c <= '9') return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 // "404", "404 Not Found": the code, or none.
@@ -64,7 +57,7 @@ std::optional<RouteAnswer> parse_route_answer(std::string output) {
     for (unsigned char c : name) {
       if (!is_token_byte(c)) return std::nullopt;
     }
-    const auto value = trim(line.substr(colon + 1));
+    const auto value = trim_ows(line.substr(colon + 1));
     for (unsigned char c : value) {
       if ((c < 0x20 && c != '\t') || c == 0x7f) return std::nullopt;
     }

@@ -1,10 +1,12 @@
 #include "server/route_env.h"
 
 #include <array>
-#include <strings.h>
-
 #include <cctype>
 #include <cstring>
+
+#include "common/http_text.h"
+
+using quor::iequals;
 
 namespace {
 
@@ -26,10 +28,6 @@ bool is_plain_header_name(std::string_view name) {
     if (!ok) return false;
   }
   return true;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::string variable(std::string_view name, std::string_view value) {

@@ -6,13 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+#include "common/http_text.h"
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+using quor::trim_ows;
+
+namespace {
 
 }  // namespace
 
@@ -37,7 +35,7 @@ std::optional<Whitelist> Whitelist::parse(std::string_view list) {
   Whitelist w;
   while (true) {
     const auto comma = list.find(',');
-    const auto item = trim(list.substr(0, comma));
+    const auto item = trim_ows(list.substr(0, comma));
     if (!item.empty()) {
       auto address = canonical(item);
       if (!address) return std::nullopt;

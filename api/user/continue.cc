@@ -11,7 +11,6 @@
 #include "api/user/store.h"
 #include "api/user/user_cards.h"
 #include "api/user/util.h"
-#include "common/utf8.h"
 
 namespace quor::api {
 
@@ -32,8 +31,6 @@ std::vector<std::string_view> split_key(std::string_view key, std::size_t most) 
   }
   return parts;
 }
-
-std::string_view cut(std::string_view text, std::size_t width) { return utf8_cut(text, width - 1); }
 
 bool same_place(const uc_entry& a, const uc_entry& b) {
   return a.imdb == b.imdb && a.season == b.season && a.episode == b.episode;
@@ -85,11 +82,11 @@ void read_records(const Value& records, std::string_view user, int profile, uc_t
   const std::string profile_text = std::to_string(profile);
   for (const Value& record : records.GetArray()) {
     if (!record.IsObject()) continue;
-    const auto parts = split_key(cut(u_jstr(&record, "key", "Key"), 512), 10);
+    const auto parts = split_key(u_field_cut(u_jstr(&record, "key", "Key"), 512), 10);
     if (parts.size() < 8) continue;
     // The store lists by prefix; only keys of exactly this user and profile belong here.
     if (parts[0] != "SMF" || parts[1] != "Position" || parts[2] != user || parts[3] != profile_text) continue;
-    const std::string_view imdb = cut(parts[4], 16);
+    const std::string_view imdb = u_field_cut(parts[4], 16);
     if (!u_imdb_ok(imdb)) continue;
     uc_entry e;
     e.imdb = std::string(imdb);
@@ -98,7 +95,7 @@ void read_records(const Value& records, std::string_view user, int profile, uc_t
     e.n = std::atoll(std::string(parts[7]).c_str());
     e.fraction = u_jnum(&record, "value", "Value", -1);
     if (!(e.fraction > lo && e.fraction < hi)) continue;
-    e.updated = std::string(cut(u_jstr(&record, "recordUpdated", "RecordUpdated"), 40));
+    e.updated = std::string(u_field_cut(u_jstr(&record, "recordUpdated", "RecordUpdated"), 40));
     table.push_back(std::move(e));
   }
   // The store lists in its own order; what is kept is the newest, whatever came first.

@@ -10,6 +10,7 @@
 #include "api/core/text.h"
 #include "api/core/two_names.h"
 #include "common/text_codec.h"
+#include "common/utf8.h"
 
 namespace quor::api {
 
@@ -72,6 +73,8 @@ bool u_imdb_ok(std::string_view text) { return quor_is_imdb_id(text); }
 std::optional<int> u_profile_from(std::string_view query_value, int configured) {
   return quor_profile_from(query_value, configured);
 }
+
+std::string_view u_field_cut(std::string_view text, std::size_t width) { return utf8_cut(text, width - 1); }
 
 int u_profile() { return quor_request_profile(); }
 

@@ -1,6 +1,6 @@
 // Shared helpers of the user features: member readers that accept both spellings the
 // upstream services use ("email" or "Email"), per-user cache file names, query-value
-// encoding, the key-value store's timestamp, the title-id test, the profile number of a
+// encoding, the key-value store's timestamp and field width, the title-id test, the profile number of a
 // request, and the check that a user id can stand inside a store key.
 #pragma once
 
@@ -36,6 +36,9 @@ std::string u_cache_path(std::string_view name, std::string_view key);
 std::int64_t u_binary_now();
 std::int64_t u_binary_time(std::int64_t unix_seconds);
 bool u_imdb_ok(std::string_view text);
+// `text` as a store field of `width` bytes keeps it: width - 1 bytes at most, cut at a
+// character boundary.
+std::string_view u_field_cut(std::string_view text, std::size_t width);
 
 // The profile number of this request: the "profile" parameter when it is a whole number
 // 0-64; without one, QUOR_PROFILE_ID when that is 0-64, else 0. Any other "profile" is

@@ -6,15 +6,12 @@
 #include "api/user/store.h"
 #include "api/user/user_cards.h"
 #include "api/user/util.h"
-#include "common/utf8.h"
 
 namespace quor::api {
 
 namespace {
 
 using quor::json::Value;
-
-std::string cut(std::string_view text, std::size_t width) { return std::string(utf8_cut(text, width - 1)); }
 
 // Tick counts of equal length compare as text; a shorter one is older.
 bool newer(const uw_watchlist_item& a, const uw_watchlist_item& b) {
@@ -42,8 +39,8 @@ void uw_watchlist_read(const Value& records, std::string_view user, int profile,
     if (!key.starts_with(*prefix)) continue;
     const std::string_view imdb = key.substr(prefix->size());
     if (imdb.size() > 15 || !u_imdb_ok(imdb)) continue;
-    table.items.push_back({std::string(imdb), cut(kv_value_text(record), 40),
-                           cut(u_jstr(&record, "recordUpdated", "RecordUpdated"), 40)});
+    table.items.push_back({std::string(imdb), std::string(u_field_cut(kv_value_text(record), 40)),
+                           std::string(u_field_cut(u_jstr(&record, "recordUpdated", "RecordUpdated"), 40))});
   }
 }
 

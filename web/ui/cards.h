@@ -17,6 +17,9 @@ struct card_extras {
   double progress = -1;  // fraction watched; negative: no bar
 };
 
+// The pattern of a card that opens its title page.
+inline constexpr std::string_view kTitlePattern = "/title?id=%s";
+
 // Draws one card; `type` 0 poster, 1 landscape, 2 person. The target is `pattern` with
 // the card's id ("imDbId", else "imdb") in place of "%s", under the prefix; no pattern,
 // no target.

@@ -9,7 +9,6 @@ namespace quor::web {
 
 namespace {
 
-constexpr std::string_view kTitlePattern = "/title?id=%s";
 constexpr std::int64_t kAround = 2;  // pages shown on each side of the current one
 
 void page_link(sbuf& sb, const PageHref& href, std::int64_t page, std::int64_t current) {

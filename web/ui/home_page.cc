@@ -17,7 +17,6 @@ using quor::json::Value;
 
 namespace {
 
-constexpr std::string_view kTitlePattern = "/title?id=%s";
 constexpr std::size_t kContinueMax = 20;
 
 // Readable names for the upstream's own list names.

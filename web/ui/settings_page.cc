@@ -23,7 +23,7 @@ void option_open(sbuf& sb, std::string_view name, std::string_view value, bool c
   sb_puts(sb, checked ? "' checked>" : "'>");
 }
 
-void card_options(sbuf& sb, int style) {
+void card_style_choices(sbuf& sb, int style) {
   static const auto sample = quor::json::Doc::parse(kSample);
   static constexpr std::pair<const char*, const char*> kStyles[] = {
       {"tv", "Posters with the title below, as on a TV"}, {"classic", "Posters with ratings and the info bar"}};
@@ -78,7 +78,7 @@ void quor_settings_content(sbuf& sb, int style, std::string_view theme, bool sav
   sb_puts(sb, "<form method='post' action='");
   sb_html(sb, quor_link("/settings"));
   sb_puts(sb, "'>");
-  card_options(sb, style);
+  card_style_choices(sb, style);
   theme_options(sb, theme);
   watched_options(sb, hide_watched);
   sb_puts(sb, "<button class='quor-btn' type='submit'>Save settings</button></form></div>");

@@ -19,7 +19,6 @@ namespace quor::web {
 
 namespace {
 
-constexpr std::string_view kTitlePattern = "/title?id=%s";
 constexpr std::string_view kTabs[] = {"overview", "episodes", "cast"};
 
 struct TitleLinks {

@@ -10,7 +10,7 @@ namespace quor::web {
 
 namespace {
 
-std::set<std::string>& ids() {
+std::set<std::string>& watched_ids() {
   static std::set<std::string> loaded;
   return loaded;
 }
@@ -35,7 +35,7 @@ void quor_watched_load() {
   quor_api_result api;
   KeptModelInfo kept;
   if (!quor_api_get_revalidated(quor_watched_ids_path(), api, kept) || api.status != 200) return;
-  if (const auto doc = quor::json::Doc::parse(api.body)) ids() = quor_watched_ids_from(doc->root());
+  if (const auto doc = quor::json::Doc::parse(api.body)) watched_ids() = quor_watched_ids_from(doc->root());
 }
 
 std::string quor_title_places_path(std::string_view encoded_id) { return "/progress?id=" + std::string(encoded_id); }
@@ -46,11 +46,11 @@ void quor_forget_place_models(std::string_view encoded_id) {
   quor_forget_kept_model(quor_title_places_path(encoded_id));
 }
 
-bool quor_watched_has(std::string_view id) { return ids().count(std::string(id)) > 0; }
+bool quor_watched_has(std::string_view id) { return watched_ids().count(std::string(id)) > 0; }
 
 std::string quor_watched_signature() {
   std::string out = quor_watched_hide_setting() ? "hide:" : "show:";
-  for (const auto& id : ids()) out.append(id).push_back(',');
+  for (const auto& id : watched_ids()) out.append(id).push_back(',');
   return out;
 }
 

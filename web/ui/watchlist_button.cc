@@ -11,7 +11,7 @@ namespace quor::web {
 
 namespace {
 
-std::set<std::string>& ids() {
+std::set<std::string>& watchlist_ids() {
   static std::set<std::string> on_list;
   return on_list;
 }
@@ -33,22 +33,22 @@ void quor_watchlist_load() {
   quor_api_result api;
   KeptModelInfo kept;
   if (!quor_api_get_revalidated(quor_watchlist_ids_path(), api, kept) || api.status != 200) return;
-  if (const auto doc = quor::json::Doc::parse(api.body)) ids() = quor_watchlist_ids_from(doc->root());
+  if (const auto doc = quor::json::Doc::parse(api.body)) watchlist_ids() = quor_watchlist_ids_from(doc->root());
 }
 
 std::string quor_watchlist_signature() {
   std::string out;
-  for (const auto& id : ids()) out.append(id).push_back(',');
+  for (const auto& id : watchlist_ids()) out.append(id).push_back(',');
   return out;
 }
 
-bool quor_watchlist_has(std::string_view id) { return ids().count(std::string(id)) > 0; }
+bool quor_watchlist_has(std::string_view id) { return watchlist_ids().count(std::string(id)) > 0; }
 
 void quor_watchlist_mark(std::string_view id, bool on) {
   if (on)
-    ids().emplace(id);
+    watchlist_ids().emplace(id);
   else
-    ids().erase(std::string(id));
+    watchlist_ids().erase(std::string(id));
 }
 
 void quor_watchlist_assets(sbuf& sb) {
