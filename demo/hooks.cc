@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/utc_time.h"
 #include "demo/demo.h"
 #include "demo/json_out.h"
 
@@ -28,12 +29,9 @@ std::string utc_now_millis() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char out[40];
-  const std::size_t n = std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%S", &utc);
-  std::snprintf(out + n, sizeof out - n, ".%03dZ", static_cast<int>(millis));
-  return out;
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(millis));
+  return quor::iso_utc(seconds, fraction);
 }
 
 // `2025-05-01T12:00:00.000Z 127.0.0.1 "GET /api/AAA/GetHomePage?..." 200 84211 1.3ms`, one

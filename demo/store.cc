@@ -14,6 +14,7 @@
 #include "common/json.h"
 #include "common/fd_io.h"
 #include "common/unique_fd.h"
+#include "common/utc_time.h"
 #include "demo/json_out.h"
 
 namespace demo {
@@ -57,12 +58,9 @@ std::string KeyValueStore::next_stamp() {
   const std::int64_t now = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
   last_micros_ = now > last_micros_ ? now : last_micros_ + 1;
   const std::time_t seconds = static_cast<std::time_t>(last_micros_ / 1000000);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char out[40];
-  const std::size_t n = std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%S", &utc);
-  std::snprintf(out + n, sizeof out - n, ".%06lldZ", static_cast<long long>(last_micros_ % 1000000));
-  return out;
+  char fraction[16];
+  std::snprintf(fraction, sizeof fraction, ".%06lld", static_cast<long long>(last_micros_ % 1000000));
+  return quor::iso_utc(seconds, fraction);
 }
 
 bool KeyValueStore::set(std::string_view key, std::string_view value, std::string& error) {

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string>
 
+#include "common/utc_time.h"
+
 namespace {
 
 constexpr std::size_t kMaxLoggedTarget = 2048;
@@ -33,12 +35,7 @@ void access_log_write(const AccessLogEntry& entry) {
   // The journal stamps every line itself.
   static const bool own_stamp = std::getenv("JOURNAL_STREAM") == nullptr;
   if (own_stamp) {
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    line.append(stamp).append(1, ' ');
+    line.append(quor::iso_utc(std::time(nullptr))).append(1, ' ');
   }
   line.append(entry.peer).append(" \"");
   append_escaped(line, entry.method.empty() ? "-" : entry.method);

@@ -14,6 +14,7 @@
 #include "api/core/request.h"
 #include "api/core/upstream.h"
 #include "common/sealed_file.h"
+#include "common/utc_time.h"
 
 namespace quor::api {
 
@@ -25,14 +26,6 @@ constexpr std::string_view QUOR_LIST = "NewToDRAVE";
 constexpr std::string_view FAST_LIST = "HighSpeedServer";
 
 std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
-std::string iso_utc(std::int64_t epoch) {
-  const std::time_t t = static_cast<std::time_t>(epoch);
-  std::tm utc{};
-  if (!gmtime_r(&t, &utc)) return {};
-  char out[64];
-  return std::string(out, std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%SZ", &utc));
-}
 
 // A member under its first name, or, only where the object has no such member, its second.
 const json::Value* entry_member(const json::Value& entry, std::string_view first, std::string_view second) {

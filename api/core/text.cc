@@ -2,18 +2,12 @@
 
 #include <ctime>
 
+#include "common/utc_time.h"
 #include "common/utf8.h"
 
 namespace quor::api {
 
-std::string quor_iso_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char out[32];
-  const std::size_t n = std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return std::string(out, n);
-}
+std::string quor_iso_now() { return iso_utc(std::time(nullptr)); }
 
 namespace {
 
