@@ -11,6 +11,8 @@ function(quor_route_link_options target)
   if(QUOR_SANITIZE)
     return()
   endif()
+  # Only what the route reaches is linked in: fewer pages to map and relocate at start.
+  target_link_options(${target} PRIVATE -Wl,--gc-sections)
   get_target_property(static ${target} QUOR_STATIC)
   if(static)
     target_link_options(${target} PRIVATE -static-pie)
@@ -59,6 +61,13 @@ function(quor_add_tests)
   target_compile_definitions(${T_NAME} PRIVATE
     QUOR_BIN_DIR="${QUOR_BIN_DIR}"
     QUOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # Test code is compiled for a quick build, not a quick run (what it tests keeps the
+  # build's own optimisation), and GoogleTest's header is parsed once per program. Test
+  # files keep their own small helpers under the same names, so each is its own unit.
+  # (GCC 12 at -O1 warns of bounds it imagines in std::string's own copies: not ours to mend.)
+  target_compile_options(${T_NAME} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-Wno-array-bounds>")
+  target_precompile_headers(${T_NAME} PRIVATE <gtest/gtest.h>)
+  set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD OFF)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120 ${T_PROPERTIES})
 endfunction()

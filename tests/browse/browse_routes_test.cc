@@ -224,7 +224,9 @@ TEST_F(BrowseRoutes, ModelsCarryATagThatFollowsTheirContent) {
     const auto again = raw(c.target);
     EXPECT_EQ(again.body, made.body) << c.target;
     EXPECT_EQ(again.header("ETag"), tag) << c.target;
-    if (!c.same_as.empty()) EXPECT_EQ(raw(c.same_as).header("ETag"), tag) << c.same_as;
+    if (!c.same_as.empty()) {
+      EXPECT_EQ(raw(c.same_as).header("ETag"), tag) << c.same_as;
+    }
 
     const auto unchanged = raw(c.target, tag);
     EXPECT_EQ(unchanged.status, 304) << c.target;
