@@ -45,6 +45,16 @@ function(quor_add_route)
   set_property(GLOBAL APPEND PROPERTY QUOR_${R_KIND}_ROUTES ${tname})
 endfunction()
 
+# quor_leak_check_properties(var): test properties that turn the sanitizers' leak check off
+# when the directory sets QUOR_TESTS_WITHOUT_LEAK_CHECK (see tests/CMakeLists.txt), else none.
+function(quor_leak_check_properties var)
+  set(props)
+  if(QUOR_TESTS_WITHOUT_LEAK_CHECK)
+    set(props ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
+  endif()
+  set(${var} ${props} PARENT_SCOPE)
+endfunction()
+
 # quor_add_tests(NAME name SOURCES files... LIBS libs... [PROPERTIES name value ...]): one
 # GoogleTest program whose cases run as separate CTest tests (120 s each unless PROPERTIES
 # says otherwise). Tests find the built programs through QUOR_BIN_DIR.
@@ -69,7 +79,8 @@ function(quor_add_tests)
   target_precompile_headers(${T_NAME} PRIVATE <gtest/gtest.h>)
   set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD OFF)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120 ${T_PROPERTIES})
+  quor_leak_check_properties(leak)
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120 ${leak} ${T_PROPERTIES})
 endfunction()
 
 # quor_layer_check(lib more...): links a program from every object of `lib` (and of the
