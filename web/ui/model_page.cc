@@ -27,12 +27,6 @@ const quor::json::Value& usable_model(bool answered, const quor_api_result& api,
 
 }  // namespace
 
-const quor::json::Value& page_model(std::string_view api_path, quor_api_result& api, std::string_view what) {
-  const bool answered = quor_api_get_full(api_path, api);
-  if (quor_wants_json()) quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
-  return usable_model(answered, api, what);
-}
-
 void quor_kept_model_page(std::string_view api_path, std::string_view what,
                           const std::function<void(sbuf&, const quor::json::Value&)>& draw) {
   const bool json = quor_wants_json();
