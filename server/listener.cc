@@ -444,7 +444,9 @@ void Listener::worker(const Serve& serve) {
     std::lock_guard lock(mu_);
     active_.erase(&connection);
     peers_.end_request(next->ip);
-    cv_.notify_all();  // a request of this peer may be waiting for its turn
+    // A request of this peer may have waited for its turn: one idle worker takes it. Waking
+    // them all would have every idle worker fight for the lock after every request.
+    if (next_ready() != ready_.end()) cv_.notify_one();
     if (keep && !next->peer_closed && !stopping_ && !stop_requested_) {
       next->fd = connection.release(next->received);
       ++next->requests;
