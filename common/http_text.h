@@ -2,11 +2,19 @@
 // ASCII case, and the optional white space (spaces and tabs) around a value.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quor {
 
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A copy of `s` with its ASCII letters in lower case (host names, sort keys).
+inline std::string ascii_lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
 
 // Whether `a` and `b` are the same text when ASCII letters are taken without their case.
 constexpr bool iequals(std::string_view a, std::string_view b) {

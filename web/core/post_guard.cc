@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/http_text.h"
 #include "web/core/config.h"
 #include "web/core/form.h"
 #include "web/core/gate.h"
@@ -17,19 +18,13 @@ std::string_view env(const char* name) {
   return v ? std::string_view(v) : std::string_view();
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return out;
-}
-
 // The authorities this site answers under: the one of its own origin and the Host header.
 bool names_this_site(std::string_view address) {
   const std::string claimed = quor_url_authority(address);
   if (claimed.empty()) return false;
   const std::string own = quor_url_authority(quor_origin());
   if (!own.empty()) return claimed == own;
-  return claimed == lower(env("HTTP_HOST"));
+  return claimed == ascii_lowered(env("HTTP_HOST"));
 }
 
 }  // namespace
@@ -40,7 +35,7 @@ std::string quor_url_authority(std::string_view url) {
   std::string_view rest = url.substr(scheme + 3);
   rest = rest.substr(0, rest.find_first_of("/?#"));
   if (rest.empty() || rest.find('@') != std::string_view::npos) return {};
-  return lower(rest);
+  return ascii_lowered(rest);
 }
 
 std::string_view quor_request_method() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/http_text.h"
 #include "web/core/links.h"
 #include "web/ui/assets.h"
 #include "web/ui/cards.h"
@@ -16,13 +17,6 @@ namespace quor::web {
 namespace {
 
 using quor::json::Value;
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string count_text(std::size_t n) { return n == 1 ? "1 title" : std::to_string(n) + " titles"; }
 
@@ -58,7 +52,7 @@ std::vector<const Value*> mylist_order(const Value* items, MyListSort sort) {
     if (card.IsObject() && jget_str(card, "imDbId")) out.push_back(&card);
   if (sort == MyListSort::title)
     std::stable_sort(out.begin(), out.end(), [](const Value* a, const Value* b) {
-      return lower(jget_str(*a, "title").value_or("")) < lower(jget_str(*b, "title").value_or(""));
+      return ascii_lowered(jget_str(*a, "title").value_or("")) < ascii_lowered(jget_str(*b, "title").value_or(""));
     });
   return out;
 }
