@@ -76,6 +76,15 @@ function(quor_add_tests)
   # files keep their own small helpers under the same names, so each is its own unit.
   # (GCC 12 at -O1 warns of bounds it imagines in std::string's own copies: not ours to mend.)
   target_compile_options(${T_NAME} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-Wno-array-bounds>")
+  # Under the sanitizers test code is not optimised at all. Process tests (under tests/) only
+  # drive programs, which are built with the checks: their own code is left uninstrumented,
+  # which halves its compile time.
+  if(QUOR_SANITIZE)
+    target_compile_options(${T_NAME} PRIVATE -O0)
+    if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+      target_compile_options(${T_NAME} PRIVATE -fno-sanitize=all)
+    endif()
+  endif()
   target_precompile_headers(${T_NAME} PRIVATE <gtest/gtest.h>)
   set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD OFF)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
