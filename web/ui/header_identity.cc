@@ -1,5 +1,6 @@
 #include "web/ui/header_identity.h"
 
+#include "common/identity_file.h"
 #include "web/core/config.h"
 #include "web/core/gate.h"
 #include "web/core/model_cache.h"
@@ -59,9 +60,24 @@ const std::optional<HeaderIdentity>& quor_header_identity() {
   return who;
 }
 
+std::string quor_owner_label() {
+  std::string name, email;
+  if (quor_auth_mode() == QUOR_AUTH_PASSWORD) {
+    if (const auto id = identity_file_read(quor_web_data_dir() + "/identity.json")) {
+      name = id->name;
+      email = id->email;
+    }
+  } else {
+    email = quor_user_email();
+  }
+  std::string label = !name.empty() ? name : !email.empty() ? email : "Owner";
+  if (label.size() > 255) label.resize(255);
+  return label;
+}
+
 std::string quor_header_identity_signature() {
   const auto& who = quor_header_identity();
-  if (!who) return {};
+  if (!who) return "owner\n" + quor_owner_label();
   return std::to_string(who->profile) + "\n" + who->name + "\n" + who->picture;
 }
 

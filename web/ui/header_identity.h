@@ -25,7 +25,11 @@ std::optional<HeaderIdentity> quor_identity_from_account(const quor::json::Value
 // This request's identity: the account model's active profile when the API gives one,
 // else none (the caller falls back to the owner's label). Asked once per process.
 const std::optional<HeaderIdentity>& quor_header_identity();
-// What the chip shows, for the tags of kept pages ("" when no profile is shown).
+// The name the chip shows without a profile: the owner's display name (from the identity
+// file, with the password gate), else the e-mail, else "Owner"; at most 255 bytes. The raw
+// user id is never shown.
+std::string quor_owner_label();
+// What the chip shows, for the tags of kept pages: the profile, else the owner's label.
 std::string quor_header_identity_signature();
 
 // The letter avatar's colour of profile `profile` (one of eight, each with white text at AA

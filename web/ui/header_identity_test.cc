@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <set>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/web_env.h"
 
 namespace quor::web {
 
@@ -55,6 +60,35 @@ TEST(HeaderIdentity, EachProfileLetterHasItsOwnColour) {
     return sum;
   };
   for (std::string_view colour : seen) EXPECT_GE(1.05 / (luminance(colour) + 0.05), 4.5) << colour;
+}
+
+// Without a profile the chip shows the owner's label, and a kept page's tag must follow it:
+// signing in to DRAVE+ as someone else rewrites the identity file the label comes from.
+TEST(HeaderIdentity, WithoutAProfileTheTagFollowsTheOwnersLabel) {
+  quor::test::TempDir data("header-identity");
+  WebEnv env;
+  env.set("QUOR_AUTH", "password").set("QUOR_PASSWORD", "pw").set("QUOR_DATA_DIR", data.path());
+  struct Case {
+    std::optional<std::string> file;  // identity.json; none: no file
+    std::string label;
+  } cases[] = {
+      {R"({"userId":"u1","email":"ann@example.org","name":"Ann"})", "Ann"},
+      {R"({"userId":"u2","email":"bob@example.org","name":"Bob"})", "Bob"},
+      {R"({"userId":"u2","email":"bob@example.org"})", "bob@example.org"},
+      {R"({"userId":"u3"})", "Owner"},
+      {std::nullopt, "Owner"},
+  };
+  std::set<std::string> signatures;
+  for (const Case& c : cases) {
+    const std::string path = data.path() + "/identity.json";
+    std::remove(path.c_str());
+    if (c.file) std::ofstream(path) << *c.file;
+    EXPECT_EQ(quor_owner_label(), c.label) << c.file.value_or("no file");
+    const std::string signature = quor_header_identity_signature();
+    EXPECT_NE(signature.find(c.label), std::string::npos) << signature;
+    signatures.insert(signature);
+  }
+  EXPECT_EQ(signatures.size(), 4u);  // one per label shown
 }
 
 }  // namespace quor::web

@@ -1,6 +1,5 @@
 #include "web/ui/page.h"
 
-#include "common/identity_file.h"
 #include "web/core/config.h"
 #include "web/core/gate.h"
 #include "web/core/links.h"
@@ -47,23 +46,6 @@ bool visitor_signed_out() {
   if (mode == QUOR_AUTH_NONE) return false;
   if (mode == QUOR_AUTH_PASSWORD && quor_config("QUOR_PASSWORD", "").empty()) return false;
   return !quor_authenticated();
-}
-
-// The name the account chip shows: the owner's display name, else the e-mail, else "Owner".
-// The raw user id is never shown.
-std::string owner_label(bool password) {
-  std::string name, email;
-  if (password) {
-    if (const auto id = identity_file_read(quor_web_data_dir() + "/identity.json")) {
-      name = id->name;
-      email = id->email;
-    }
-  } else {
-    email = quor_user_email();
-  }
-  std::string label = !name.empty() ? name : !email.empty() ? email : "Owner";
-  if (label.size() > 255) label.resize(255);
-  return label;
 }
 
 // A configured address when it is usable in an attribute; "/..." goes under the prefix.
@@ -172,7 +154,7 @@ void user_menu(sbuf& sb) {
   if (!quor_authenticated()) return;  // a signed-out visitor sees nothing of the account
   // The active profile when the account gives one: the name the account page shows.
   const auto& who = quor_header_identity();
-  const std::string name = who ? who->name : owner_label(password);
+  const std::string name = who ? who->name : quor_owner_label();
   const std::string letter = quor_avatar_letter(name);
 
   const std::string account = usable_address(quor_config("QUOR_ACCOUNT_URL", "/account"));
