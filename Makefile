@@ -7,7 +7,8 @@ FUZZ_TIME   ?= 60
 PHASE_LOG   ?= $(CURDIR)/.make-phases
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build build-asan test test-normal test-asan run bench install uninstall deb clean fuzz
+.PHONY: all setup build build-asan test test-normal test-asan run bench install uninstall deb clean fuzz \
+        format format-check
 
 all: build
 
@@ -72,6 +73,14 @@ uninstall:
 # The Debian package, in $(BUILD)/deb/.
 deb: build
 	./packaging/deb/build-deb $(BUILD) $(BUILD)/deb
+
+# The C++ sources git knows, in the layout .clang-format describes.
+CXX_SOURCES = git ls-files -z -- '*.cc' '*.h'
+format:
+	$(CXX_SOURCES) | xargs -0 clang-format -i
+
+format-check:
+	$(CXX_SOURCES) | xargs -0 clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
