@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "compression_levels: %s is empty or unreadable\n", argv[1]);
     return 1;
   }
-  std::printf("%zu bytes uncompressed\n%-10s %5s %10s %8s %10s\n", body.size(), "coding", "level", "bytes",
-              "ratio", "ms/answer");
+  std::printf("%zu bytes uncompressed\n%-10s %5s %10s %8s %10s\n", body.size(), "coding", "level", "bytes", "ratio",
+              "ms/answer");
   for (const ContentCoding coding : {ContentCoding::Gzip, ContentCoding::Brotli}) {
     for (int level = 1; level <= 9; ++level) {
       CompressionSettings settings;

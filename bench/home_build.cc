@@ -171,8 +171,8 @@ int bench(const std::string& once, int runs) {
   struct Config {
     const char* name;
     std::vector<std::string> settings;
-    bool warm = false;        // keep the raw page and chunk files of a first build
-    bool here = false;        // build in this process
+    bool warm = false;  // keep the raw page and chunk files of a first build
+    bool here = false;  // build in this process
   };
   const Config configs[] = {
       {"defaults (30 ids per chunk, 4 workers)", {}},
@@ -182,9 +182,10 @@ int bench(const std::string& once, int runs) {
       {"in one process, defaults", {}, false, true},
       {"in one process, warm", {}, true, true},
   };
-  std::printf("home model build, cold, basics answered after %lld ms, fetch list %d ids (40 chunks of 30), "
-              "%d runs each\n",
-              static_cast<long long>(BASICS_DELAY.count()), FETCH_CAP, runs);
+  std::printf(
+      "home model build, cold, basics answered after %lld ms, fetch list %d ids (40 chunks of 30), "
+      "%d runs each\n",
+      static_cast<long long>(BASICS_DELAY.count()), FETCH_CAP, runs);
   for (const Config& c : configs) {
     // The configuration's own settings come first: the first of two equal names counts.
     std::vector<std::string> settings = c.settings;
@@ -242,8 +243,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "--free-port") return std::printf("%d\n", quor::test::free_port()) < 0;
   if (mode == "--write-model" && argc > 3) return write_model(argv[2], std::atoi(argv[3]));
-  const std::string once =
-      std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/home_build_once";
+  const std::string once = std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/home_build_once";
   if (mode == "--warm" && argc > 2) return warm(once, argv[2]);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   return bench(once, runs);

@@ -30,8 +30,9 @@ int main() {
     took.push_back(t.took.count());
   }
   std::sort(took.begin(), took.end());
-  std::printf("slow heads 20 addresses x 60: visitor got 200 within 1 s in %d of %zu tries; "
-              "median %lld ms, slowest %lld ms; %ld slow connections reopened\n",
-              within, tries.size(), took[took.size() / 2], took.back(), attackers.reopened());
+  std::printf(
+      "slow heads 20 addresses x 60: visitor got 200 within 1 s in %d of %zu tries; "
+      "median %lld ms, slowest %lld ms; %ld slow connections reopened\n",
+      within, tries.size(), took[took.size() / 2], took.back(), attackers.reopened());
   return 0;
 }

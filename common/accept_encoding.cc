@@ -60,4 +60,3 @@ AcceptedCodings read_accept_encoding(std::string_view header) {
   }
   return out;
 }
-

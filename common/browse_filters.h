@@ -22,10 +22,10 @@ inline constexpr std::size_t BROWSE_GENRE_MAX = 80;  // bytes
 struct BrowseFilters {
   BrowseSort sort = BrowseSort::none;
   BrowseType type = BrowseType::any;
-  std::string genre;     // "" for any genre
-  int from = 0;          // first year, 0 for open
-  int to = 0;            // last year, 0 for open
-  int min_tenths = 0;    // least IMDb rating in tenths (75 is 7.5), 0 for none
+  std::string genre;   // "" for any genre
+  int from = 0;        // first year, 0 for open
+  int to = 0;          // last year, 0 for open
+  int min_tenths = 0;  // least IMDb rating in tenths (75 is 7.5), 0 for none
 
   // Any filter that leaves titles out (the sort is none).
   bool narrowing() const { return type != BrowseType::any || !genre.empty() || from || to || min_tenths; }

@@ -26,26 +26,16 @@ TEST(BrowseFilters, SingleValues) {
     int min;
   };
   const Case cases[] = {
-      {"", BrowseSort::none, BrowseType::any, 0, 0},
-      {"Year", BrowseSort::year, BrowseType::any, 0, 0},
-      {" title ", BrowseSort::title, BrowseType::any, 0, 0},
-      {"rating", BrowseSort::rating, BrowseType::any, 0, 0},
-      {"movies", BrowseSort::none, BrowseType::movie, 0, 0},
-      {"SERIES", BrowseSort::none, BrowseType::series, 0, 0},
-      {"1999", BrowseSort::none, BrowseType::any, 1999, 100},
-      {"1999abc", BrowseSort::none, BrowseType::any, 1999, 100},
-      {"1869", BrowseSort::none, BrowseType::any, 0, 100},
-      {"2101", BrowseSort::none, BrowseType::any, 0, 100},
-      {"19999", BrowseSort::none, BrowseType::any, 0, 100},
-      {"-2000", BrowseSort::none, BrowseType::any, 0, 0},
-      {"7.5", BrowseSort::none, BrowseType::any, 0, 75},
-      {"7.45", BrowseSort::none, BrowseType::any, 0, 75},
-      {"0", BrowseSort::none, BrowseType::any, 0, 0},
-      {"-3", BrowseSort::none, BrowseType::any, 0, 0},
-      {"11", BrowseSort::none, BrowseType::any, 0, 100},
-      {"1e999", BrowseSort::none, BrowseType::any, 0, 100},
-      {"nan", BrowseSort::none, BrowseType::any, 0, 0},
-      {"abc", BrowseSort::none, BrowseType::any, 0, 0},
+      {"", BrowseSort::none, BrowseType::any, 0, 0},          {"Year", BrowseSort::year, BrowseType::any, 0, 0},
+      {" title ", BrowseSort::title, BrowseType::any, 0, 0},  {"rating", BrowseSort::rating, BrowseType::any, 0, 0},
+      {"movies", BrowseSort::none, BrowseType::movie, 0, 0},  {"SERIES", BrowseSort::none, BrowseType::series, 0, 0},
+      {"1999", BrowseSort::none, BrowseType::any, 1999, 100}, {"1999abc", BrowseSort::none, BrowseType::any, 1999, 100},
+      {"1869", BrowseSort::none, BrowseType::any, 0, 100},    {"2101", BrowseSort::none, BrowseType::any, 0, 100},
+      {"19999", BrowseSort::none, BrowseType::any, 0, 100},   {"-2000", BrowseSort::none, BrowseType::any, 0, 0},
+      {"7.5", BrowseSort::none, BrowseType::any, 0, 75},      {"7.45", BrowseSort::none, BrowseType::any, 0, 75},
+      {"0", BrowseSort::none, BrowseType::any, 0, 0},         {"-3", BrowseSort::none, BrowseType::any, 0, 0},
+      {"11", BrowseSort::none, BrowseType::any, 0, 100},      {"1e999", BrowseSort::none, BrowseType::any, 0, 100},
+      {"nan", BrowseSort::none, BrowseType::any, 0, 0},       {"abc", BrowseSort::none, BrowseType::any, 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(quor::browse_sort_parse(c.text), c.sort) << c.text;

@@ -19,8 +19,8 @@ TEST(Etag, IfNoneMatchComparesWeakly) {
     const char* header;
     bool matches;
   } cases[] = {
-      {"\"habc\"", true},        {"W/\"habc\"", true},  {"\"x\", W/\"habc\" ", true}, {"*", true},
-      {"", false},               {"\"hab\"", false},    {"habc", false},             {"\"habc\"x", false},
+      {"\"habc\"", true}, {"W/\"habc\"", true}, {"\"x\", W/\"habc\" ", true}, {"*", true}, {"", false},
+      {"\"hab\"", false}, {"habc", false},      {"\"habc\"x", false},
   };
   for (const auto& c : cases) EXPECT_EQ(quor_etag_matches(c.header, tag), c.matches) << c.header;
   EXPECT_TRUE(quor_etag_matches("\"habc\"", "W/\"habc\""));

@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "common/json.h"
 #include "common/files.h"
+#include "common/json.h"
 
 namespace {
 

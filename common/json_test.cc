@@ -74,7 +74,10 @@ TEST(Json, NonAsciiTextStaysUtf8) {
 TEST(Json, WritingFailsOnInvalidUtf8AndWritesNonFiniteNumbersAsNull) {
   json::Doc d;
   auto& root = d.set_object();
-  json::add(root, "bad", std::string_view("a\xFF" "b"), d.alloc());
+  json::add(root, "bad",
+            std::string_view("a\xFF"
+                             "b"),
+            d.alloc());
   EXPECT_EQ(json::write(root), std::nullopt);
 
   // A popularity of "nan", "inf" or "1e999" read with strtod must not make a model unwritable.

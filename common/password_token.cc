@@ -115,8 +115,7 @@ bool quor_password_token_valid(std::string_view token, std::string_view password
   if (!parts) return false;
   if (parts->issued > now + CLOCK_SKEW || now - parts->issued > max_age) return false;
   const std::string want = quor_password_token_at(password, parts->issued, parts->nonce);
-  return want.size() == token.size() &&
-         sodium_memcmp(want.data(), token.data(), want.size()) == 0;  // constant time
+  return want.size() == token.size() && sodium_memcmp(want.data(), token.data(), want.size()) == 0;  // constant time
 }
 
 std::string quor_signed_out_path(const std::string& data_dir) { return data_dir + "/signed-out.idx"; }

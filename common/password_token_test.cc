@@ -13,7 +13,8 @@ constexpr long long T0 = 1'800'000'000;
 
 TEST(PasswordToken, IsHmacSha256OfTheLabelTimeAndNonceKeyedWithThePassword) {
   // Reference value from an independent HMAC-SHA-256 implementation:
-  // python3 -c 'import hmac,hashlib;print(hmac.new(b"secret",b"dravel-quor sign-in v2\n1800000000.0123456789abcdef",hashlib.sha256).hexdigest())'
+  // python3 -c 'import hmac,hashlib;print(hmac.new(b"secret",b"dravel-quor sign-in
+  // v2\n1800000000.0123456789abcdef",hashlib.sha256).hexdigest())'
   EXPECT_EQ(quor_password_token_at("secret", T0, "0123456789abcdef"),
             "1800000000.0123456789abcdef.7979345d0cb985cd69e1ed3ffc99c2e1b8ae09a154f68bfdc7e9f89e7330c755");
 }
@@ -41,7 +42,8 @@ TEST(PasswordToken, ValidOnlyForItsPasswordAndItsLifetime) {
       {"no password", token, "", T0, false},
       {"time changed", "1800000001" + token.substr(10), "s3cret", T0, false},
       {"nonce changed", token.substr(0, 11) + "1" + token.substr(12), "s3cret", T0, false},
-      {"last digit changed", token.substr(0, token.size() - 1) + (token.back() == '0' ? "1" : "0"), "s3cret", T0, false},
+      {"last digit changed", token.substr(0, token.size() - 1) + (token.back() == '0' ? "1" : "0"), "s3cret", T0,
+       false},
       {"the old fixed token", "e2a139a04d9fb91039531f7b2172980b19a58baebcafc0fab73cb4134c879ee8", "secret", T0, false},
       {"empty", "", "s3cret", T0, false},
       {"negative time", "-1.0123456789abcdef." + std::string(64, '0'), "s3cret", T0, false},
@@ -70,8 +72,10 @@ std::string nonce_of(int i) {
 TEST(PasswordToken, TheSignedOutListReusesTheSlotsOfExpiredEntries) {
   const quor::test::TempDir dir;
   const std::string list = quor_signed_out_path(dir.path());
-  for (int i = 0; i < 1500; ++i) ASSERT_TRUE(quor_token_sign_out(list, quor_password_token_at("pw", T0, nonce_of(i)), T0));
-  for (int i = 0; i < 1500; ++i) EXPECT_TRUE(quor_token_signed_out(list, quor_password_token_at("pw", T0, nonce_of(i))));
+  for (int i = 0; i < 1500; ++i)
+    ASSERT_TRUE(quor_token_sign_out(list, quor_password_token_at("pw", T0, nonce_of(i)), T0));
+  for (int i = 0; i < 1500; ++i)
+    EXPECT_TRUE(quor_token_signed_out(list, quor_password_token_at("pw", T0, nonce_of(i))));
   EXPECT_FALSE(quor_token_signed_out(list, quor_password_token_at("pw", T0, nonce_of(1500))));
   const auto size = std::filesystem::file_size(list);
   const long long later = T0 + 2LL * QUOR_TOKEN_MAX_AGE;

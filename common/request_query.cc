@@ -7,7 +7,6 @@
 
 namespace {
 
-
 struct QueryText {
   std::string text;
   bool decode = false;

@@ -85,12 +85,8 @@ TEST(Sbuf, JsonEscaping) {
     std::string in;
     std::string out;
   } cases[] = {
-      {"a\"b\\c", "a\\\"b\\\\c"},
-      {"\n\r\t", "\\n\\r\\t"},
-      {"\x01", "\\u0001"},
-      {"\x1f", "\\u001f"},
-      {"\x7f", "\x7f"},
-      {"a/b \xC3\xA9", "a/b \xC3\xA9"},
+      {"a\"b\\c", "a\\\"b\\\\c"}, {"\n\r\t", "\\n\\r\\t"}, {"\x01", "\\u0001"},
+      {"\x1f", "\\u001f"},        {"\x7f", "\x7f"},        {"a/b \xC3\xA9", "a/b \xC3\xA9"},
   };
   for (const auto& c : cases) {
     sbuf sb;

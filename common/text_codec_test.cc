@@ -15,8 +15,8 @@ TEST(PercentEncode, KeepsUnreservedBytesAndTheCallersExtras) {
 
 TEST(PercentDecode, PlusIsSpaceAndNulNeverEntersAValue) {
   const std::pair<const char*, std::string> cases[] = {
-      {"a+b%20c", "a b c"},  {"%26%3d", "&="},    {"%00x", "%00x"},
-      {"%zz%4", "%zz%4"},    {"%C3%A9", "\xC3\xA9"}, {"100%", "100%"},
+      {"a+b%20c", "a b c"}, {"%26%3d", "&="},       {"%00x", "%00x"},
+      {"%zz%4", "%zz%4"},   {"%C3%A9", "\xC3\xA9"}, {"100%", "100%"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(percent_decode(in), want) << in;
   EXPECT_EQ(percent_decode(percent_encode("a&b=c d/\xff")), "a&b=c d/\xff");

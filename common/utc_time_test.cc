@@ -22,9 +22,7 @@ TEST(UtcTime, StampsAsStrftimeWritesThem) {
   for (const auto& c : cases) EXPECT_EQ(iso_utc(c.t, c.fraction), c.stamp) << c.t;
 }
 
-TEST(UtcTime, NoCalendarDateIsEmpty) {
-  EXPECT_EQ(iso_utc(static_cast<std::time_t>(1) << 62), "");
-}
+TEST(UtcTime, NoCalendarDateIsEmpty) { EXPECT_EQ(iso_utc(static_cast<std::time_t>(1) << 62), ""); }
 
 }  // namespace
 }  // namespace quor

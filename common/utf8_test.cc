@@ -14,14 +14,18 @@ TEST(Utf8Repaired, ReplacesEachIllFormedPartOnce) {
   const Case cases[] = {
       {"plain", "plain"},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
-      {"\xF0\x9F\x8E\xAC", "\xF0\x9F\x8E\xAC"},                // emoji stays
-      {"a\xFF" "b", "a" + r + "b"},                             // stray byte
-      {"end\xC3", "end" + r},                                   // cut at the end
-      {"\xE6\x9D" "x", r + "x"},                                // cut inside
-      {"\xC0\xAF", r + r},                                      // overlong "/"
-      {"\xED\xA0\x80", r + r + r},                              // surrogate
-      {"\xF4\x90\x80\x80", r + r + r + r},                      // past U+10FFFF
-      {"\x80\x80", r + r},                                      // continuation alone
+      {"\xF0\x9F\x8E\xAC", "\xF0\x9F\x8E\xAC"},  // emoji stays
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},         // stray byte
+      {"end\xC3", "end" + r},  // cut at the end
+      {"\xE6\x9D"
+       "x",
+       r + "x"},                            // cut inside
+      {"\xC0\xAF", r + r},                  // overlong "/"
+      {"\xED\xA0\x80", r + r + r},          // surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // past U+10FFFF
+      {"\x80\x80", r + r},                  // continuation alone
   };
   for (const auto& c : cases) {
     EXPECT_EQ(utf8_repaired(c.in), c.out) << c.in;
@@ -32,7 +36,10 @@ TEST(Utf8Repaired, ReplacesEachIllFormedPartOnce) {
 
 TEST(Utf8Sequence, LengthOfAWellFormedSequenceElseZero) {
   const std::pair<std::string_view, std::size_t> cases[] = {
-      {"a", 1}, {"\xC3\xA9", 2}, {"\xE2\x82\xAC", 3}, {"\xF0\x9F\x8E\xAC", 4},
+      {"a", 1},
+      {"\xC3\xA9", 2},
+      {"\xE2\x82\xAC", 3},
+      {"\xF0\x9F\x8E\xAC", 4},
       {"\xE2\x82", 0},          // cut at the end
       {"\xC0\xAF", 0},          // overlong
       {"\xED\xA0\x80", 0},      // surrogate

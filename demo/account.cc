@@ -21,7 +21,8 @@ std::string lower(std::string text) {
 
 // The store's timestamp: 100 ns ticks since 0001-01-01 with the UTC mark in bit 62.
 std::string store_ticks() {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   const long long ticks = (static_cast<long long>(seconds) * 10000000LL + 621355968000000000LL) | 0x4000000000000000LL;
   return std::to_string(ticks);
 }
@@ -44,7 +45,11 @@ Account make_account(std::string email, std::string password) {
 
 std::string account_record(const Account& account, const Links& links) {
   JsonOut out;
-  out.obj().s("id", account.user_id).s("userId", account.user_id).s("email", account.email).s("displayName", account.display_name);
+  out.obj()
+      .s("id", account.user_id)
+      .s("userId", account.user_id)
+      .s("email", account.email)
+      .s("displayName", account.display_name);
   out.key("memberships").arr();
   out.obj().b("isActive", true).i("type", 1).s("name", "Premium").s("expiration", "2030-12-31T23:59:59Z").end_obj();
   out.obj().b("isActive", false).i("type", 999).s("name", "Supreme").s("expiration", "2023-01-31T00:00:00Z").end_obj();
@@ -55,9 +60,11 @@ std::string account_record(const Account& account, const Links& links) {
     const char* name;
     bool enabled, deleted;
   };
-  static constexpr Profile kProfiles[] = {
-      {0, "Main", true, false},     {KIDS_PROFILE, "Kids", true, false},         {2, "Guest", false, false},
-      {3, "Old Profile", true, true}, {10, "Family", true, false}};
+  static constexpr Profile kProfiles[] = {{0, "Main", true, false},
+                                          {KIDS_PROFILE, "Kids", true, false},
+                                          {2, "Guest", false, false},
+                                          {3, "Old Profile", true, true},
+                                          {10, "Family", true, false}};
   for (const Profile& p : kProfiles) {
     out.obj().i("id", p.id).s("name", p.name).s("poster", links.image("w185", "avatar", quor_slugify(p.name, 64)));
     out.b("isEnabled", p.enabled).b("deleted", p.deleted).end_obj();
@@ -110,8 +117,11 @@ void seed_watchlist(KeyValueStore& store, const Catalogue& catalogue, const Acco
 void seed_store(KeyValueStore& store, const Catalogue& catalogue, const Account& account) {
   const auto& fresh = catalogue.lists.front().titles;  // "NewToDRAVE": playable titles
   static constexpr double kFractions[] = {0.23, 0.61, 0.08, 0.47, 0.85, 0.34, 0.72};
-  const auto title = [&](std::size_t i) -> const Title& { return catalogue.titles[static_cast<std::size_t>(fresh[i])]; };
-  for (std::size_t i = 0; i < fresh.size() && i < 7; ++i) seed_progress(store, account, 0, title(i), kFractions[i], i % 2 == 0);
+  const auto title = [&](std::size_t i) -> const Title& {
+    return catalogue.titles[static_cast<std::size_t>(fresh[i])];
+  };
+  for (std::size_t i = 0; i < fresh.size() && i < 7; ++i)
+    seed_progress(store, account, 0, title(i), kFractions[i], i % 2 == 0);
   // Profiles 1 and 10 watch other titles: a listing of profile 1 that took in profile 10
   // would show it at once.
   for (std::size_t i = 7; i < fresh.size() && i < 10; ++i) seed_progress(store, account, 1, title(i), 0.4, true);

@@ -16,7 +16,14 @@ namespace demo {
 namespace {
 
 // Topics: each kind of record draws from its own stream of the seed.
-enum Topic : std::uint64_t { kTitleTopic = 1, kPersonTopic, kCreditTopic, kListTopic, kCollectionTopic, kProviderTopic };
+enum Topic : std::uint64_t {
+  kTitleTopic = 1,
+  kPersonTopic,
+  kCreditTopic,
+  kListTopic,
+  kCollectionTopic,
+  kProviderTopic
+};
 
 constexpr int kLatestYear = 2025;
 
@@ -89,8 +96,8 @@ std::string unique_name(Rng& r, std::set<std::string>& used, Make make) {
 }
 
 std::string plot_of(Rng& r, const std::string& hero) {
-  return hero + ", " + pick(r, words::professions) + " from " + pick(r, words::places) + ", " +
-         pick(r, words::quests) + ". " + pick(r, words::turns);
+  return hero + ", " + pick(r, words::professions) + " from " + pick(r, words::places) + ", " + pick(r, words::quests) +
+         ". " + pick(r, words::turns);
 }
 
 std::string person_name(Rng& r) {
@@ -170,8 +177,9 @@ Title make_movie(std::uint64_t seed, int i, std::set<std::string>& used) {
   fill_common(t, r);
   t.plot = plot_of(r, pick(r, words::first_names));
   t.rated = std::string(words::ratings_certificates[r.below(5)]);
-  t.box_office = r.chance(0.7) ? "$" + std::to_string(r.between(1, 480)) + "," + std::to_string(r.between(100, 999)) + ",000"
-                               : "N/A";
+  t.box_office = r.chance(0.7)
+                     ? "$" + std::to_string(r.between(1, 480)) + "," + std::to_string(r.between(100, 999)) + ",000"
+                     : "N/A";
   return t;
 }
 
@@ -229,7 +237,8 @@ Person make_person(std::uint64_t seed, int i, std::set<std::string>& used) {
   p.department = roll < 6 ? "Acting" : roll < 8 ? "Directing" : "Writing";
   const int born = r.between(1938, 2004);
   p.birthday = iso_date(born, r.between(1, 12), r.between(1, 28));
-  if (born < 1960 && r.chance(0.3)) p.deathday = iso_date(r.between(std::max(born + 40, 1990), 2024), r.between(1, 12), r.between(1, 28));
+  if (born < 1960 && r.chance(0.3))
+    p.deathday = iso_date(r.between(std::max(born + 40, 1990), 2024), r.between(1, 12), r.between(1, 28));
   p.place = pick(r, words::places) + ", " + pick(r, words::countries);
   std::string slug;
   for (const char c : p.name)
@@ -298,12 +307,15 @@ void cast_everyone(Catalogue& c) {
     if (!p.titles.empty()) continue;
     Title& t = c.titles[static_cast<std::size_t>(p.index * 7 % static_cast<int>(c.titles.size()))];
     Rng r = Rng::of(c.seed, kCreditTopic, 100000 + static_cast<std::uint64_t>(p.index));
-    t.credits.push_back({p.index, p.department == "Directing" ? "Director" : p.department == "Writing" ? "Writer" : character(r)});
+    t.credits.push_back({p.index, p.department == "Directing" ? "Director"
+                                  : p.department == "Writing" ? "Writer"
+                                                              : character(r)});
     p.titles.push_back(t.index);
   }
   for (Person& p : c.people) {
-    std::stable_sort(p.titles.begin(), p.titles.end(),
-                     [&](int a, int b) { return c.titles[static_cast<std::size_t>(a)].year > c.titles[static_cast<std::size_t>(b)].year; });
+    std::stable_sort(p.titles.begin(), p.titles.end(), [&](int a, int b) {
+      return c.titles[static_cast<std::size_t>(a)].year > c.titles[static_cast<std::size_t>(b)].year;
+    });
     p.popularity = std::round((p.popularity + 1.5 * static_cast<double>(p.titles.size())) * 10) / 10;
   }
 }
@@ -335,8 +347,9 @@ void collect(Catalogue& c) {
     col.id = 9101 + k;
     const int size = r.between(2, 4);
     for (int m = 0; m < size; ++m) col.titles.push_back(order[next++]);
-    std::sort(col.titles.begin(), col.titles.end(),
-              [&](int a, int b) { return c.titles[static_cast<std::size_t>(a)].year < c.titles[static_cast<std::size_t>(b)].year; });
+    std::sort(col.titles.begin(), col.titles.end(), [&](int a, int b) {
+      return c.titles[static_cast<std::size_t>(a)].year < c.titles[static_cast<std::size_t>(b)].year;
+    });
     const Title& first = c.titles[static_cast<std::size_t>(col.titles.front())];
     col.name = "The " + first.name + " " + pick(r, words::collection_words);
     if (col.name.starts_with("The The ")) col.name.erase(0, 4);
@@ -344,7 +357,8 @@ void collect(Catalogue& c) {
       Title& t = c.titles[static_cast<std::size_t>(col.titles[m])];
       t.collection = k;
       if (m > 0) {
-        t.name = m == 1 && r.chance(0.5) ? first.name + ": Return to " + pick(r, words::places) : first.name + " " + roman(static_cast<int>(m) + 1);
+        t.name = m == 1 && r.chance(0.5) ? first.name + ": Return to " + pick(r, words::places)
+                                         : first.name + " " + roman(static_cast<int>(m) + 1);
         t.original_name = t.name;
         t.year = std::min(kLatestYear, c.titles[static_cast<std::size_t>(col.titles[m - 1])].year + r.between(1, 4));
       }
@@ -353,9 +367,10 @@ void collect(Catalogue& c) {
   }
 }
 
-std::vector<int> top(const Catalogue& c, std::vector<int> ids, double Title::* by, std::size_t n) {
-  std::stable_sort(ids.begin(), ids.end(),
-                   [&](int a, int b) { return c.titles[static_cast<std::size_t>(a)].*by > c.titles[static_cast<std::size_t>(b)].*by; });
+std::vector<int> top(const Catalogue& c, std::vector<int> ids, double Title::*by, std::size_t n) {
+  std::stable_sort(ids.begin(), ids.end(), [&](int a, int b) {
+    return c.titles[static_cast<std::size_t>(a)].*by > c.titles[static_cast<std::size_t>(b)].*by;
+  });
   if (ids.size() > n) ids.resize(n);
   return ids;
 }
@@ -374,8 +389,9 @@ std::vector<int> shuffled(std::vector<int> ids, Rng& r) {
 }
 
 std::vector<int> by_name(const Catalogue& c, std::vector<int> ids) {
-  std::sort(ids.begin(), ids.end(),
-            [&](int a, int b) { return c.titles[static_cast<std::size_t>(a)].name < c.titles[static_cast<std::size_t>(b)].name; });
+  std::sort(ids.begin(), ids.end(), [&](int a, int b) {
+    return c.titles[static_cast<std::size_t>(a)].name < c.titles[static_cast<std::size_t>(b)].name;
+  });
   return ids;
 }
 
@@ -395,10 +411,12 @@ void curate(Catalogue& c) {
 
   c.lists.push_back({"NewToDRAVE", shuffled(where(c, [](const Title& t) { return t.in_service; }), r)});
   c.lists.push_back({"HighSpeedServer", shuffled(where(c, [](const Title& t) { return t.high_speed; }), r)});
-  c.lists.push_back({"MovieNowPlaying", top(c, where(c, [](const Title& t) { return !t.series && t.year >= kLatestYear - 1; }),
-                                            &Title::popularity, 40)});
-  c.lists.push_back({"TV Show On The Air In 7 Todays",
-                     top(c, where(c, [](const Title& t) { return t.series && t.end_year == 0; }), &Title::popularity, 30)});
+  c.lists.push_back(
+      {"MovieNowPlaying", top(c, where(c, [](const Title& t) { return !t.series && t.year >= kLatestYear - 1; }),
+                              &Title::popularity, 40)});
+  c.lists.push_back(
+      {"TV Show On The Air In 7 Todays",
+       top(c, where(c, [](const Title& t) { return t.series && t.end_year == 0; }), &Title::popularity, 30)});
   c.lists.push_back({"MoviePopular", top(c, movies, &Title::popularity, 60)});
   c.lists.push_back({"TVShowPopular", top(c, series, &Title::popularity, 40)});
   c.lists.push_back({"MovieTopRated", top(c, movies, &Title::imdb, 50)});
@@ -419,23 +437,32 @@ void curate(Catalogue& c) {
       {"All Movies A-Z", by_name(c, movies)},
       {"Weekend Featured", shuffled(top(c, movies, &Title::imdb, 80), r)},
       {"Award Winners", where(c, [](const Title& t) { return !t.series && t.awards.starts_with("Won"); })},
-      {"Midnight Thrillers", where(c, [&](const Title& t) { return !t.series && (has_genre(c, t, "Thriller") || has_genre(c, t, "Horror")); })},
-      {"Mind Benders", where(c, [&](const Title& t) { return !t.series && (has_genre(c, t, "Sci-Fi") || has_genre(c, t, "Mystery")); })},
+      {"Midnight Thrillers",
+       where(c,
+             [&](const Title& t) { return !t.series && (has_genre(c, t, "Thriller") || has_genre(c, t, "Horror")); })},
+      {"Mind Benders",
+       where(c,
+             [&](const Title& t) { return !t.series && (has_genre(c, t, "Sci-Fi") || has_genre(c, t, "Mystery")); })},
   };
   c.series = {
       {"Series Featured", top(c, series, &Title::popularity, 30)},
       {"All Series A-Z", by_name(c, series)},
       {"Binge-Worthy", where(c, [](const Title& t) { return t.series && t.seasons.size() >= 3; })},
       {"Limited Series", where(c, [](const Title& t) { return t.type == "tvMiniSeries"; })},
-      {"Crime Scenes", where(c, [&](const Title& t) { return t.series && (has_genre(c, t, "Crime") || has_genre(c, t, "Mystery")); })},
+      {"Crime Scenes",
+       where(c, [&](const Title& t) { return t.series && (has_genre(c, t, "Crime") || has_genre(c, t, "Mystery")); })},
   };
   c.playlist_collections = {
-      {"Disney Family Classics", top(c, where(c, [&](const Title& t) { return family_title(c, t); }),
-                                     &Title::imdb, 36)},
+      {"Disney Family Classics",
+       top(c, where(c, [&](const Title& t) { return family_title(c, t); }), &Title::imdb, 36)},
       {"Directors' Collection", top(c, where(c, [](const Title& t) { return !t.series; }), &Title::imdb, 24)},
   };
   for (std::size_t g = 0; g < c.genres.size(); ++g) {
-    auto ids = top(c, where(c, [&](const Title& t) { return std::find(t.genres.begin(), t.genres.end(), static_cast<int>(g)) != t.genres.end(); }),
+    auto ids = top(c,
+                   where(c,
+                         [&](const Title& t) {
+                           return std::find(t.genres.begin(), t.genres.end(), static_cast<int>(g)) != t.genres.end();
+                         }),
                    &Title::popularity, 200);
     if (!ids.empty()) c.genre_lists.push_back({c.genres[g], std::move(ids)});
   }
@@ -456,7 +483,8 @@ void curate(Catalogue& c) {
   }
 
   const auto& fresh = c.lists[0].titles;
-  c.home_basics.assign(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(24, fresh.size())));
+  c.home_basics.assign(fresh.begin(),
+                       fresh.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(24, fresh.size())));
   const auto& now_playing = c.lists[2].titles;
   for (std::size_t i = 0; i < now_playing.size() && i < 12; ++i)
     if (std::find(c.home_basics.begin(), c.home_basics.end(), now_playing[i]) == c.home_basics.end())
@@ -526,6 +554,8 @@ Catalogue generate_catalogue(std::uint64_t seed) {
   return c;
 }
 
-bool family_title(const Catalogue& c, const Title& t) { return has_genre(c, t, "Family") || has_genre(c, t, "Animation"); }
+bool family_title(const Catalogue& c, const Title& t) {
+  return has_genre(c, t, "Family") || has_genre(c, t, "Animation");
+}
 
 }  // namespace demo

@@ -39,32 +39,32 @@ struct Video {
 
 struct Title {
   int index = 0;
-  std::string id;            // "tt" and seven digits
+  std::string id;  // "tt" and seven digits
   bool series = false;
-  std::string type;          // "movie", "tvSeries" or "tvMiniSeries"
+  std::string type;  // "movie", "tvSeries" or "tvMiniSeries"
   std::string name, original_name, plot, tagline;
-  int year = 0, end_year = 0;  // end_year 0: still running (series) or none (movies)
-  int runtime = 0;           // minutes (per episode for series)
-  std::vector<int> genres;   // indices into Catalogue::genres
-  double imdb = 0;           // 0-10
+  int year = 0, end_year = 0;   // end_year 0: still running (series) or none (movies)
+  int runtime = 0;              // minutes (per episode for series)
+  std::vector<int> genres;      // indices into Catalogue::genres
+  double imdb = 0;              // 0-10
   int rt = -1, metascore = -1;  // percent; -1 when the source has no score
   int votes = 0;
   std::string rated, released, awards, box_office, country, language;
   int release_month = 1, release_day = 1;
-  bool omdb = true;          // carries an OMDb record
-  int variant = 0;           // 0-6: picks harmless variations in member encoding
+  bool omdb = true;  // carries an OMDb record
+  int variant = 0;   // 0-6: picks harmless variations in member encoding
   std::vector<Credit> credits;
   std::vector<int> related;  // title indices
   int collection = -1;
-  bool logo = false;         // carries "logoBase64"
+  bool logo = false;  // carries "logoBase64"
   std::vector<Video> videos;
-  std::vector<int> providers;  // provider indices
+  std::vector<int> providers;               // provider indices
   std::vector<std::string> provider_types;  // watch type per provider
   int landscape_pictures = 0, portrait_pictures = 0;
   std::vector<Season> seasons;
-  bool in_service = false;   // on the "NewToDRAVE" list: playable from DRAVE+
-  bool high_speed = false;   // on the "HighSpeedServer" list
-  bool level30 = false;      // in "Level30s"
+  bool in_service = false;  // on the "NewToDRAVE" list: playable from DRAVE+
+  bool high_speed = false;  // on the "HighSpeedServer" list
+  bool level30 = false;     // in "Level30s"
   double popularity = 0;
 
   bool playable() const { return in_service || high_speed; }
@@ -72,12 +72,12 @@ struct Title {
 
 struct Person {
   int index = 0;
-  std::string nm;            // "nm" and seven digits
-  int id = 0;                // the catalogue's numeric person id
+  std::string nm;  // "nm" and seven digits
+  int id = 0;      // the catalogue's numeric person id
   std::string name, birthday, deathday, place, department, biography, homepage;
   double popularity = 0;
   int pictures = 0;
-  std::vector<int> titles;   // filmography, newest first
+  std::vector<int> titles;  // filmography, newest first
 };
 
 struct Collection {
@@ -99,7 +99,7 @@ struct NamedList {
 };
 
 struct Spotlight {
-  int number = 0;            // identifies its logo image
+  int number = 0;  // identifies its logo image
   int order = 0;
   std::string title;
   std::vector<int> titles;
@@ -108,18 +108,18 @@ struct Spotlight {
 struct Catalogue {
   std::uint64_t seed = 0;
   std::vector<std::string> genres;
-  std::vector<Title> titles;   // movies first, then series
+  std::vector<Title> titles;  // movies first, then series
   std::vector<Person> people;
   std::vector<Collection> collections;
   std::vector<Provider> providers;
-  std::vector<NamedList> lists;                    // the home page "List"
+  std::vector<NamedList> lists;                       // the home page "List"
   std::vector<NamedList> production, movies, series;  // the three playlist entries
   // A fourth playlist entry ("CachePlaylist_Collections"), read as productions: its name
   // with "Disney" makes the productions' default rule pick it.
   std::vector<NamedList> playlist_collections;
-  std::vector<NamedList> genre_lists;              // "Genre_<name>" entries
+  std::vector<NamedList> genre_lists;  // "Genre_<name>" entries
   std::vector<Spotlight> spotlights;
-  std::vector<int> home_basics;                    // titles whose basics ride along in the home page
+  std::vector<int> home_basics;  // titles whose basics ride along in the home page
   std::vector<int> level30s;
 
   const Title* title(std::string_view id) const;

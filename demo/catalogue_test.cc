@@ -39,7 +39,8 @@ TEST(Catalogue, IdsAndTitlesAreUniqueAndValid) {
 TEST(Catalogue, CreditsFilmographiesAndCollectionsPointAtEachOther) {
   const Catalogue& c = catalogue();
   for (const Title& t : c.titles) {
-    EXPECT_TRUE(std::any_of(t.credits.begin(), t.credits.end(), [](const Credit& cr) { return cr.role == "Director"; })) << t.id;
+    EXPECT_TRUE(std::any_of(t.credits.begin(), t.credits.end(), [](const Credit& cr) { return cr.role == "Director"; }))
+        << t.id;
     for (const Credit& cr : t.credits) {
       const auto& films = c.people[static_cast<std::size_t>(cr.person)].titles;
       EXPECT_NE(std::find(films.begin(), films.end(), t.index), films.end()) << t.id;

@@ -27,10 +27,11 @@ std::uint64_t mix(std::uint64_t seed, std::initializer_list<std::string_view> pa
   return Rng(h).next();
 }
 
-constexpr std::array<std::string_view, 10> kFragments = {
-    "東京の夜明けと静かな海",   "مرحبا بالعالم الجميل",    "שלום עולם ומה שביניהם", "🎬🍿✨🌌👩‍👩‍👧",
-    "Ṩ̷̛ó̴̧n̵̡ǵ̸ ̶o̵f̷ Z̴̨a̵̢l̸g̵o", "Привет, долгая ночь",      "Ærøskøbing fjörður",    "서울의 봄 그리고 여름",
-    "हिन्दी कहानी का अंत",        "ελληνική ιστορία χωρίς τέλος"};
+constexpr std::array<std::string_view, 10> kFragments = {"東京の夜明けと静かな海", "مرحبا بالعالم الجميل",
+                                                         "שלום עולם ומה שביניהם",  "🎬🍿✨🌌👩‍👩‍👧",
+                                                         "Ṩ̷̛ó̴̧n̵̡ǵ̸ ̶o̵f̷ Z̴̨a̵̢l̸g̵o",          "Привет, долгая ночь",
+                                                         "Ærøskøbing fjörður",     "서울의 봄 그리고 여름",
+                                                         "हिन्दी कहानी का अंत",      "ελληνική ιστορία χωρίς τέλος"};
 
 // A long text in many scripts, begun with `start`; `broken` ends it with a byte that is not UTF-8.
 std::string long_text(Rng& r, std::string_view start, std::size_t bytes, bool broken) {
@@ -48,8 +49,9 @@ bool is_picture(std::string_view text) { return text.find("/t/p/") != std::strin
 // Members that identify a record or shape a list: they keep their values so the catalogue
 // stays one catalogue (id lists may still gain a duplicate).
 bool keeps_value(std::string_view key) {
-  static constexpr std::array<std::string_view, 12> kKept = {
-      "imDbId", "IMDbId", "IMDbID", "id", "Id", "Key", "nconst", "idOrName", "season", "episodeIndex", "extension1", "Items"};
+  static constexpr std::array<std::string_view, 12> kKept = {"imDbId", "IMDbId",       "IMDbID",     "id",
+                                                             "Id",     "Key",          "nconst",     "idOrName",
+                                                             "season", "episodeIndex", "extension1", "Items"};
   for (const auto k : kKept)
     if (key == k) return true;
   return false;
@@ -100,13 +102,18 @@ class Reshaper {
     if (v.IsString()) {
       const std::string_view text(v.GetString(), v.GetStringLength());
       if (is_picture(text)) {
-        if (r < 10) v.SetString("", a_);
-        else if (r < 14) v.SetNull();
+        if (r < 10)
+          v.SetString("", a_);
+        else if (r < 14)
+          v.SetNull();
         return;
       }
-      if (r < 3) v.SetString("N/A", a_);
-      else if (r < 6) v.SetString("", a_);
-      else if (r < 8) v.SetNull();
+      if (r < 3)
+        v.SetString("N/A", a_);
+      else if (r < 6)
+        v.SetString("", a_);
+      else if (r < 8)
+        v.SetNull();
       else if (r < 14) {
         Rng rng(mix(seed_, {target_, where, "text"}));
         const std::string text_out = long_text(rng, text, 300 + rng.below(900), r == 13);
@@ -168,13 +175,15 @@ void apply_chaos_catalogue(Catalogue& c, std::uint64_t chaos_seed) {
   }
   // A playlist of 1,000 titles, some of them twice.
   NamedList everything{"Everything at once", {}};
-  for (std::size_t i = 0; i < kChaosPlaylistSize; ++i) everything.titles.push_back(static_cast<int>((i * 7) % c.titles.size()));
+  for (std::size_t i = 0; i < kChaosPlaylistSize; ++i)
+    everything.titles.push_back(static_cast<int>((i * 7) % c.titles.size()));
   c.movies.push_back(std::move(everything));
 }
 
 bool chaos_reshapes(std::string_view path) {
-  return path.starts_with("/api/AAA/Get") && path != "/api/AAA/GetUserInfos" ? true
-         : path == "/api/Sort/ByIMDb" || path == "/api/IMDbMultiple" || path == "/search";
+  return path.starts_with("/api/AAA/Get") && path != "/api/AAA/GetUserInfos"
+             ? true
+             : path == "/api/Sort/ByIMDb" || path == "/api/IMDbMultiple" || path == "/search";
 }
 
 std::string chaos_reply(std::uint64_t chaos_seed, std::string_view target, std::string_view body) {
@@ -189,7 +198,8 @@ std::string chaos_reply(std::uint64_t chaos_seed, std::string_view target, std::
 }
 
 ChaosCall Chaos::decide(std::string_view method, std::string_view path, std::string_view target) {
-  const bool catalogue_call = (chaos_reshapes(path) && path != "/api/AAA/GetHomePage") || path == "/api/Finder/GetFiles";
+  const bool catalogue_call =
+      (chaos_reshapes(path) && path != "/api/AAA/GetHomePage") || path == "/api/Finder/GetFiles";
   if (!catalogue_call) return ChaosCall::plain;
   const unsigned r = static_cast<unsigned>(mix(seed_, {method, target, "call"}) % 100);
   if (r < 4) {

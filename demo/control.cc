@@ -75,7 +75,8 @@ void Control::force(ForcedAnswer answer) {
   forced_.push_back(std::move(answer));
 }
 
-std::optional<ForcedAnswer> Control::take_forced(std::string_view method, std::string_view path, std::string_view target) {
+std::optional<ForcedAnswer> Control::take_forced(std::string_view method, std::string_view path,
+                                                 std::string_view target) {
   std::lock_guard lock(mu_);
   for (auto it = forced_.begin(); it != forced_.end(); ++it) {
     if (!it->method.empty() && it->method != method) continue;

@@ -19,22 +19,22 @@ bool pattern_matches(std::string_view pattern, std::string_view path, std::strin
 
 struct ForcedAnswer {
   std::string pattern;
-  std::string method;        // "" for every method
+  std::string method;  // "" for every method
   int status = 503;
   std::string body;
   std::string content_type = "application/json";
-  int remaining = 0;         // calls left; 0 means until cleared
+  int remaining = 0;  // calls left; 0 means until cleared
 };
 
 struct LogEntry {
   std::uint64_t seq = 0;
-  std::string time;          // UTC, "YYYY-MM-DDTHH:MM:SS.mmmZ"
+  std::string time;  // UTC, "YYYY-MM-DDTHH:MM:SS.mmmZ"
   std::string method;
   std::string target;
   int status = 0;
   double ms = 0;
-  std::string body;          // request body, cut to 2048 bytes
-  bool forced = false;       // answered by a forced answer
+  std::string body;     // request body, cut to 2048 bytes
+  bool forced = false;  // answered by a forced answer
 };
 
 class Control {

@@ -36,8 +36,8 @@ struct Demo {
   KeyValueStore store;
   Control control;
   TranscodeJobs jobs;
-  std::string home_page;       // the GetHomePage reply, built once
-  std::string kids_home_page;  // the same for the kids' profile: family titles only
+  std::string home_page;         // the GetHomePage reply, built once
+  std::string kids_home_page;    // the same for the kids' profile: family titles only
   std::unique_ptr<Chaos> chaos;  // --chaos only
 };
 

@@ -54,7 +54,8 @@ std::optional<std::string> finder_files(const Links& links, const Title& t, int 
   if (t.series) {
     if (season < 0 || episode < 0) season = 1, episode = 1;
     // Seasons go by their number: a series with specials has season 0 first.
-    const auto found = std::find_if(t.seasons.begin(), t.seasons.end(), [season](const Season& s) { return s.number == season; });
+    const auto found =
+        std::find_if(t.seasons.begin(), t.seasons.end(), [season](const Season& s) { return s.number == season; });
     if (found == t.seasons.end()) return std::nullopt;
     if (episode < 1 || episode > static_cast<int>(found->episodes.size())) return std::nullopt;
     stem += ".S" + two(season) + "E" + two(episode);
@@ -83,7 +84,8 @@ std::optional<std::string> finder_files(const Links& links, const Title& t, int 
       const std::string path = folder + "/" + f.name;
       while (start <= path.size()) {  // each folder level encoded on its own
         const auto slash = path.find('/', start);
-        uri += percent_encode(std::string_view(path).substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        uri += percent_encode(
+            std::string_view(path).substr(start, slash == std::string::npos ? std::string::npos : slash - start));
         if (slash == std::string::npos) break;
         uri += '/';
         start = slash + 1;
@@ -91,10 +93,18 @@ std::optional<std::string> finder_files(const Links& links, const Title& t, int 
     } else {
       uri = links.base + "/media/direct/" + t.id + "/" + percent_encode(f.name);
     }
-    out.obj().s("fileName", f.name).i("size", static_cast<std::int64_t>(f.megabits * 125000.0 * static_cast<double>(seconds)));
+    out.obj()
+        .s("fileName", f.name)
+        .i("size", static_cast<std::int64_t>(f.megabits * 125000.0 * static_cast<double>(seconds)));
     out.i("durationSeconds", seconds).i("season", season).i("episode", episode);
     out.i("videoWidth", f.width).i("videoHeight", f.height).s("extension", f.extension);
-    out.key("entries").arr().obj().s(t.variant == 5 ? "url" : "uri", uri).s("kind", f.marker ? "marker" : "direct").end_obj().end_arr();
+    out.key("entries")
+        .arr()
+        .obj()
+        .s(t.variant == 5 ? "url" : "uri", uri)
+        .s("kind", f.marker ? "marker" : "direct")
+        .end_obj()
+        .end_arr();
     out.end_obj();
   }
   out.end_arr();

@@ -40,7 +40,9 @@ std::pair<std::string_view, std::string_view> split_id(std::string_view id) {
 
 std::string title_line(const Title& t) {
   if (!t.series) return std::to_string(t.year);
-  return std::to_string(t.year) + (t.end_year == 0 ? "–" : t.end_year == t.year ? "" : "–" + std::to_string(t.end_year));
+  return std::to_string(t.year) + (t.end_year == 0        ? "–"
+                                   : t.end_year == t.year ? ""
+                                                          : "–" + std::to_string(t.end_year));
 }
 
 // The season of a series by its number (0 is the specials), or null.
@@ -71,8 +73,11 @@ std::optional<Picture> describe_title(const Catalogue& c, std::string_view kind,
     if (!found || !episode) return std::nullopt;
     const auto& eps = found->episodes;
     if (*episode < 1 || *episode > static_cast<int>(eps.size())) return std::nullopt;
-    return Picture{{1280, 720}, eps[static_cast<std::size_t>(*episode - 1)].title,
-                   t->name + " · S" + std::to_string(*season) + " E" + std::to_string(*episode), false, true};
+    return Picture{{1280, 720},
+                   eps[static_cast<std::size_t>(*episode - 1)].title,
+                   t->name + " · S" + std::to_string(*season) + " E" + std::to_string(*episode),
+                   false,
+                   true};
   }
   if (kind == "picture" && suffix.size() >= 2 && (suffix[0] == 'l' || suffix[0] == 'p')) {
     const auto n = number(suffix.substr(1));
@@ -114,11 +119,12 @@ std::optional<Picture> describe(const Catalogue& c, std::string_view kind, std::
       if (n && p.id == *n) return Picture{{300, 300}, p.name, {}};
     return std::nullopt;
   }
-  if (kind == "avatar" && !id.empty() && id.size() <= 40 &&
-      std::all_of(id.begin(), id.end(), [](char ch) {
+  if (kind == "avatar" && !id.empty() && id.size() <= 40 && std::all_of(id.begin(), id.end(), [](char ch) {
         return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-';
       }))
-    return Picture{{320, 320}, std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(id[0])))), {}};  // a letter avatar
+    return Picture{{320, 320},
+                   std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(id[0])))),
+                   {}};  // a letter avatar
   return std::nullopt;
 }
 
@@ -127,16 +133,29 @@ std::string hsl_hex(int hue, double sat, double light) {
   const double h = (hue % 360) / 60.0;
   const double x = c * (1 - std::abs(std::fmod(h, 2.0) - 1));
   double r = 0, g = 0, b = 0;
-  if (h < 1) { r = c; g = x; }
-  else if (h < 2) { r = x; g = c; }
-  else if (h < 3) { g = c; b = x; }
-  else if (h < 4) { g = x; b = c; }
-  else if (h < 5) { r = x; b = c; }
-  else { r = c; b = x; }
+  if (h < 1) {
+    r = c;
+    g = x;
+  } else if (h < 2) {
+    r = x;
+    g = c;
+  } else if (h < 3) {
+    g = c;
+    b = x;
+  } else if (h < 4) {
+    g = x;
+    b = c;
+  } else if (h < 5) {
+    r = x;
+    b = c;
+  } else {
+    r = c;
+    b = x;
+  }
   const double m = light - c / 2;
   char out[8];
-  std::snprintf(out, sizeof out, "#%02x%02x%02x", static_cast<int>((r + m) * 255 + 0.5), static_cast<int>((g + m) * 255 + 0.5),
-                static_cast<int>((b + m) * 255 + 0.5));
+  std::snprintf(out, sizeof out, "#%02x%02x%02x", static_cast<int>((r + m) * 255 + 0.5),
+                static_cast<int>((g + m) * 255 + 0.5), static_cast<int>((b + m) * 255 + 0.5));
   return out;
 }
 
@@ -164,7 +183,8 @@ std::vector<std::string> wrap(std::string_view text, std::size_t width) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const auto space = text.find(' ', pos);
-    const std::string_view word = text.substr(pos, space == std::string_view::npos ? std::string_view::npos : space - pos);
+    const std::string_view word =
+        text.substr(pos, space == std::string_view::npos ? std::string_view::npos : space - pos);
     pos = space == std::string_view::npos ? text.size() : space + 1;
     if (word.empty()) continue;
     if (!line.empty() && glyphs(line) + 1 + glyphs(word) > width) {
@@ -205,10 +225,9 @@ std::string scenery_svg(const Picture& pic, PixelSize size, std::uint64_t hash) 
                 "<circle cx=\"%.0f\" cy=\"%.0f\" r=\"%.0f\" fill=\"%s\" fill-opacity=\"0.85\"/>"
                 "<path d=\"M0 %.0f Q%.0f %.0f %.0f %.0f T%d %.0f V%d H0Z\" fill=\"%s\"/>"
                 "<path d=\"M0 %.0f Q%.0f %.0f %.0f %.0f T%d %.0f V%d H0Z\" fill=\"%s\"/>",
-                sun_x, sun_y, h * 0.09, hsl_hex(hue + 40, 0.9, 0.75).c_str(),
-                crest, w * 0.25, crest - h * 0.12, w * 0.5, crest, w, crest - h * 0.05, h,
-                hsl_hex(hue + 200, 0.35, 0.28).c_str(),
-                crest + h * 0.12, w * 0.3, crest + h * 0.02, w * 0.6, crest + h * 0.14, w, crest + h * 0.08, h,
+                sun_x, sun_y, h * 0.09, hsl_hex(hue + 40, 0.9, 0.75).c_str(), crest, w * 0.25, crest - h * 0.12,
+                w * 0.5, crest, w, crest - h * 0.05, h, hsl_hex(hue + 200, 0.35, 0.28).c_str(), crest + h * 0.12,
+                w * 0.3, crest + h * 0.02, w * 0.6, crest + h * 0.14, w, crest + h * 0.08, h,
                 hsl_hex(hue + 210, 0.4, 0.14).c_str());
   out += buf;
   out += "</svg>";
@@ -235,7 +254,8 @@ std::string svg(const Picture& pic, PixelSize size, std::string_view key) {
   out.reserve(1024);
   char head[256];
   std::snprintf(head, sizeof head,
-                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" role=\"img\" aria-label=\"",
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
+                "role=\"img\" aria-label=\"",
                 w, h, w, h);
   out += head;
   xml_escape(out, pic.title);
@@ -248,10 +268,11 @@ std::string svg(const Picture& pic, PixelSize size, std::string_view key) {
   const char* paint = pic.transparent ? " stroke=\"#000\" stroke-opacity=\"0.55\" paint-order=\"stroke\"" : "";
   for (const auto& line : lines) {
     char text[320];
-    std::snprintf(text, sizeof text,
-                  "<text x=\"%d\" y=\"%.1f\" font-family=\"Georgia,'DejaVu Serif',serif\" font-size=\"%.1f\" font-weight=\"700\" "
-                  "fill=\"#fff\" text-anchor=\"middle\"%s stroke-width=\"%.1f\">",
-                  w / 2, y, font, paint, font / 12);
+    std::snprintf(
+        text, sizeof text,
+        "<text x=\"%d\" y=\"%.1f\" font-family=\"Georgia,'DejaVu Serif',serif\" font-size=\"%.1f\" font-weight=\"700\" "
+        "fill=\"#fff\" text-anchor=\"middle\"%s stroke-width=\"%.1f\">",
+        w / 2, y, font, paint, font / 12);
     out += text;
     xml_escape(out, line);
     out += "</text>";
@@ -259,10 +280,11 @@ std::string svg(const Picture& pic, PixelSize size, std::string_view key) {
   }
   if (!pic.subtitle.empty()) {
     char text[256];
-    std::snprintf(text, sizeof text,
-                  "<text x=\"%d\" y=\"%.1f\" font-family=\"Helvetica,Arial,sans-serif\" font-size=\"%.1f\" fill=\"#fff\" "
-                  "fill-opacity=\"0.8\" text-anchor=\"middle\">",
-                  w / 2, y + font * 0.2, font * 0.55);
+    std::snprintf(
+        text, sizeof text,
+        "<text x=\"%d\" y=\"%.1f\" font-family=\"Helvetica,Arial,sans-serif\" font-size=\"%.1f\" fill=\"#fff\" "
+        "fill-opacity=\"0.8\" text-anchor=\"middle\">",
+        w / 2, y + font * 0.2, font * 0.55);
     out += text;
     xml_escape(out, pic.subtitle);
     out += "</text>";

@@ -18,18 +18,51 @@ class JsonOut {
   JsonOut(const JsonOut&) = delete;
   JsonOut& operator=(const JsonOut&) = delete;
 
-  JsonOut& obj() { writer_.StartObject(); return *this; }
-  JsonOut& end_obj() { writer_.EndObject(); return *this; }
-  JsonOut& arr() { writer_.StartArray(); return *this; }
-  JsonOut& end_arr() { writer_.EndArray(); return *this; }
-  JsonOut& key(std::string_view k) { writer_.Key(k.data(), size(k)); return *this; }
-  JsonOut& str(std::string_view v) { writer_.String(v.data(), size(v)); return *this; }
-  JsonOut& num(std::int64_t v) { writer_.Int64(v); return *this; }
-  JsonOut& real(double v) { writer_.Double(v); return *this; }
-  JsonOut& boolean(bool v) { writer_.Bool(v); return *this; }
-  JsonOut& null() { writer_.Null(); return *this; }
+  JsonOut& obj() {
+    writer_.StartObject();
+    return *this;
+  }
+  JsonOut& end_obj() {
+    writer_.EndObject();
+    return *this;
+  }
+  JsonOut& arr() {
+    writer_.StartArray();
+    return *this;
+  }
+  JsonOut& end_arr() {
+    writer_.EndArray();
+    return *this;
+  }
+  JsonOut& key(std::string_view k) {
+    writer_.Key(k.data(), size(k));
+    return *this;
+  }
+  JsonOut& str(std::string_view v) {
+    writer_.String(v.data(), size(v));
+    return *this;
+  }
+  JsonOut& num(std::int64_t v) {
+    writer_.Int64(v);
+    return *this;
+  }
+  JsonOut& real(double v) {
+    writer_.Double(v);
+    return *this;
+  }
+  JsonOut& boolean(bool v) {
+    writer_.Bool(v);
+    return *this;
+  }
+  JsonOut& null() {
+    writer_.Null();
+    return *this;
+  }
   // Splices JSON text written elsewhere in as one value.
-  JsonOut& raw(std::string_view json) { writer_.RawValue(json.data(), json.size(), rapidjson::kObjectType); return *this; }
+  JsonOut& raw(std::string_view json) {
+    writer_.RawValue(json.data(), json.size(), rapidjson::kObjectType);
+    return *this;
+  }
 
   JsonOut& s(std::string_view k, std::string_view v) { return key(k).str(v); }
   JsonOut& i(std::string_view k, std::int64_t v) { return key(k).num(v); }

@@ -10,5 +10,4 @@ namespace demo {
 
 std::string logo_png_base64(std::string_view text);
 
-
 }  // namespace demo

@@ -103,10 +103,12 @@ int main(int argc, char** argv) {
     server.stop();
   }).detach();
 
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   std::string where = options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
-  say("dravel-demo: listening on http://" + where + ":" + std::to_string(port) + " (seed " + std::to_string(options.seed) + (options.chaos ? ", chaos " + std::to_string(*options.chaos) : std::string()) + ": " +
-      std::to_string(kMovieCount) + " movies, " + std::to_string(kSeriesCount) + " series, " +
+  say("dravel-demo: listening on http://" + where + ":" + std::to_string(port) + " (seed " +
+      std::to_string(options.seed) + (options.chaos ? ", chaos " + std::to_string(*options.chaos) : std::string()) +
+      ": " + std::to_string(kMovieCount) + " movies, " + std::to_string(kSeriesCount) + " series, " +
       std::to_string(demo->catalogue.people.size()) + " people, ready in " + std::to_string(ms) + " ms; account " +
       demo->account.email + ", user id " + demo->account.user_id + ")\n");
   if (!server.listen_after_bind()) {

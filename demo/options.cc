@@ -18,7 +18,8 @@ const char* const kDemoUsage =
     "  --password PW     demo account password (default $DRAVEL_DEMO_PASSWORD, else demo)\n"
     "  --public-url URL  address put into picture and stream links\n"
     "                    (default http://HOST:PORT)\n"
-    "  --marker-host H   host of marker file entries (default " "marker-cdn.drive-entries.dravel-demo.invalid)\n"
+    "  --marker-host H   host of marker file entries (default "
+    "marker-cdn.drive-entries.dravel-demo.invalid)\n"
     "  --empty-store     start without the sample progress and watchlist\n"
     "  --quiet           no access log on standard output\n"
     "  --chaos N         records as a real catalogue sends them (odd values, long texts,\n"
@@ -37,7 +38,8 @@ bool read_number(std::string_view text, T& out) {
 bool valid_host_name(std::string_view host) {
   if (host.empty() || host.size() > 253) return false;
   for (const char c : host)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':'))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+          c == ':'))
       return false;
   return true;
 }
@@ -73,8 +75,9 @@ DemoCommandLine parse_demo_command_line(std::span<char* const> args, const char*
       o.quiet = true;
       continue;
     }
-    const bool takes_value = arg == "--port" || arg == "--host" || arg == "--seed" || arg == "--state" || arg == "--user" ||
-                             arg == "--password" || arg == "--public-url" || arg == "--marker-host" || arg == "--chaos";
+    const bool takes_value = arg == "--port" || arg == "--host" || arg == "--seed" || arg == "--state" ||
+                             arg == "--user" || arg == "--password" || arg == "--public-url" ||
+                             arg == "--marker-host" || arg == "--chaos";
     if (!takes_value) return fail("unknown option '" + std::string(arg) + "'");
     if (i + 1 >= args.size()) return fail(std::string(arg) + " needs a value");
     const std::string_view value = args[++i];
@@ -82,7 +85,8 @@ DemoCommandLine parse_demo_command_line(std::span<char* const> args, const char*
       if (!read_number(value, o.port) || o.port < 0 || o.port > 65535)
         return fail("--port must be a number from 0 to 65535, not '" + std::string(value) + "'");
     } else if (arg == "--host") {
-      if (!valid_host_name(value)) return fail("--host must be an address or host name, not '" + std::string(value) + "'");
+      if (!valid_host_name(value))
+        return fail("--host must be an address or host name, not '" + std::string(value) + "'");
       o.host = value;
     } else if (arg == "--seed") {
       if (!read_number(value, o.seed)) return fail("--seed must be a whole number, not '" + std::string(value) + "'");
@@ -103,7 +107,7 @@ DemoCommandLine parse_demo_command_line(std::span<char* const> args, const char*
     } else if (arg == "--public-url") {
       std::string url(value);
       while (url.ends_with('/')) url.pop_back();
-      const std::string_view rest = url.starts_with("http://") ? std::string_view(url).substr(7)
+      const std::string_view rest = url.starts_with("http://")    ? std::string_view(url).substr(7)
                                     : url.starts_with("https://") ? std::string_view(url).substr(8)
                                                                   : std::string_view();
       if (rest.empty() || rest.find_first_of(" \t\"<>") != std::string_view::npos)

@@ -15,15 +15,15 @@ inline constexpr const char* kDefaultMarkerHost = "marker-cdn.drive-entries.drav
 
 struct DemoOptions {
   std::string host = "127.0.0.1";
-  int port = 8155;                 // 0: any free port (printed once listening)
+  int port = 8155;  // 0: any free port (printed once listening)
   std::uint64_t seed = 1;
-  std::string state_file;          // key-value store file; none keeps the store in memory
+  std::string state_file;  // key-value store file; none keeps the store in memory
   std::string user = "demo@dravel.test";
   std::string password = "demo";
-  std::string public_url;          // default http://<host>:<port> (127.0.0.1 for 0.0.0.0)
+  std::string public_url;  // default http://<host>:<port> (127.0.0.1 for 0.0.0.0)
   std::string marker_host = kDefaultMarkerHost;
-  bool empty_store = false;        // start without the demo account's sample progress and watchlist
-  bool quiet = false;              // no access log
+  bool empty_store = false;            // start without the demo account's sample progress and watchlist
+  bool quiet = false;                  // no access log
   std::optional<std::uint64_t> chaos;  // --chaos: records as a real catalogue sends them
 };
 

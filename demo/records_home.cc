@@ -66,7 +66,8 @@ std::string home_page(const Catalogue& c, const Links& links, bool family_only) 
   out.end_arr();
 
   out.key("Basics").arr();
-  for (const int t : shown(c.home_basics)) write_basics(out, c, links, c.titles[static_cast<std::size_t>(t)], Casing::Pascal);
+  for (const int t : shown(c.home_basics))
+    write_basics(out, c, links, c.titles[static_cast<std::size_t>(t)], Casing::Pascal);
   out.end_arr();
 
   out.key("Level30s").arr();

@@ -25,7 +25,11 @@ void write_person_record(JsonOut& out, const Catalogue& c, const Links& links, c
   out.key("pictures").arr();
   out.obj().s("url", profile).i("width", 800).i("height", 1200).end_obj();
   for (int n = 2; n <= p.pictures; ++n)
-    out.obj().s("url", links.image("original", "profile", p.nm + "-" + std::to_string(n))).i("width", 800).i("height", 1200).end_obj();
+    out.obj()
+        .s("url", links.image("original", "profile", p.nm + "-" + std::to_string(n)))
+        .i("width", 800)
+        .i("height", 1200)
+        .end_obj();
   out.end_arr();
   out.key("relatedIMDbIds").arr();
   for (const int t : p.titles) out.str(c.titles[static_cast<std::size_t>(t)].id);

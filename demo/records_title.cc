@@ -116,7 +116,8 @@ void write_basics(JsonOut& out, const Catalogue& c, const Links& links, const Ti
 std::string omdb_record(const Catalogue& c, const Links& links, const Title& t) {
   JsonOut o;
   o.obj().s("Title", t.name);
-  o.s("Year", t.series ? std::to_string(t.year) + "–" + (t.end_year ? std::to_string(t.end_year) : "") : std::to_string(t.year));
+  o.s("Year", t.series ? std::to_string(t.year) + "–" + (t.end_year ? std::to_string(t.end_year) : "")
+                       : std::to_string(t.year));
   o.s("Rated", t.rated).s("Released", t.variant == 3 ? "N/A" : t.released);
   o.s("Runtime", std::to_string(t.runtime) + " min").s("Genre", c.genre_names(t, ", "));
   o.s("Director", t.series ? "N/A" : names_with_role(c, t, "Director")).s("Writer", names_with_role(c, t, "Writer"));
@@ -166,7 +167,8 @@ void write_title_record(JsonOut& out, const Catalogue& c, const Links& links, co
     out.key("extension1").null();
 
   out.key("videos").arr();
-  for (const Video& v : t.videos) out.obj().s("site", v.site).s("type", v.type).s("key", v.key).s("name", t.name + " " + v.type).end_obj();
+  for (const Video& v : t.videos)
+    out.obj().s("site", v.site).s("type", v.type).s("key", v.key).s("name", t.name + " " + v.type).end_obj();
   out.end_arr();
 
   out.key("watchProviders").arr();
@@ -191,7 +193,8 @@ void write_title_record(JsonOut& out, const Catalogue& c, const Links& links, co
   out.key("pictures").arr();
   int landscape = 0, portrait = 0;
   while (landscape < t.landscape_pictures || portrait < t.portrait_pictures) {
-    const bool take_landscape = landscape < t.landscape_pictures && (portrait >= t.portrait_pictures || (landscape + portrait) % 3 != 1);
+    const bool take_landscape =
+        landscape < t.landscape_pictures && (portrait >= t.portrait_pictures || (landscape + portrait) % 3 != 1);
     const int n = take_landscape ? ++landscape : ++portrait;
     out.obj().s("url", links.image("original", "picture", t.id + (take_landscape ? "-l" : "-p") + std::to_string(n)));
     out.i("width", take_landscape ? 1920 : 1000).i("height", take_landscape ? 1080 : 1500);

@@ -71,9 +71,13 @@ void add_account_routes(httplib::Server& server, Demo& demo) {
     for (char& ch : known) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     if (given != known || *p != demo.account.password)
       return answer_error(res, 401, "The e-mail address or the password is not correct.");
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     JsonOut out;
-    out.obj().s("userId", demo.account.user_id).s("email", demo.account.email).s("displayName", demo.account.display_name);
+    out.obj()
+        .s("userId", demo.account.user_id)
+        .s("email", demo.account.email)
+        .s("displayName", demo.account.display_name);
     out.s("token", sign_in_token(demo.account, now)).end_obj();
     answer(res, 200, out.text());
   });
@@ -106,7 +110,8 @@ void add_account_routes(httplib::Server& server, Demo& demo) {
     const auto doc = quor::json::Doc::parse(req.body);
     if (!doc || !doc->root().IsObject()) return answer_error(res, 400, "the body must be a JSON object");
     const auto& root = doc->root();
-    const auto key = quor::json::get_str(root, "Key") ? quor::json::get_str(root, "Key") : quor::json::get_str(root, "key");
+    const auto key =
+        quor::json::get_str(root, "Key") ? quor::json::get_str(root, "Key") : quor::json::get_str(root, "key");
     const quor::json::Value* value = quor::json::get_present(root, "Value");
     if (!value) value = quor::json::get_present(root, "value");
     if (!key || key->empty()) return answer_error(res, 400, "Key is required");
@@ -130,18 +135,20 @@ void add_account_routes(httplib::Server& server, Demo& demo) {
     const auto parts = split(key, '_', 9);
     const auto position = read_real(req.get_param_value("position"));
     const auto duration = read_real(req.get_param_value("duration"));
-    if (parts.size() < 8 || parts[0] != "DRAVEL" || parts[1] != "PlaybackSession" || parts[2].empty() || !all_digits(parts[3]) ||
-        !quor_is_imdb_id(parts[4]) || !all_digits(parts[5]) || !all_digits(parts[6]) || !all_digits(parts[7]))
+    if (parts.size() < 8 || parts[0] != "DRAVEL" || parts[1] != "PlaybackSession" || parts[2].empty() ||
+        !all_digits(parts[3]) || !quor_is_imdb_id(parts[4]) || !all_digits(parts[5]) || !all_digits(parts[6]) ||
+        !all_digits(parts[7]))
       return answer_error(res, 400, "key is not a playback session key");
-    if (!position || !duration || *position < 0 || *duration < 0) return answer_error(res, 400, "position and duration must be numbers of seconds");
+    if (!position || !duration || *position < 0 || *duration < 0)
+      return answer_error(res, 400, "position and duration must be numbers of seconds");
     std::string error;
     char value[32];
     std::snprintf(value, sizeof value, "%.0f", *position);
     bool ok = demo.store.set(key, value, error);
     if (ok && *duration > 0) {
       std::snprintf(value, sizeof value, "%g", std::min(1.0, *position / *duration));
-      const std::string base = "SMF_Position_" + std::string(parts[2]) + "_" + std::string(parts[3]) + "_" + std::string(parts[4]) + "_" +
-                               std::string(parts[5]) + "_" + std::string(parts[6]) + "_";
+      const std::string base = "SMF_Position_" + std::string(parts[2]) + "_" + std::string(parts[3]) + "_" +
+                               std::string(parts[4]) + "_" + std::string(parts[5]) + "_" + std::string(parts[6]) + "_";
       ok = demo.store.set(base + std::to_string(static_cast<long long>(*duration * 1000 + 0.5)), value, error);
       if (ok && parts[7] != "0") ok = demo.store.set(base + std::string(parts[7]), value, error);
     }

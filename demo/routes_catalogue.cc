@@ -132,7 +132,8 @@ void add_catalogue_routes(httplib::Server& server, Demo& demo) {
     JsonOut out;
     out.obj().s("nconst", p.nm).s("primaryName", p.name).s("primaryProfession", p.department);
     out.s("birthYear", p.birthday.substr(0, 4)).key("knownForTitles").arr();
-    for (std::size_t i = 0; i < p.titles.size() && i < 4; ++i) out.str(c.titles[static_cast<std::size_t>(p.titles[i])].id);
+    for (std::size_t i = 0; i < p.titles.size() && i < 4; ++i)
+      out.str(c.titles[static_cast<std::size_t>(p.titles[i])].id);
     out.end_arr().end_obj();
     answer(res, 200, out.text());
   });

@@ -66,8 +66,13 @@ std::string info(const Demo& demo) {
   JsonOut out;
   out.obj().b("ok", true).i("seed", static_cast<std::int64_t>(c.seed)).s("publicUrl", demo.links.base);
   out.s("markerHost", demo.links.marker_host);
-  out.key("counts").obj().i("movies", kMovieCount).i("series", kSeriesCount).i("people", static_cast<std::int64_t>(c.people.size()));
-  out.i("collections", static_cast<std::int64_t>(c.collections.size())).i("genres", static_cast<std::int64_t>(c.genres.size()));
+  out.key("counts")
+      .obj()
+      .i("movies", kMovieCount)
+      .i("series", kSeriesCount)
+      .i("people", static_cast<std::int64_t>(c.people.size()));
+  out.i("collections", static_cast<std::int64_t>(c.collections.size()))
+      .i("genres", static_cast<std::int64_t>(c.genres.size()));
   out.i("storeRecords", static_cast<std::int64_t>(demo.store.size())).end_obj();
   out.key("account").obj().s("email", demo.account.email).s("userId", demo.account.user_id).end_obj();
   out.key("samples").obj();
@@ -89,7 +94,8 @@ std::string info(const Demo& demo) {
   sample("eightDigit", [](const Title& t) { return t.id.size() == 10; });
   sample("noTrailer", [](const Title& t) { return t.videos.empty(); });
   sample("omdbNA", [](const Title& t) { return !t.omdb && t.variant % 2 == 0; });
-  sample("specialsSeries", [](const Title& t) { return t.series && !t.seasons.empty() && t.seasons.front().number == 0; });
+  sample("specialsSeries",
+         [](const Title& t) { return t.series && !t.seasons.empty() && t.seasons.front().number == 0; });
   sample("playableSpecials", [](const Title& t) {
     return t.series && t.playable() && !t.seasons.empty() && t.seasons.front().number == 0;
   });

@@ -58,7 +58,8 @@ void add_media_routes(httplib::Server& server, Demo& demo) {
     if (src.empty()) return answer_error(res, 400, "src is required");
     if (req.get_param_value("mode") != "hls") return answer_error(res, 400, "mode must be hls");
     const auto start = small_int(req.get_param_value("start"));
-    const std::string query = req.target.find('?') == std::string::npos ? "" : req.target.substr(req.target.find('?') + 1);
+    const std::string query =
+        req.target.find('?') == std::string::npos ? "" : req.target.substr(req.target.find('?') + 1);
     const TranscodeJob job = demo.jobs.start(src, query, start.value_or(0));
     JsonOut out;
     out.obj().s("stream_url", demo.links.base + "/hls/" + job.id + "/index.m3u8").s("job_id", job.id);
@@ -78,18 +79,19 @@ void add_media_routes(httplib::Server& server, Demo& demo) {
 
   // Stream addresses: the HLS playlists, segments and subtitles of the sample for every
   // known job (without the media, a placeholder playlist of "seg-N.ts" segments).
-  server.Get(R"(/hls/([^/]+)/([a-z0-9-]+\.(?:m3u8|ts|vtt)))", [&demo](const httplib::Request& req, httplib::Response& res) {
-    if (!demo.jobs.find(req.matches[1])) return answer_error(res, 404, "unknown job");
-    // Players fetch HLS with scripts from the web front's origin, as from a real CDN.
-    res.set_header("Access-Control-Allow-Origin", "*");
-    const std::string name = req.matches[2].str();
-    const bool playlist = name == "index.m3u8";
-    const auto media = media_file("hls/" + name);
-    if (!media && !playlist && demo_media_present()) return answer_error(res, 404, "no such segment");
-    if (playlist) return answer(res, 200, media.value_or(hls_playlist(3)), "application/vnd.apple.mpegurl");
-    if (!media && !name.starts_with("seg-")) return answer_error(res, 404, "no such file");
-    answer(res, 200, media.value_or(std::string(188, '\0')), std::string(media_content_type(name)).c_str());
-  });
+  server.Get(R"(/hls/([^/]+)/([a-z0-9-]+\.(?:m3u8|ts|vtt)))",
+             [&demo](const httplib::Request& req, httplib::Response& res) {
+               if (!demo.jobs.find(req.matches[1])) return answer_error(res, 404, "unknown job");
+               // Players fetch HLS with scripts from the web front's origin, as from a real CDN.
+               res.set_header("Access-Control-Allow-Origin", "*");
+               const std::string name = req.matches[2].str();
+               const bool playlist = name == "index.m3u8";
+               const auto media = media_file("hls/" + name);
+               if (!media && !playlist && demo_media_present()) return answer_error(res, 404, "no such segment");
+               if (playlist) return answer(res, 200, media.value_or(hls_playlist(3)), "application/vnd.apple.mpegurl");
+               if (!media && !name.starts_with("seg-")) return answer_error(res, 404, "no such file");
+               answer(res, 200, media.value_or(std::string(188, '\0')), std::string(media_content_type(name)).c_str());
+             });
 
   // Direct file and link-service addresses: the sample MP4, byte ranges and HEAD included;
   // a 720p file plays the lower quality version.

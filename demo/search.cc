@@ -66,7 +66,8 @@ std::vector<int> search_titles(const Catalogue& c, std::string_view query) {
   }
   std::stable_sort(hits.begin(), hits.end(), [&](const auto& a, const auto& b) {
     if (a.first != b.first) return a.first > b.first;
-    return c.titles[static_cast<std::size_t>(a.second)].popularity > c.titles[static_cast<std::size_t>(b.second)].popularity;
+    return c.titles[static_cast<std::size_t>(a.second)].popularity >
+           c.titles[static_cast<std::size_t>(b.second)].popularity;
   });
   std::vector<int> out;
   for (const auto& [rank, t] : hits) out.push_back(t);
@@ -79,7 +80,8 @@ std::optional<int> search_person(const Catalogue& c, std::string_view query) {
   int best_rank = 0;
   for (const Person& p : c.people) {
     const int rank = match_rank(words, search_words(p.name));
-    if (rank > best_rank || (rank > 0 && rank == best_rank && p.popularity > c.people[static_cast<std::size_t>(*best)].popularity)) {
+    if (rank > best_rank ||
+        (rank > 0 && rank == best_rank && p.popularity > c.people[static_cast<std::size_t>(*best)].popularity)) {
       best = p.index;
       best_rank = rank;
     }

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/json.h"
 #include "common/fd_io.h"
+#include "common/json.h"
 #include "common/unique_fd.h"
 #include "common/utc_time.h"
 #include "demo/json_out.h"
@@ -110,7 +110,8 @@ bool KeyValueStore::save(std::string& error) const {
   if (state_file_.empty()) return true;
   JsonOut out;
   out.obj().i("version", 1).key("records").arr();
-  for (const auto& [key, entry] : records_) out.obj().s("key", key).s("value", entry.value).s("recordUpdated", entry.updated).end_obj();
+  for (const auto& [key, entry] : records_)
+    out.obj().s("key", key).s("value", entry.value).s("recordUpdated", entry.updated).end_obj();
   out.end_arr().end_obj();
   const std::string text = out.text() + "\n";
 

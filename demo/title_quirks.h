@@ -9,9 +9,9 @@
 
 namespace demo {
 
-inline constexpr int kOneRelatedMovie = 2;     // tt7100003
-inline constexpr int kNoTrailerMovie = 3;      // tt7100004
-inline constexpr int kManyRelatedMovie = 4;    // tt7100005
+inline constexpr int kOneRelatedMovie = 2;   // tt7100003
+inline constexpr int kNoTrailerMovie = 3;    // tt7100004
+inline constexpr int kManyRelatedMovie = 4;  // tt7100005
 inline constexpr int kManyRelatedCount = 48;
 
 // Movies from the 161st on whose index leaves 4 when divided by 5 get an eight-digit id.

@@ -7,68 +7,81 @@ namespace demo::words {
 namespace {
 
 constexpr std::string_view kAdjectives[] = {
-    "Silent", "Crimson", "Hollow", "Velvet", "Copper", "Distant", "Paper", "Glass", "Electric",
-    "Quiet", "Wandering", "Midnight", "Golden", "Frozen", "Last", "Hidden", "Burning", "Northern",
-    "Salt", "Iron", "Amber", "Restless", "Borrowed", "Lucky", "Tangled", "Patient", "Crooked",
-    "Gentle", "Stolen", "Weightless", "Painted", "Sleepless", "Hungry", "Brave", "Humble",
-    "Secret", "Violet", "Drowned", "Cobalt", "Mirrored", "Tender", "Wild", "Second", "Eastern",
-    "Lonesome", "Sunken", "Vanishing", "Winter", "Clockwork", "Bright",
+    "Silent", "Crimson",   "Hollow",     "Velvet",    "Copper",    "Distant", "Paper",   "Glass",   "Electric",
+    "Quiet",  "Wandering", "Midnight",   "Golden",    "Frozen",    "Last",    "Hidden",  "Burning", "Northern",
+    "Salt",   "Iron",      "Amber",      "Restless",  "Borrowed",  "Lucky",   "Tangled", "Patient", "Crooked",
+    "Gentle", "Stolen",    "Weightless", "Painted",   "Sleepless", "Hungry",  "Brave",   "Humble",  "Secret",
+    "Violet", "Drowned",   "Cobalt",     "Mirrored",  "Tender",    "Wild",    "Second",  "Eastern", "Lonesome",
+    "Sunken", "Vanishing", "Winter",     "Clockwork", "Bright",
 };
 
 constexpr std::string_view kNouns[] = {
-    "Harbor", "Orchard", "Lighthouse", "Meridian", "Atlas", "Tide", "Canyon", "Compass", "Garden",
-    "Signal", "Archive", "Comet", "Orchestra", "Ferry", "Kingdom", "Circuit", "Marigold", "Ledger",
-    "Lantern", "Observatory", "Carousel", "Avalanche", "Threshold", "Monsoon", "Parade",
-    "Labyrinth", "Reservoir", "Telegram", "Sparrow", "Quarry", "Horizon", "Overture", "Pendulum",
-    "Greenhouse", "Embassy", "Foundry", "Satellite", "Caravan", "Hourglass", "Estuary", "Vineyard",
-    "Ballroom", "Switchboard", "Aviary", "Outpost", "Riddle", "Locksmith", "Cartographer",
-    "Heron", "Tramline",
+    "Harbor",   "Orchard",    "Lighthouse",  "Meridian",    "Atlas",     "Tide",      "Canyon",    "Compass",
+    "Garden",   "Signal",     "Archive",     "Comet",       "Orchestra", "Ferry",     "Kingdom",   "Circuit",
+    "Marigold", "Ledger",     "Lantern",     "Observatory", "Carousel",  "Avalanche", "Threshold", "Monsoon",
+    "Parade",   "Labyrinth",  "Reservoir",   "Telegram",    "Sparrow",   "Quarry",    "Horizon",   "Overture",
+    "Pendulum", "Greenhouse", "Embassy",     "Foundry",     "Satellite", "Caravan",   "Hourglass", "Estuary",
+    "Vineyard", "Ballroom",   "Switchboard", "Aviary",      "Outpost",   "Riddle",    "Locksmith", "Cartographer",
+    "Heron",    "Tramline",
 };
 
 constexpr std::string_view kPluralNouns[] = {
-    "Tides", "Keepers", "Lanterns", "Strangers", "Echoes", "Orchards", "Thieves", "Sparrows",
-    "Engines", "Winters", "Promises", "Mapmakers", "Bridges", "Ghosts", "Neighbors", "Rivals",
-    "Wanderers", "Clocks", "Islands", "Tenants", "Signals", "Voyagers", "Dreamers", "Saints",
-    "Outsiders", "Giants", "Riddles", "Kites", "Foxes", "Heirs",
+    "Tides",     "Keepers", "Lanterns", "Strangers", "Echoes",  "Orchards", "Thieves",   "Sparrows",
+    "Engines",   "Winters", "Promises", "Mapmakers", "Bridges", "Ghosts",   "Neighbors", "Rivals",
+    "Wanderers", "Clocks",  "Islands",  "Tenants",   "Signals", "Voyagers", "Dreamers",  "Saints",
+    "Outsiders", "Giants",  "Riddles",  "Kites",     "Foxes",   "Heirs",
 };
 
 constexpr std::string_view kPlaces[] = {
-    "Quillhaven", "Marrowgate", "Tessaly Point", "Dunmere", "Corvale", "Brightwater Sound",
-    "Ashcombe", "Pelligrew", "Varnholt", "Lowenmark", "Saltmarsh Row", "Orrin Falls",
-    "Kestrel Bay", "Hollin Cross", "Vey Lantern", "Auremont", "Gallowmere", "Thistledown",
-    "Emberly", "Norwick Reach", "Silvan Hollow", "Castellan Isle", "Redfen", "Wyndholm",
-    "Port Aubrey", "Calder Ridge", "Fennimore", "Lark Harbour", "Mossbridge", "Tamsin Vale",
+    "Quillhaven",  "Marrowgate",    "Tessaly Point", "Dunmere",        "Corvale",       "Brightwater Sound",
+    "Ashcombe",    "Pelligrew",     "Varnholt",      "Lowenmark",      "Saltmarsh Row", "Orrin Falls",
+    "Kestrel Bay", "Hollin Cross",  "Vey Lantern",   "Auremont",       "Gallowmere",    "Thistledown",
+    "Emberly",     "Norwick Reach", "Silvan Hollow", "Castellan Isle", "Redfen",        "Wyndholm",
+    "Port Aubrey", "Calder Ridge",  "Fennimore",     "Lark Harbour",   "Mossbridge",    "Tamsin Vale",
 };
 
 constexpr std::string_view kFirstNames[] = {
-    "Ada", "Bram", "Celia", "Dario", "Elsie", "Felix", "Greta", "Hugo", "Ines", "Jonas", "Kaia",
-    "Leander", "Maren", "Nico", "Odile", "Pavel", "Quinn", "Rosalind", "Silas", "Tova", "Ulric",
-    "Vera", "Wendell", "Ximena", "Yusuf", "Zelda", "Amara", "Benedikt", "Clio", "Desmond",
-    "Esme", "Florian", "Gwen", "Hamish", "Ilse", "Jasper", "Kirsi", "Lucian", "Mira", "Nell",
-    "Orla", "Piers", "Renata", "Soren", "Thea", "Umberto", "Vivian", "Wren", "Yara", "Zeno",
-    "Anouk", "Bastian", "Cosima", "Dagny", "Émile", "Fenna", "Gideon", "Hester", "Idris",
-    "Joaquín", "Katrin", "Linnea", "Malik", "Noor", "Oskar", "Petra", "Rafferty", "Saoirse",
-    "Tobias", "Valérie",
+    "Ada",    "Bram",    "Celia",   "Dario",  "Elsie", "Felix",   "Greta",    "Hugo",     "Ines",   "Jonas",
+    "Kaia",   "Leander", "Maren",   "Nico",   "Odile", "Pavel",   "Quinn",    "Rosalind", "Silas",  "Tova",
+    "Ulric",  "Vera",    "Wendell", "Ximena", "Yusuf", "Zelda",   "Amara",    "Benedikt", "Clio",   "Desmond",
+    "Esme",   "Florian", "Gwen",    "Hamish", "Ilse",  "Jasper",  "Kirsi",    "Lucian",   "Mira",   "Nell",
+    "Orla",   "Piers",   "Renata",  "Soren",  "Thea",  "Umberto", "Vivian",   "Wren",     "Yara",   "Zeno",
+    "Anouk",  "Bastian", "Cosima",  "Dagny",  "Émile", "Fenna",   "Gideon",   "Hester",   "Idris",  "Joaquín",
+    "Katrin", "Linnea",  "Malik",   "Noor",   "Oskar", "Petra",   "Rafferty", "Saoirse",  "Tobias", "Valérie",
 };
 
 constexpr std::string_view kSurnameHeads[] = {
-    "Hal", "Mer", "Ash", "Brook", "Cal", "Dun", "Ever", "Fair", "Gold", "Hart", "Ivor", "Kel",
-    "Lind", "Marl", "North", "Oak", "Pem", "Quar", "Raven", "Stan", "Thorn", "Upp", "Vell",
-    "Whit", "Yar", "Bel", "Cor", "Dray", "Fen", "Grey",
+    "Hal",   "Mer", "Ash",  "Brook", "Cal",   "Dun", "Ever", "Fair", "Gold",  "Hart",
+    "Ivor",  "Kel", "Lind", "Marl",  "North", "Oak", "Pem",  "Quar", "Raven", "Stan",
+    "Thorn", "Upp", "Vell", "Whit",  "Yar",   "Bel", "Cor",  "Dray", "Fen",   "Grey",
 };
 
 constexpr std::string_view kSurnameTails[] = {
-    "worth", "ridge", "combe", "ley", "more", "ford", "stead", "wick", "brook", "holt", "mere",
-    "ton", "ville", "gard", "croft", "hurst", "wood", "shaw", "by", "lowe",
+    "worth", "ridge", "combe", "ley",  "more",  "ford",  "stead", "wick", "brook", "holt",
+    "mere",  "ton",   "ville", "gard", "croft", "hurst", "wood",  "shaw", "by",    "lowe",
 };
 
 constexpr std::string_view kProfessions[] = {
-    "a retired ferry pilot", "a night-shift nurse", "a disgraced clockmaker", "a junior archivist",
-    "a travelling piano tuner", "a reluctant lighthouse keeper", "a small-town weather presenter",
-    "an out-of-work stunt double", "a meticulous bank auditor", "a teenage radio enthusiast",
-    "a widowed beekeeper", "a former chess prodigy", "a ship's cook", "a rookie park ranger",
-    "an exhausted wedding planner", "a gifted forger", "a stubborn mountain guide",
-    "a museum night guard", "a café owner with debts", "a retired astronaut",
+    "a retired ferry pilot",
+    "a night-shift nurse",
+    "a disgraced clockmaker",
+    "a junior archivist",
+    "a travelling piano tuner",
+    "a reluctant lighthouse keeper",
+    "a small-town weather presenter",
+    "an out-of-work stunt double",
+    "a meticulous bank auditor",
+    "a teenage radio enthusiast",
+    "a widowed beekeeper",
+    "a former chess prodigy",
+    "a ship's cook",
+    "a rookie park ranger",
+    "an exhausted wedding planner",
+    "a gifted forger",
+    "a stubborn mountain guide",
+    "a museum night guard",
+    "a café owner with debts",
+    "a retired astronaut",
 };
 
 constexpr std::string_view kQuests[] = {
@@ -106,27 +119,35 @@ constexpr std::string_view kTurns[] = {
 };
 
 constexpr std::string_view kTaglines[] = {
-    "Some doors only open once.", "Every map ends somewhere.", "The tide always comes back.",
-    "Nobody leaves the harbor unchanged.", "Listen closely. The town is talking.",
-    "Ordinary people. Extraordinary week.", "The truth keeps its own time.",
-    "One summer. No rules.", "Home is further than it looks.", "Trust the compass, not the road.",
-    "It started with a letter.", "Keep the lights on.", "Everything is borrowed. Even time.",
-    "Never bet against a stubborn heart.", "The quiet ones remember everything.",
+    "Some doors only open once.",
+    "Every map ends somewhere.",
+    "The tide always comes back.",
+    "Nobody leaves the harbor unchanged.",
+    "Listen closely. The town is talking.",
+    "Ordinary people. Extraordinary week.",
+    "The truth keeps its own time.",
+    "One summer. No rules.",
+    "Home is further than it looks.",
+    "Trust the compass, not the road.",
+    "It started with a letter.",
+    "Keep the lights on.",
+    "Everything is borrowed. Even time.",
+    "Never bet against a stubborn heart.",
+    "The quiet ones remember everything.",
 };
 
 constexpr std::string_view kCharacterRanks[] = {
-    "", "", "", "", "Captain ", "Dr. ", "Inspector ", "Aunt ", "Professor ", "Old ", "Young ",
-    "Mayor ", "Sister ",
+    "", "", "", "", "Captain ", "Dr. ", "Inspector ", "Aunt ", "Professor ", "Old ", "Young ", "Mayor ", "Sister ",
 };
 
 constexpr std::string_view kGenres[] = {
-    "Drama", "Comedy", "Thriller", "Sci-Fi", "Adventure", "Romance", "Mystery", "Fantasy",
-    "Crime", "Family", "Animation", "Documentary", "Horror", "History", "Music", "Western",
+    "Drama", "Comedy", "Thriller",  "Sci-Fi",      "Adventure", "Romance", "Mystery", "Fantasy",
+    "Crime", "Family", "Animation", "Documentary", "Horror",    "History", "Music",   "Western",
 };
 
 constexpr std::string_view kCountries[] = {
-    "United States", "United Kingdom", "Canada", "France", "Germany", "Ireland", "Norway",
-    "Spain", "Australia", "New Zealand", "Italy", "Denmark",
+    "United States", "United Kingdom", "Canada",    "France",      "Germany", "Ireland",
+    "Norway",        "Spain",          "Australia", "New Zealand", "Italy",   "Denmark",
 };
 
 constexpr std::string_view kLanguages[] = {
@@ -136,16 +157,16 @@ constexpr std::string_view kLanguages[] = {
 constexpr std::string_view kCertificates[] = {"G", "PG", "PG-13", "R", "Not Rated", "TV-14", "TV-MA"};
 
 constexpr std::string_view kProviders[] = {
-    "Lumen Stream", "Harborline", "Pocket Cinema", "Northlight Play", "Reelhouse",
-    "Cobalt TV", "Marquee Now", "Tidewater+",
+    "Lumen Stream", "Harborline", "Pocket Cinema", "Northlight Play",
+    "Reelhouse",    "Cobalt TV",  "Marquee Now",   "Tidewater+",
 };
 
 constexpr std::string_view kEpisodeWords[] = {
-    "Arrival", "Low Tide", "The Visitor", "Paper Trail", "Crossing", "Homecoming", "Static",
-    "The Long Night", "Inventory", "Open Water", "Fault Lines", "Small Hours", "The Ledger",
-    "Second Chances", "Ashes", "Daybreak", "The Parade", "Aftershock", "Quiet Room", "Signal Fire",
-    "Old Friends", "Relay", "The Vault", "Northbound", "Masquerade", "Undertow", "Last Orders",
-    "The Audition", "Driftwood", "Closing Time",
+    "Arrival",    "Low Tide",       "The Visitor", "Paper Trail",  "Crossing",    "Homecoming",
+    "Static",     "The Long Night", "Inventory",   "Open Water",   "Fault Lines", "Small Hours",
+    "The Ledger", "Second Chances", "Ashes",       "Daybreak",     "The Parade",  "Aftershock",
+    "Quiet Room", "Signal Fire",    "Old Friends", "Relay",        "The Vault",   "Northbound",
+    "Masquerade", "Undertow",       "Last Orders", "The Audition", "Driftwood",   "Closing Time",
 };
 
 constexpr std::string_view kSeasonMoods[] = {

@@ -19,8 +19,8 @@ class RouteTree {
   RouteTree() {
     char pattern[] = "/tmp/route-path-fuzz-XXXXXX";
     root_ = mkdtemp(pattern);
-    for (const char* route : {"routes/index", "routes/a/b", "routes/a/index", "routes/_fallback",
-                              "routes/x.y", "outside/secret"}) {
+    for (const char* route :
+         {"routes/index", "routes/a/b", "routes/a/index", "routes/_fallback", "routes/x.y", "outside/secret"}) {
       const auto path = root_ / route;
       fs::create_directories(path.parent_path());
       std::ofstream(path) << "#!/bin/sh\n";

@@ -1,10 +1,10 @@
 #include "launcher/check.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <arpa/inet.h>
 #include <sys/socket.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -102,18 +102,17 @@ std::string check_table(const std::vector<CheckRow>& rows) {
 }
 
 CheckRow check_port(const std::string& what, const std::string& address, int port, const char* ping_path,
-                     const std::string& setting) {
+                    const std::string& setting) {
   const std::string where = address + ":" + std::to_string(port);
   if (const auto status = probe_http(port, ping_path); status && (*status == 200 || *status == 503)) {
     return good(what, where + " answers " + ping_path + " (dravel-quor runs)");
   }
   if (can_bind(address, port)) return good(what, where + " is free");
-  return bad(what, where + " is taken by another program",
-             "stop that program, or choose another port with " + setting);
+  return bad(what, where + " is taken by another program", "stop that program, or choose another port with " + setting);
 }
 
 CheckRow check_writable_dir(const std::string& what, const std::string& dir, unsigned long long min_free,
-                             const std::string& setting) {
+                            const std::string& setting) {
   quor_mkdir_p(dir);
   if (!quor_isdir(dir)) {
     return bad(what, dir + " cannot be created", "create it for this user, or choose another with " + setting);
@@ -169,7 +168,8 @@ CheckRow check_service(const std::string& what, const std::optional<std::string>
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && status > 0)) {
     const std::string why = *error ? error : curl_easy_strerror(code);
-    if (is_tls_error(code)) return bad(what, "TLS: " + why, "check the service's certificate and this machine's CA list");
+    if (is_tls_error(code))
+      return bad(what, "TLS: " + why, "check the service's certificate and this machine's CA list");
     return bad(what, *url + ": " + why, "check " + setting + " and that the service is up");
   }
   if (status >= 500) return bad(what, *url + " answers HTTP " + std::to_string(status), "the service fails; try later");
@@ -206,7 +206,8 @@ int cmd_check(const LauncherSettings& settings) {
   if (settings.error) {
     rows.push_back(bad("settings", *settings.error, "correct that line or value"));
   } else {
-    rows.push_back(good("settings", std::to_string(settings.rows.size()) + " settings read (dravel-quor config lists them)"));
+    rows.push_back(
+        good("settings", std::to_string(settings.rows.size()) + " settings read (dravel-quor config lists them)"));
   }
   const RunOptions& o = settings.options;
   const auto password = find_password(o);
@@ -236,10 +237,12 @@ int cmd_check(const LauncherSettings& settings) {
     if (dir && quor_isdir(*dir) && count_routes(*dir) > 0) {
       rows.push_back(good(what, *dir + " (" + std::to_string(count_routes(*dir)) + " routes)"));
     } else {
-      rows.push_back(bad(what, dir ? *dir + " holds no routes" : "not found", "install them, or name them with " + setting));
+      rows.push_back(
+          bad(what, dir ? *dir + " holds no routes" : "not found", "install them, or name them with " + setting));
     }
   }
-  if (!o.web_only) rows.push_back(check_port("api port", "127.0.0.1", o.api_port, "/api/ping", "--api-port or QUOR_API_PORT"));
+  if (!o.web_only)
+    rows.push_back(check_port("api port", "127.0.0.1", o.api_port, "/api/ping", "--api-port or QUOR_API_PORT"));
   if (!o.api_only) rows.push_back(check_port("web port", "0.0.0.0", o.web_port, "/healthz", "--port or QUOR_WEB_PORT"));
 
   const std::string data_dir = launcher_data_dir(o.data_dir);
@@ -251,11 +254,13 @@ int cmd_check(const LauncherSettings& settings) {
     rows.push_back(check_program("dravel-demo", here, "install dravel-demo next to dravel-quor"));
   } else {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    rows.push_back(check_service("catalogue service", first_setting({"QUOR_DPIMDB_URL", "QUOR_DPIMDB_BASE"}), "QUOR_DPIMDB_URL"));
+    rows.push_back(
+        check_service("catalogue service", first_setting({"QUOR_DPIMDB_URL", "QUOR_DPIMDB_BASE"}), "QUOR_DPIMDB_URL"));
     rows.push_back(check_service("sign-in service", first_setting({"QUOR_LOGIN_URL"}), "QUOR_LOGIN_URL"));
     rows.push_back(check_service("link service", first_setting({"QUOR_GETLINK_BASE"}), "QUOR_GETLINK_BASE"));
     rows.push_back(check_service("streaming service", first_setting({"QUOR_STREAMING_URL"}), "QUOR_STREAMING_URL"));
-    rows.push_back(check_service("people search", first_setting({"QUOR_SEARCH_SERVICE_URL"}), "QUOR_SEARCH_SERVICE_URL"));
+    rows.push_back(
+        check_service("people search", first_setting({"QUOR_SEARCH_SERVICE_URL"}), "QUOR_SEARCH_SERVICE_URL"));
   }
   const std::string ffmpeg_fix = "install Debian's ffmpeg package (apt install ffmpeg)";
   rows.push_back(check_program("ffprobe", here, ffmpeg_fix));

@@ -19,12 +19,12 @@ std::string check_table(const std::vector<CheckRow>& rows);
 // A port a daemon of ours may take: free to bind on `address`, or already answering
 // `ping_path` the way our daemon does. `name` names the setting in the fix.
 CheckRow check_port(const std::string& what, const std::string& address, int port, const char* ping_path,
-                     const std::string& setting);
+                    const std::string& setting);
 
 // A directory a run writes to: created when missing, writable, and with `min_free` bytes
 // free on its file system.
 CheckRow check_writable_dir(const std::string& what, const std::string& dir, unsigned long long min_free,
-                             const std::string& setting);
+                            const std::string& setting);
 
 // An upstream service at `url`: its host resolves (DNS), a connection and TLS handshake
 // succeed, and it answers with a status below 500. None for `url` means not configured.

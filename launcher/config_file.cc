@@ -29,8 +29,9 @@ bool is_key(std::string_view key) {
 // Why `value` cannot be the launcher's `key`, or none.
 std::optional<std::string> value_problem(std::string_view key, std::string_view value) {
   if (key == "QUOR_PASSWORD") {
-    return std::string("QUOR_PASSWORD does not belong in a settings file; put the password in a file "
-                       "only its owner may read and name that file with QUOR_PASSWORD_FILE");
+    return std::string(
+        "QUOR_PASSWORD does not belong in a settings file; put the password in a file "
+        "only its owner may read and name that file with QUOR_PASSWORD_FILE");
   }
   if (is_port_key(key) && !port_valid(parse_port(value))) {
     return std::string(key) + " must be a port from 1 to 65535, not '" + std::string(value) + "'";

@@ -18,7 +18,7 @@ struct ConfigEntry {
 struct ConfigFile {
   std::string path;
   std::vector<ConfigEntry> entries;  // in file order; a repeated key keeps its first line
-  std::optional<std::string> error;   // "<path>:<line>: <why>"; none when the file is good
+  std::optional<std::string> error;  // "<path>:<line>: <why>"; none when the file is good
 };
 
 // Reads one file. A file that does not exist gives no entries and no error.

@@ -12,10 +12,17 @@ constexpr std::chrono::milliseconds kPumpGrace{500};
 
 std::vector<std::string> server_command(const std::string& server, int port, const std::string& route_dir,
                                         bool loopback_only, int route_seconds) {
-  std::vector<std::string> argv = {server, "-p", std::to_string(port), "-e", "SERVER_SCRIPT_DIR=" + route_dir,
-                                   "-e", "SERVER_ROUTE_PREFIX=/", "-e",
+  std::vector<std::string> argv = {server,
+                                   "-p",
+                                   std::to_string(port),
+                                   "-e",
+                                   "SERVER_SCRIPT_DIR=" + route_dir,
+                                   "-e",
+                                   "SERVER_ROUTE_PREFIX=/",
+                                   "-e",
                                    "SERVER_SCRIPT_TIMEOUT=" + std::to_string(route_seconds),
-                                   "-e", "SERVER_QUERY_STRING=raw"};
+                                   "-e",
+                                   "SERVER_QUERY_STRING=raw"};
   if (loopback_only) argv.insert(argv.end(), {"-e", "SERVER_IP_WHITELIST=127.0.0.1"});
   return argv;
 }

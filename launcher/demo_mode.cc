@@ -30,8 +30,9 @@ std::string demo_url(int port) { return "http://127.0.0.1:" + std::to_string(por
 
 std::vector<std::string> demo_command(const std::string& program, int port, const std::string& data_dir,
                                       const std::optional<std::string>& chaos) {
-  std::vector<std::string> command = {program, "--host", "127.0.0.1", "--port", std::to_string(port),
-                                      "--state", data_dir + "/" + DEMO_STORE_FILE, "--quiet"};
+  std::vector<std::string> command = {
+      program,  "--host", "127.0.0.1", "--port", std::to_string(port), "--state", data_dir + "/" + DEMO_STORE_FILE,
+      "--quiet"};
   if (chaos) command.insert(command.end(), {"--chaos", *chaos});
   return command;
 }

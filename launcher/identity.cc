@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "common/json.h"
 #include "common/fd_io.h"
 #include "common/files.h"
+#include "common/json.h"
 #include "common/unique_fd.h"
 #include "common/utf8.h"
 #include "launcher/locate.h"
@@ -76,8 +76,8 @@ std::size_t decode_escape(std::string_view text, std::size_t pos, std::string& o
   std::size_t next = pos + 5;
   unsigned cp = *unit;
   if (cp >= 0xD800 && cp <= 0xDBFF) {
-    const auto low = next + 1 < text.size() && text[next] == '\\' && text[next + 1] == 'u' ? hex4(text, next + 2)
-                                                                                             : std::nullopt;
+    const auto low =
+        next + 1 < text.size() && text[next] == '\\' && text[next + 1] == 'u' ? hex4(text, next + 2) : std::nullopt;
     if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
       next += 6;

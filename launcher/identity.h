@@ -10,7 +10,6 @@
 
 #include "common/identity_file.h"
 
-
 struct identity {
   std::string user_id;  // empty: not signed in
   std::string email;

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/json.h"
 #include "common/files.h"
+#include "common/json.h"
 
 namespace {
 
@@ -42,18 +42,20 @@ TEST(JsonStringField, ReadsTheFirstStringValueOfAName) {
 
 TEST(Utf8RepairedPerByte, ReplacesOnlyBrokenBytes) {
   EXPECT_EQ(utf8_repaired_per_byte("plain \xc3\xa9 \xf0\x9f\x98\x80"), "plain \xc3\xa9 \xf0\x9f\x98\x80");
-  EXPECT_EQ(utf8_repaired_per_byte("a\xff" "b"), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(utf8_repaired_per_byte("a\xff"
+                                   "b"),
+            "a\xef\xbf\xbd"
+            "b");
   EXPECT_EQ(utf8_repaired_per_byte("cut \xe2\x82"), "cut \xef\xbf\xbd\xef\xbf\xbd");
   EXPECT_EQ(utf8_repaired_per_byte("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");  // a surrogate
-  EXPECT_EQ(utf8_repaired_per_byte("\xc0\xaf"), "\xef\xbf\xbd\xef\xbf\xbd");                 // overlong "/"
+  EXPECT_EQ(utf8_repaired_per_byte("\xc0\xaf"), "\xef\xbf\xbd\xef\xbf\xbd");                  // overlong "/"
 }
 
 class IdentityFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("identity_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("identity_test_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     ::setenv("QUOR_DATA_DIR", (dir_ / "data").c_str(), 1);
   }
   void TearDown() override {
@@ -92,7 +94,8 @@ TEST_F(IdentityFile, SaveReplacesTheWholeFileAndLeavesNoTemporaryFiles) {
   const std::string path = identity_path();
   ASSERT_TRUE(identity_save(path, std::string(100, 'a'), "long@example.com", 1));
   ASSERT_TRUE(identity_save(path, "b", "", 2));
-  EXPECT_EQ(quor_read_file(path), R"({"userId":"b","email":"","savedAt":2})" "\n");
+  EXPECT_EQ(quor_read_file(path), R"({"userId":"b","email":"","savedAt":2})"
+                                  "\n");
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_ / "data")) ++entries;
   EXPECT_EQ(entries, 1);
@@ -106,11 +109,8 @@ TEST_F(IdentityFile, OtherWritersMemberNamesAreRead) {
     const char* email;
   };
   const row rows[] = {
-      {R"({"UserId":"U","email":"e"})", "U", "e"},
-      {R"({"userID":"D"})", "D", ""},
-      {R"({"sub":"S","id":"I"})", "I", ""},
-      {R"({"userId":"", "sub":"S"})", "S", ""},
-      {R"(not json at all)", "", ""},
+      {R"({"UserId":"U","email":"e"})", "U", "e"}, {R"({"userID":"D"})", "D", ""}, {R"({"sub":"S","id":"I"})", "I", ""},
+      {R"({"userId":"", "sub":"S"})", "S", ""},    {R"(not json at all)", "", ""},
   };
   for (const auto& r : rows) {
     std::ofstream(path) << r.text;

@@ -44,20 +44,13 @@ int main(int argc, char** argv) {
   const ParseResult parsed = parse_run_args(args);  // copies the password before it is wiped
   wipe_password_arguments(argc, argv);
   switch (parsed.outcome) {
-    case ParseOutcome::help:
-      std::printf("%s", usage_text(program).c_str());
-      return 0;
-    case ParseOutcome::version:
-      std::printf("dravel-quor v%s\n", QUOR_VERSION);
-      return 0;
+    case ParseOutcome::help: std::printf("%s", usage_text(program).c_str()); return 0;
+    case ParseOutcome::version: std::printf("dravel-quor v%s\n", QUOR_VERSION); return 0;
     case ParseOutcome::bad_argument:
       std::fprintf(stderr, "dravel-quor: unknown argument '%s' (try --help)\n", parsed.bad_argument.c_str());
       return 2;
-    case ParseOutcome::bad_port:
-      std::fprintf(stderr, "dravel-quor: invalid port\n");
-      return 2;
-    case ParseOutcome::ok:
-      break;
+    case ParseOutcome::bad_port: std::fprintf(stderr, "dravel-quor: invalid port\n"); return 2;
+    case ParseOutcome::ok: break;
   }
   if (command == "check") return cmd_check(load_settings(parsed.options));
   const auto settings = settings_or_report(parsed.options);

@@ -12,8 +12,8 @@ inline constexpr int DEFAULT_WEB_PORT = 8154;
 inline constexpr int DEFAULT_DEMO_PORT = 8155;
 
 struct RunOptions {
-  std::string password;  // -P; empty when not given
-  std::optional<std::string> password_file;  // --password-file, else QUOR_PASSWORD_FILE
+  std::string password;                           // -P; empty when not given
+  std::optional<std::string> password_file;       // --password-file, else QUOR_PASSWORD_FILE
   bool password_file_from_settings_file = false;  // QUOR_PASSWORD_FILE came from a quor.conf
   int api_port = DEFAULT_API_PORT;
   int web_port = DEFAULT_WEB_PORT;

@@ -23,8 +23,8 @@ TEST(RunArgs, PortsReadLikeAtoiAndMustBeInRange) {
 }
 
 TEST(RunArgs, OptionsInAnyOrderLaterOnesWin) {
-  const auto r = parse({"--api-port", "9000", "status", "-P", "a", "--password", "b", "--api-only", "--data-dir",
-                        "/d", "--cache-dir", "/c", "--server-bin", "/s", "--api-dir", "/a", "--web-dir", "/w"});
+  const auto r = parse({"--api-port", "9000", "status", "-P", "a", "--password", "b", "--api-only", "--data-dir", "/d",
+                        "--cache-dir", "/c", "--server-bin", "/s", "--api-dir", "/a", "--web-dir", "/w"});
   ASSERT_EQ(r.outcome, ParseOutcome::ok);
   EXPECT_TRUE(r.options.status);
   EXPECT_EQ(r.options.api_port, 9000);
@@ -51,9 +51,14 @@ TEST(RunArgs, UnknownArgumentsAndMissingValuesAreNamed) {
     std::vector<std::string_view> args;
     const char* bad;
   };
-  const row rows[] = {{{"-P"}, "-P"}, {{"--port"}, "--port"}, {{"-x"}, "-x"}, {{"STATUS"}, "STATUS"},
-                      {{"--api-only", "login"}, "login"}, {{"--data-dir", "/d", "--cache-dir"}, "--cache-dir"},
-                      {{"--demo", "--chaos", "x1"}, "--chaos"}, {{"--chaos", ""}, "--chaos"}};
+  const row rows[] = {{{"-P"}, "-P"},
+                      {{"--port"}, "--port"},
+                      {{"-x"}, "-x"},
+                      {{"STATUS"}, "STATUS"},
+                      {{"--api-only", "login"}, "login"},
+                      {{"--data-dir", "/d", "--cache-dir"}, "--cache-dir"},
+                      {{"--demo", "--chaos", "x1"}, "--chaos"},
+                      {{"--chaos", ""}, "--chaos"}};
   for (const auto& r : rows) {
     const auto result = parse(r.args);
     EXPECT_EQ(result.outcome, ParseOutcome::bad_argument) << r.bad;
@@ -78,7 +83,8 @@ TEST(Usage, ShowsTheDefaultPortsAndTheProgramName) {
   EXPECT_NE(text.find("  ./dq logout                    forget the stored identity\n"), std::string::npos);
   EXPECT_NE(text.find("(default 8153, loopback only)"), std::string::npos);
   EXPECT_NE(text.find("(default 8154, all interfaces)"), std::string::npos);
-  EXPECT_NE(text.find("  --demo-port <n>       demo catalogue port (default 8155, loopback only)\n"), std::string::npos);
+  EXPECT_NE(text.find("  --demo-port <n>       demo catalogue port (default 8155, loopback only)\n"),
+            std::string::npos);
 }
 
 }  // namespace

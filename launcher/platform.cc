@@ -135,8 +135,7 @@ bool DaemonProcess::exited() {
   if (pid_ < 0) return true;
   siginfo_t info{};
   int rc;
-  while ((rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT)) < 0 &&
-         errno == EINTR) {
+  while ((rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT)) < 0 && errno == EINTR) {
   }
   if (rc == 0 && info.si_pid == 0) return false;  // still running
   if (rc == 0) exit_code_ = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
@@ -173,7 +172,8 @@ std::optional<std::string> program_output(const std::vector<std::string>& argv, 
   const UniqueFd out = process->take_output();
   const auto deadline = std::chrono::steady_clock::now() + limit;
   auto left_ms = [&] {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<long long>(0, left.count()));
   };
   std::string text;

@@ -14,9 +14,9 @@
 #include "launcher/identity.h"
 #include "launcher/journal.h"
 #include "launcher/locate.h"
+#include "launcher/platform.h"
 #include "launcher/prewarm.h"
 #include "launcher/service_notify.h"
-#include "launcher/platform.h"
 #include "launcher/settings.h"
 #include "launcher/supervisor.h"
 
@@ -27,8 +27,7 @@ using std::chrono::milliseconds;
 constexpr milliseconds kCycle{200};
 
 long long now_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // The web password (see find_password). None (after saying why) when a password file
@@ -75,7 +74,7 @@ void print_banner(const RunOptions& o, const std::string& server, const std::str
   }
   std::printf("  %-12s %s\n", "data:", data_dir.c_str());
   std::printf("  %-12s %s\n", "cache:", cache_dir.c_str());
-  const std::string who_text = !who.signed_in()        ? "(none - run 'dravel-quor login' for watchlist/profiles)"
+  const std::string who_text = !who.signed_in()    ? "(none - run 'dravel-quor login' for watchlist/profiles)"
                                : who.email.empty() ? who.user_id
                                                    : who.email;
   std::printf("  %-12s %s\n\n", "identity:", who_text.c_str());

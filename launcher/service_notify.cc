@@ -2,8 +2,8 @@
 
 #include <systemd/sd-daemon.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>

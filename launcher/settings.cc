@@ -22,7 +22,7 @@ constexpr const char* kDefault = "default";
 
 // The launcher's own settings, in the order `config` shows them.
 constexpr const char* kLauncherKeys[] = {
-    "QUOR_API_PORT", "QUOR_WEB_PORT",  "QUOR_DEMO",      "QUOR_DEMO_PORT", "QUOR_API_DIR",
+    "QUOR_API_PORT", "QUOR_WEB_PORT",   "QUOR_DEMO",     "QUOR_DEMO_PORT", "QUOR_API_DIR",
     "QUOR_WEB_DIR",  "QUOR_SERVER_BIN", "QUOR_DATA_DIR", "QUOR_CACHE_DIR", "QUOR_PASSWORD_FILE",
 };
 // Never listed: the password, and where the machine's file lives.
@@ -126,12 +126,14 @@ LauncherSettings load_settings(const RunOptions& command_line) {
     }
   }
   // A service's own directories come next, before the built-in defaults.
-  for (auto [key, systemd_key] : {std::pair{"QUOR_DATA_DIR", "STATE_DIRECTORY"}, {"QUOR_CACHE_DIR", "CACHE_DIRECTORY"}}) {
+  for (auto [key, systemd_key] :
+       {std::pair{"QUOR_DATA_DIR", "STATE_DIRECTORY"}, {"QUOR_CACHE_DIR", "CACHE_DIRECTORY"}}) {
     if (origin.contains(key)) continue;
     if (auto dirs = env_value(systemd_key)) {
       const std::string first = dirs->substr(0, dirs->find(':'));  // several are joined by ":"
       ::setenv(key, first.c_str(), 1);
-      origin[key] = std::string("systemd ") + (std::string_view(systemd_key) == "STATE_DIRECTORY" ? "StateDirectory" : "CacheDirectory");
+      origin[key] = std::string("systemd ") +
+                    (std::string_view(systemd_key) == "STATE_DIRECTORY" ? "StateDirectory" : "CacheDirectory");
     }
   }
 
@@ -146,7 +148,8 @@ LauncherSettings load_settings(const RunOptions& command_line) {
       from = origin.contains(key) ? origin[key] : kEnvironment;
       if (!complete_option(o, key, value)) {
         s.error = from == kEnvironment ? "invalid port" : from + ": " + key + " is not valid: '" + value + "'";
-        if (from == kEnvironment && std::string_view(key) == "QUOR_DEMO") s.error = "QUOR_DEMO must be 1 or 0, not '" + value + "'";
+        if (from == kEnvironment && std::string_view(key) == "QUOR_DEMO")
+          s.error = "QUOR_DEMO must be 1 or 0, not '" + value + "'";
         return s;
       }
     } else {
@@ -178,7 +181,8 @@ PasswordLookup find_password(const RunOptions& o) {
     return {std::move(read.password), std::move(origin), {}};
   };
   if (!o.password.empty()) return {o.password, "command line (-P)", {}};
-  if (o.password_file && o.gave("QUOR_PASSWORD_FILE")) return from_file(*o.password_file, "command line (--password-file)");
+  if (o.password_file && o.gave("QUOR_PASSWORD_FILE"))
+    return from_file(*o.password_file, "command line (--password-file)");
   if (auto env = env_value("QUOR_PASSWORD")) return {*env, "environment (QUOR_PASSWORD)", {}};
   if (o.password_file && !o.password_file_from_settings_file) {
     return from_file(*o.password_file, "environment (QUOR_PASSWORD_FILE)");
@@ -194,6 +198,7 @@ PasswordLookup find_password(const RunOptions& o) {
 std::string settings_text(const LauncherSettings& s) {
   std::string text;
   for (const auto& row : s.rows) text += row.key + "=" + row.value + "  # " + row.origin + "\n";
-  text += s.password_origin.empty() ? "# password: not set\n" : "# password: set, from " + s.password_origin + " (never shown)\n";
+  text += s.password_origin.empty() ? "# password: not set\n"
+                                    : "# password: set, from " + s.password_origin + " (never shown)\n";
   return text;
 }

@@ -20,10 +20,10 @@ struct SettingRow {
 };
 
 struct LauncherSettings {
-  RunOptions options;              // the command line's options, completed by the rest
-  std::vector<SettingRow> rows;    // every effective setting (never the password)
-  std::string password_origin;      // where the web password comes from; empty: nowhere
-  std::optional<std::string> error; // a bad file line or value, ready to print
+  RunOptions options;                // the command line's options, completed by the rest
+  std::vector<SettingRow> rows;      // every effective setting (never the password)
+  std::string password_origin;       // where the web password comes from; empty: nowhere
+  std::optional<std::string> error;  // a bad file line or value, ready to print
 };
 
 // Reads the configuration files into the environment and completes `command_line`.

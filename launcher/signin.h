@@ -29,7 +29,6 @@ void json_escape(std::string_view text, SecretText& out);
 // {"u":"<email>","p":"<password>"} into `body` (capacity SIGNIN_BODY_MAX).
 void signin_body(std::string_view email, std::string_view password, SecretText& body);
 
-
 // The user id in a token's claims: the payload between the first two dots, decoded, then
 // the first of "nameidentifier", "nameid" and "sub" (found anywhere, so a full claim URI
 // ending in "nameidentifier" counts) whose colon is followed by a non-empty string value,

@@ -53,7 +53,7 @@ TEST(UserIdFromToken, TakesTheFirstClaimWithAValue) {
       {token_with(std::string(R"({"nameid":")") + std::string(200, 'u') + "\"}"), std::string(127, 'u')},
       {"no-dots-here", ""},
       {"one." + base64url_encode(R"({"sub":"x"})"), ""},
-      {"h.a+b." , ""},
+      {"h.a+b.", ""},
   };
   for (const auto& r : rows) EXPECT_EQ(user_id_from_token(r.token), r.want) << r.token;
 }

@@ -19,9 +19,9 @@ inline constexpr long long RUN_RESET_SECONDS = 30;
 struct DaemonRecord {
   std::string name;  // "api", "web" or "demo"
   bool running = false;
-  long long started_at = 0;    // time of the last successful start
+  long long started_at = 0;     // time of the last successful start
   int backoff = BACKOFF_FIRST;  // delay before the next restart
-  long long next_restart = 0;  // earliest time of the next start attempt
+  long long next_restart = 0;   // earliest time of the next start attempt
 };
 
 // What supervision asks of the world, by index into the records.

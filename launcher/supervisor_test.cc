@@ -97,9 +97,8 @@ TEST(Supervision, DeathOfOneDaemonAlsoReschedulesTheOneAlreadyWaiting) {
   ScriptedDaemons world;
   world.daemons.resize(2);
   world.daemons[1].dies_at = 3;
-  std::vector<DaemonRecord> records{
-      {.name = "api", .running = false, .started_at = 0, .backoff = 4, .next_restart = 5},
-      {.name = "web", .running = true, .started_at = 0, .backoff = 1, .next_restart = 0}};
+  std::vector<DaemonRecord> records{{.name = "api", .running = false, .started_at = 0, .backoff = 4, .next_restart = 5},
+                                    {.name = "web", .running = true, .started_at = 0, .backoff = 1, .next_restart = 0}};
   world.now = 3;
   supervise_cycle(records, 3, world);
   EXPECT_EQ(records[0].next_restart, 3 + 4);

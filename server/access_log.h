@@ -11,7 +11,7 @@ struct AccessLogEntry {
   std::string_view method;  // empty when the request line could not be read
   std::string_view target;
   int status;
-  std::size_t bytes;        // body bytes sent
+  std::size_t bytes;  // body bytes sent
   std::chrono::steady_clock::duration took;
 };
 

@@ -11,16 +11,14 @@
 namespace {
 
 int millis_until(ClientConnection::Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                        deadline - ClientConnection::Clock::now())
-                        .count();
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - ClientConnection::Clock::now()).count();
   return left <= 0 ? 0 : static_cast<int>(left);
 }
 
 }  // namespace
 
-ClientConnection::ClientConnection(UniqueFd fd, std::string peer_ip, int peer_port,
-                                   std::string local_ip, int local_port, std::string received)
+ClientConnection::ClientConnection(UniqueFd fd, std::string peer_ip, int peer_port, std::string local_ip,
+                                   int local_port, std::string received)
     : fd_(std::move(fd)),
       peer_ip_(std::move(peer_ip)),
       local_ip_(std::move(local_ip)),
@@ -49,9 +47,7 @@ void ClientConnection::begin_body(std::size_t body_bytes) {
   budget_ = body_bytes;
 }
 
-void ClientConnection::begin_answer() {
-  write_deadline_ = Clock::now() + kAnswerTime;
-}
+void ClientConnection::begin_answer() { write_deadline_ = Clock::now() + kAnswerTime; }
 
 void ClientConnection::shut_down() { ::shutdown(fd_.get(), SHUT_RDWR); }
 
@@ -82,9 +78,7 @@ bool ClientConnection::fill() {
   }
 }
 
-bool ClientConnection::is_readable() const {
-  return begin_ < buffer_.size() || wait(POLLIN, read_deadline_);
-}
+bool ClientConnection::is_readable() const { return begin_ < buffer_.size() || wait(POLLIN, read_deadline_); }
 
 bool ClientConnection::is_writable() const { return wait(POLLOUT, write_deadline_); }
 

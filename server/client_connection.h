@@ -19,15 +19,15 @@ class ClientConnection : public httplib::Stream {
 
   // Limits of one request. The first two are enforced while the Listener collects it.
   static constexpr auto kKeepAliveWait = std::chrono::seconds(5);  // idle between requests
-  static constexpr auto kHeadTime = std::chrono::seconds(10);  // the whole head, from its start
+  static constexpr auto kHeadTime = std::chrono::seconds(10);      // the whole head, from its start
   static constexpr auto kBodyTime = std::chrono::seconds(60);
   static constexpr auto kAnswerTime = std::chrono::seconds(60);  // writing the response
   static constexpr auto kStallTime = std::chrono::seconds(10);   // one read or write
   static constexpr std::size_t kMaxHead = 32 * 1024;
 
   // `received` holds bytes already read from the socket: the start of the request.
-  ClientConnection(UniqueFd fd, std::string peer_ip, int peer_port, std::string local_ip,
-                   int local_port, std::string received);
+  ClientConnection(UniqueFd fd, std::string peer_ip, int peer_port, std::string local_ip, int local_port,
+                   std::string received);
 
   // Gives up the socket and the bytes received but not yet consumed (a pipelined request).
   UniqueFd release(std::string& unread);
@@ -71,8 +71,8 @@ class ClientConnection : public httplib::Stream {
   std::string peer_ip_, local_ip_;
   int peer_port_, local_port_;
   std::string buffer_;
-  std::size_t begin_ = 0;  // buffer_[begin_..] is received and not yet consumed
-  std::size_t budget_ = kMaxHead;         // bytes the current phase may still read
+  std::size_t begin_ = 0;          // buffer_[begin_..] is received and not yet consumed
+  std::size_t budget_ = kMaxHead;  // bytes the current phase may still read
   Clock::time_point read_deadline_{};
   Clock::time_point write_deadline_{};
   Clock::time_point request_started_{};

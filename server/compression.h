@@ -12,16 +12,16 @@
 enum class ContentCoding { Identity, Gzip, Brotli };
 
 struct CompressionSettings {
-  bool enabled = true;                          // SERVER_COMPRESSION=off turns it off
+  bool enabled = true;                              // SERVER_COMPRESSION=off turns it off
   ContentCoding preferred = ContentCoding::Brotli;  // SERVER_COMPRESSION=gzip|br
-  bool gzip = true;                             // offered at all
+  bool gzip = true;                                 // offered at all
   bool brotli = true;
-  int gzip_level = 1;                           // SERVER_COMPRESSION_LEVEL for gzip (1-9)
+  int gzip_level = 1;  // SERVER_COMPRESSION_LEVEL for gzip (1-9)
   // Over a 436 KB home page (bench/compression_levels): gzip 1 gave 56 KB in 7.7 ms,
   // brotli 1 46 KB in 2.0 ms, brotli 3 36 KB in 3.0 ms, brotli 4 32 KB in 3.3-5.7 ms.
   // Brotli 3 keeps a compressed page within twice the CPU of a plain one.
-  int brotli_quality = 3;                       // SERVER_COMPRESSION_LEVEL for br
-  std::size_t min_size = 1024;                  // smaller answers go out as they are
+  int brotli_quality = 3;       // SERVER_COMPRESSION_LEVEL for br
+  std::size_t min_size = 1024;  // smaller answers go out as they are
 };
 
 // The token of a coding in Content-Encoding: "gzip", "br", "" for identity.

@@ -83,8 +83,8 @@ TEST(AnswerIsCompressible, TextAboveTheThresholdOnly) {
   const CompressionSettings s;
   AnswerFacts html{200, "text/html; charset=utf-8", false, false, false, 4096};
   EXPECT_TRUE(answer_is_compressible(html, s));
-  for (const char* type : {"application/json; charset=utf-8", "text/css", "application/javascript",
-                           "image/svg+xml", "TEXT/PLAIN"}) {
+  for (const char* type :
+       {"application/json; charset=utf-8", "text/css", "application/javascript", "image/svg+xml", "TEXT/PLAIN"}) {
     AnswerFacts a = html;
     a.content_type = type;
     EXPECT_TRUE(answer_is_compressible(a, s)) << type;
@@ -116,7 +116,8 @@ TEST(AnswerIsCompressible, TextAboveTheThresholdOnly) {
 
 TEST(CompressBody, DecodesToTheSameBytes) {
   std::string page;
-  for (int i = 0; page.size() < 200000; ++i) page += "<li class=card><a href=\"/title/tt" + std::to_string(i) + "\">x</a></li>\n";
+  for (int i = 0; page.size() < 200000; ++i)
+    page += "<li class=card><a href=\"/title/tt" + std::to_string(i) + "\">x</a></li>\n";
   const CompressionSettings s;
   const auto gz = compress_body(page, ContentCoding::Gzip, s);
   ASSERT_TRUE(gz);

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 struct DescriptorBudget {
-  int routes;            // route processes at once
-  std::size_t open;      // connections at once
+  int routes;        // route processes at once
+  std::size_t open;  // connections at once
 };
 
 inline constexpr std::uint64_t kOwnDescriptors = 16;

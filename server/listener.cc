@@ -46,19 +46,16 @@ std::string_view reason(int status) {
 }
 
 // A last word for a connection that no worker sees; logged like an answered request.
-void write_refusal(int fd, std::string_view peer, std::string_view method,
-                   std::string_view target, int status) {
+void write_refusal(int fd, std::string_view peer, std::string_view method, std::string_view target, int status) {
   const std::string text = std::to_string(status) + " " + std::string(reason(status));
-  access_log_write({peer, method, target, status, text.size() + 1,
-                    std::chrono::steady_clock::duration{}});
+  access_log_write({peer, method, target, status, text.size() + 1, std::chrono::steady_clock::duration{}});
   std::string reply = "HTTP/1.1 " + text;
   reply.append("\r\n");
   for (const auto& [name, value] : kErrorHeaders) reply.append(name).append(": ").append(value).append("\r\n");
   reply.append("Content-Type: text/plain\r\nContent-Length: ");
   reply.append(std::to_string(text.size() + 1)).append("\r\nConnection: close\r\n\r\n");
   reply.append(text).append("\n");
-  [[maybe_unused]] auto ignored =
-      send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  [[maybe_unused]] auto ignored = send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 void wake(int fd) {
@@ -68,8 +65,7 @@ void wake(int fd) {
 
 }  // namespace
 
-Listener::Listener(const std::string& address, int port, Whitelist whitelist,
-                   ListenerLimits limits)
+Listener::Listener(const std::string& address, int port, Whitelist whitelist, ListenerLimits limits)
     : local_ip_(address),
       whitelist_(std::move(whitelist)),
       limits_(limits),
@@ -156,8 +152,7 @@ void Listener::accept_all() {
   for (int accepted = 0; accepted < kAcceptBatch; ++accepted) {
     sockaddr_in peer{};
     socklen_t len = sizeof peer;
-    UniqueFd fd(accept4(listen_fd_.get(), reinterpret_cast<sockaddr*>(&peer), &len,
-                        SOCK_CLOEXEC | SOCK_NONBLOCK));
+    UniqueFd fd(accept4(listen_fd_.get(), reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!fd) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       // Out of descriptors or memory: the rest wait in the backlog until something closes.
@@ -239,8 +234,7 @@ void Listener::take_back_returned() {
   }
   const auto now = Clock::now();
   for (auto& w : back) {
-    const auto wait = w.received.empty() ? ClientConnection::kKeepAliveWait
-                                         : ClientConnection::kHeadTime;
+    const auto wait = w.received.empty() ? ClientConnection::kKeepAliveWait : ClientConnection::kHeadTime;
     admit(std::move(w), now + wait);
   }
 }
@@ -292,8 +286,7 @@ void Listener::on_readable(int fd) {
 void Listener::advance(Waiting& w) {
   const int fd = w.fd.get();
   switch (w.request.advance(w.received)) {
-    case Step::Refuse:
-      return refuse(w, w.request.refusal());
+    case Step::Refuse: return refuse(w, w.request.refusal());
     case Step::Ready: {
       Waiting ready = std::move(w);
       if (const auto& head = ready.request.head(); !head.authority.empty()) {
@@ -307,20 +300,17 @@ void Listener::advance(Waiting& w) {
     case Step::Body: {
       const auto& head = w.request.head();
       if (head.expect_continue && !w.continue_sent) {
-        [[maybe_unused]] auto ignored =
-            send(fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        [[maybe_unused]] auto ignored = send(fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         w.continue_sent = true;
       }
       const auto now = Clock::now();
       if (w.body_started == Clock::time_point{}) w.body_started = now;
       // The whole body has a deadline that grows with its length: a minimum rate.
       const auto bytes = std::max(head.content_length, w.request.body_received(w.received));
-      set_deadline(w, w.body_started + Listener::kBodyGrace +
-                          std::chrono::milliseconds(bytes * 1000 / kMinBodyRate));
+      set_deadline(w, w.body_started + Listener::kBodyGrace + std::chrono::milliseconds(bytes * 1000 / kMinBodyRate));
       break;
     }
-    case Step::Head:
-      break;
+    case Step::Head: break;
   }
   if (w.peer_closed) drop(fd);  // gone before its request was complete
 }
@@ -430,8 +420,7 @@ void Listener::worker(const Serve& serve) {
       ready_.erase(it);
       peers_.begin_request(next->ip);
     }
-    ClientConnection connection(std::move(next->fd), next->ip, next->port, local_ip_, port_,
-                                std::move(next->received));
+    ClientConnection connection(std::move(next->fd), next->ip, next->port, local_ip_, port_, std::move(next->received));
     if (next->continue_sent) connection.continue_was_sent();
     {
       std::lock_guard lock(mu_);
@@ -450,8 +439,7 @@ void Listener::worker(const Serve& serve) {
     if (keep && !next->peer_closed && !stopping_ && !stop_requested_) {
       next->fd = connection.release(next->received);
       ++next->requests;
-      next->request = IncomingRequest(ClientConnection::kMaxHead, limits_.max_body,
-                                      limits_.max_body_framing);
+      next->request = IncomingRequest(ClientConnection::kMaxHead, limits_.max_body, limits_.max_body_framing);
       next->continue_sent = false;
       next->body_started = {};
       returned_.push_back(std::move(*next));

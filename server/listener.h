@@ -11,9 +11,9 @@
 // slow clients cannot starve the rest. Many slow clients on many addresses cannot either:
 // once the table of connections is mostly taken, a new connection's head must arrive
 // within a shorter time, and when the table is full a new connection takes the place of
-// the oldest one that has not finished its head (idle kept-alive ones included). When the process runs out of descriptors the
-// listening socket leaves the epoll set until a connection closes (or a second passes),
-// instead of waking the loop again and again.
+// the oldest one that has not finished its head (idle kept-alive ones included). When the process runs out of
+// descriptors the listening socket leaves the epoll set until a connection closes (or a second passes), instead of
+// waking the loop again and again.
 #pragma once
 
 #include <atomic>
@@ -83,7 +83,9 @@ class Listener {
 
   struct Waiting {
     Waiting(UniqueFd f, std::string peer, int peer_port, const ListenerLimits& limits)
-        : fd(std::move(f)), ip(std::move(peer)), port(peer_port),
+        : fd(std::move(f)),
+          ip(std::move(peer)),
+          port(peer_port),
           request(ClientConnection::kMaxHead, limits.max_body, limits.max_body_framing) {}
 
     UniqueFd fd;
@@ -142,7 +144,7 @@ class Listener {
   std::deque<Waiting> ready_;     // complete requests for the workers
   std::deque<Waiting> returned_;  // kept-alive connections handed back by workers
   std::set<ClientConnection*> active_;
-  std::size_t open_ = 0;          // every connection accepted and not yet closed
+  std::size_t open_ = 0;  // every connection accepted and not yet closed
   PeerCounts peers_;
   bool stop_requested_ = false;
   bool stopping_ = false;

@@ -22,9 +22,7 @@ namespace {
 // Connections open at once, before the descriptor limit has its say.
 constexpr std::size_t kMaxOpen = 512;
 
-void say(const std::string& line) {
-  [[maybe_unused]] auto ignored = ::write(STDOUT_FILENO, line.data(), line.size());
-}
+void say(const std::string& line) { [[maybe_unused]] auto ignored = ::write(STDOUT_FILENO, line.data(), line.size()); }
 
 // Route pipes must never land on 0, 1 or 2, where a route would mistake them.
 void hold_standard_descriptors() {
@@ -56,9 +54,8 @@ int main(int argc, char** argv) {
   limits.max_body = RouteServer::kMaxBody;
   const auto budget = fit_to_descriptors(descriptors, options.max_routes, kMaxOpen);
   if (budget.routes < options.max_routes || budget.open < kMaxOpen) {
-    say("dravel-server: " + std::to_string(descriptors) + " descriptors allow " +
-        std::to_string(budget.routes) + " routes and " + std::to_string(budget.open) +
-        " connections at once\n");
+    say("dravel-server: " + std::to_string(descriptors) + " descriptors allow " + std::to_string(budget.routes) +
+        " routes and " + std::to_string(budget.open) + " connections at once\n");
   }
   options.max_routes = budget.routes;
   limits.max_open = budget.open;
@@ -95,9 +92,7 @@ int main(int argc, char** argv) {
 
     say("dravel-server: listening on " + address + ":" + std::to_string(listener.port()) + ", routes in " +
         options.script_dir + "\n");
-    listener.run(options.max_connections, [&server](ClientConnection& c, bool last) {
-      return server.serve(c, last);
-    });
+    listener.run(options.max_connections, [&server](ClientConnection& c, bool last) { return server.serve(c, last); });
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
     ServerMetrics::instance().set_gauges({}, {}, 0);  // the listener and server go now

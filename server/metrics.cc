@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr const char* kRefusalNames[] = {"peer_cap",    "connections_full", "slots_full",  "bad_framing",
-                                         "timeout",     "too_large",        "not_allowed", "route_timeout"};
+constexpr const char* kRefusalNames[] = {"peer_cap", "connections_full", "slots_full",  "bad_framing",
+                                         "timeout",  "too_large",        "not_allowed", "route_timeout"};
 
 std::string number(double v) {
   char text[32];
@@ -93,8 +93,8 @@ std::string ServerMetrics::text() const {
   std::string out;
   family(out, "dravel_server_requests_total", "counter", "Requests answered, by route and status class.");
   for (const auto& [key, n] : requests_) {
-    out += "dravel_server_requests_total{route=" + metrics_label(key.first) + ",class=\"" +
-           std::to_string(key.second) + "xx\"} " + std::to_string(n) + "\n";
+    out += "dravel_server_requests_total{route=" + metrics_label(key.first) + ",class=\"" + std::to_string(key.second) +
+           "xx\"} " + std::to_string(n) + "\n";
   }
   family(out, "dravel_server_route_duration_seconds", "histogram", "Time from starting a route to its answer.");
   for (const auto& [route, h] : route_times_) {

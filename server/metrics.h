@@ -30,8 +30,7 @@ enum class Refusal {
 class ServerMetrics {
  public:
   // Upper bounds of the route-time histogram's buckets, in seconds.
-  static constexpr std::array<double, 13> kBuckets = {0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5,
-                                                      1,     2.5,  5,     10,    30,  60};
+  static constexpr std::array<double, 13> kBuckets = {0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5, 10, 30, 60};
 
   static ServerMetrics& instance();
 

@@ -60,8 +60,6 @@ TEST(ServerMetrics, RefusalsByReason) {
   EXPECT_TRUE(has_line(m.text(), "dravel_server_refusals_total{reason=\"peer_cap\"} 2"));
 }
 
-TEST(ServerMetrics, LabelValuesAreEscaped) {
-  EXPECT_EQ(metrics_label("a\"b\\c\nd"), "\"a\\\"b\\\\c\\nd\"");
-}
+TEST(ServerMetrics, LabelValuesAreEscaped) { EXPECT_EQ(metrics_label("a\"b\\c\nd"), "\"a\\\"b\\\\c\\nd\""); }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "server/options.h"
 
+#include <sys/stat.h>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
-#include <charconv>
 #include <string_view>
-#include <sys/stat.h>
 
 const char* const kUsage =
     "Usage: dravel-server -p PORT -e SERVER_SCRIPT_DIR=DIR [-e KEY=VALUE]...\n"

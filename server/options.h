@@ -11,18 +11,18 @@
 #include "server/whitelist.h"
 
 struct ServerOptions {
-  int port = -1;                // 0 asks the system for a free port
+  int port = -1;  // 0 asks the system for a free port
   // The -e pairs in command-line order, a later pair for the same key replacing the earlier.
   std::vector<std::pair<std::string, std::string>> env;
-  std::string script_dir;       // SERVER_SCRIPT_DIR, resolved to an absolute real path
-  std::string route_prefix = "/";  // SERVER_ROUTE_PREFIX, always ending in "/"
-  int script_timeout = 30;      // SERVER_SCRIPT_TIMEOUT, seconds
-  bool raw_query = false;       // SERVER_QUERY_STRING=raw
-  Whitelist whitelist;          // SERVER_IP_WHITELIST
-  int max_routes = 32;          // SERVER_MAX_ROUTES: route processes running at once
-  int max_connections = 64;     // SERVER_MAX_CONNECTIONS: connections served at once
-  int max_peer_connections = 64;  // SERVER_MAX_PEER_CONNECTIONS: open from one address
-  int max_peer_requests = 16;     // SERVER_MAX_PEER_REQUESTS: served at once for one address
+  std::string script_dir;           // SERVER_SCRIPT_DIR, resolved to an absolute real path
+  std::string route_prefix = "/";   // SERVER_ROUTE_PREFIX, always ending in "/"
+  int script_timeout = 30;          // SERVER_SCRIPT_TIMEOUT, seconds
+  bool raw_query = false;           // SERVER_QUERY_STRING=raw
+  Whitelist whitelist;              // SERVER_IP_WHITELIST
+  int max_routes = 32;              // SERVER_MAX_ROUTES: route processes running at once
+  int max_connections = 64;         // SERVER_MAX_CONNECTIONS: connections served at once
+  int max_peer_connections = 64;    // SERVER_MAX_PEER_CONNECTIONS: open from one address
+  int max_peer_requests = 16;       // SERVER_MAX_PEER_REQUESTS: served at once for one address
   CompressionSettings compression;  // SERVER_COMPRESSION, SERVER_COMPRESSION_LEVEL
 };
 

@@ -40,11 +40,9 @@ TEST(DescriptorBudget, FitsRoutesAndConnectionsIntoTheLimit) {
     std::size_t want_open;
   };
   const Case cases[] = {
-      {1024, 32, 512, 32, 512},     // the usual limit leaves the defaults alone
-      {1u << 20, 32, 512, 32, 512},
-      {64, 32, 512, 4, 28},         // 48 spare: 4 routes (20), 28 connections
-      {256, 32, 512, 24, 120},
-      {20, 32, 512, 1, 1},          // never below one of each
+      {1024, 32, 512, 32, 512},                            // the usual limit leaves the defaults alone
+      {1u << 20, 32, 512, 32, 512}, {64, 32, 512, 4, 28},  // 48 spare: 4 routes (20), 28 connections
+      {256, 32, 512, 24, 120},      {20, 32, 512, 1, 1},   // never below one of each
       {0, 32, 512, 1, 1},
   };
   for (const auto& c : cases) {

@@ -53,8 +53,7 @@ std::optional<Field> parse_field_line(std::string_view line) {
 }
 
 bool is_known_method(std::string_view m) {
-  constexpr std::array<std::string_view, 7> kMethods = {"GET",    "HEAD",   "POST",   "PUT",
-                                                        "PATCH",  "DELETE", "OPTIONS"};
+  constexpr std::array<std::string_view, 7> kMethods = {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
   for (auto known : kMethods) {
     if (m == known) return true;
   }
@@ -88,8 +87,8 @@ int check_request_line(std::string_view line, HeadVerdict& v) {
   }
   v.method = method;
   v.target = target;
-  if (version.size() != 8 || !version.starts_with("HTTP/") || version[6] != '.' ||
-      version[5] < '0' || version[5] > '9' || version[7] < '0' || version[7] > '9') {
+  if (version.size() != 8 || !version.starts_with("HTTP/") || version[6] != '.' || version[5] < '0' ||
+      version[5] > '9' || version[7] < '0' || version[7] > '9') {
     return 400;
   }
   if (version != "HTTP/1.1" && version != "HTTP/1.0") return 505;
@@ -256,8 +255,7 @@ ChunkedBody::State ChunkedBody::scan(std::string_view body) {
         if (!parse_field_line(line)) return fail(State::Bad);
         break;
       }
-      case Stage::Done:
-        return state_ = State::Complete;
+      case Stage::Done: return state_ = State::Complete;
     }
   }
   return state_;

@@ -17,9 +17,9 @@ enum class BodyFraming {
 };
 
 struct HeadVerdict {
-  int status = 0;       // 0: hand it to the parser; otherwise refuse with it and close
-  std::string method;   // from the request line, empty when it could not be read
-  std::string target;   // in origin form ("/path?query"), also for an absolute-form target
+  int status = 0;         // 0: hand it to the parser; otherwise refuse with it and close
+  std::string method;     // from the request line, empty when it could not be read
+  std::string target;     // in origin form ("/path?query"), also for an absolute-form target
   std::string authority;  // the host of an absolute-form target ("http://host/path"), else empty
   BodyFraming framing = BodyFraming::None;
   std::size_t content_length = 0;  // for BodyFraming::Length
@@ -50,8 +50,7 @@ class ChunkedBody {
 
   // `max_data` bounds the sum of the chunk sizes, `max_framing` the bytes of the chunk lines
   // and trailers.
-  ChunkedBody(std::size_t max_data, std::size_t max_framing)
-      : max_data_(max_data), max_framing_(max_framing) {}
+  ChunkedBody(std::size_t max_data, std::size_t max_framing) : max_data_(max_data), max_framing_(max_framing) {}
 
   // `body` is every byte received after the head so far (a prefix of the same bytes as in
   // the last call, grown); scanning resumes where it stopped.
@@ -66,8 +65,8 @@ class ChunkedBody {
   std::size_t max_data_, max_framing_;
   Stage stage_ = Stage::SizeLine;
   State state_ = State::NeedMore;
-  std::size_t pos_ = 0;        // bytes of `body` consumed
-  std::size_t left_ = 0;       // data bytes left in the current chunk
-  std::size_t data_ = 0;       // data bytes so far
-  std::size_t framing_ = 0;    // framing bytes so far
+  std::size_t pos_ = 0;      // bytes of `body` consumed
+  std::size_t left_ = 0;     // data bytes left in the current chunk
+  std::size_t data_ = 0;     // data bytes so far
+  std::size_t framing_ = 0;  // framing bytes so far
 };

@@ -22,11 +22,9 @@ TEST(RequestHead, TableOfHeads) {
       {"plain", ok + "\r\n", 0},
       {"http10 without host", "GET / HTTP/1.0\r\n\r\n", 0},
       {"value with tab and obs-text", ok + "X-A: a\tb \xc3\xa9\r\n\r\n", 0},
-      {"length", "POST /ok HTTP/1.1\r\nHost: x\r\nContent-Length: 12\r\n\r\n", 0,
-       BodyFraming::Length},
+      {"length", "POST /ok HTTP/1.1\r\nHost: x\r\nContent-Length: 12\r\n\r\n", 0, BodyFraming::Length},
       {"zero length has no body", "POST /ok HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 0},
-      {"chunked", "POST /ok HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: Chunked\r\n\r\n", 0,
-       BodyFraming::Chunked},
+      {"chunked", "POST /ok HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: Chunked\r\n\r\n", 0, BodyFraming::Chunked},
       {"space before colon", "POST /ok HTTP/1.1\r\nHost: x\r\nContent-Length : 5\r\n\r\n", 400},
       {"tab before colon", ok + "Transfer-Encoding\t: chunked\r\n\r\n", 400},
       {"obs-fold", ok + "X-A: a\r\n Transfer-Encoding: chunked\r\n\r\n", 400},
@@ -37,20 +35,17 @@ TEST(RequestHead, TableOfHeads) {
       {"bare cr in value", ok + "X-A: a\rb\r\n\r\n", 400},
       {"bare lf line end", ok + "X-A: a\nTransfer-Encoding: chunked\r\n\r\n", 400},
       {"bare lf head", "GET /ok HTTP/1.1\nHost: x\n\n", 400},
-      {"two lengths", "POST /ok HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\n",
+      {"two lengths", "POST /ok HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\n", 400},
+      {"length and chunked", "POST /ok HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n",
        400},
-      {"length and chunked",
-       "POST /ok HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
       {"two encodings",
-       "POST /ok HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n",
-       400},
+       "POST /ok HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
       {"gzip encoding", "POST /ok HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", 400},
       {"chunked on 1.0", "POST /ok HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
       {"negative length", "POST /ok HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n", 400},
       {"signed length", "POST /ok HTTP/1.1\r\nHost: x\r\nContent-Length: +1\r\n\r\n", 400},
       {"length list", "POST /ok HTTP/1.1\r\nHost: x\r\nContent-Length: 1, 1\r\n\r\n", 400},
-      {"huge length", "POST /ok HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999\r\n\r\n",
-       400},
+      {"huge length", "POST /ok HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999\r\n\r\n", 400},
       {"length over the limit", "POST /ok HTTP/1.1\r\nHost: x\r\nContent-Length: 1001\r\n\r\n", 413},
       {"no host on 1.1", "GET /ok HTTP/1.1\r\n\r\n", 400},
       {"two hosts", ok + "Host: y\r\n\r\n", 400},
@@ -70,8 +65,7 @@ TEST(RequestHead, TableOfHeads) {
       {"no version", "GET /ok\r\nHost: x\r\n\r\n", 400},
       {"http2", "GET /ok HTTP/2.0\r\nHost: x\r\n\r\n", 505},
       {"bad version", "GET /ok HTTP/1.x\r\nHost: x\r\n\r\n", 400},
-      {"long request line", "GET /" + std::string(kMaxRequestLine, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
-       414},
+      {"long request line", "GET /" + std::string(kMaxRequestLine, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
   };
   for (const auto& c : cases) {
     const auto v = check_request_head(c.head, kMaxBody);
@@ -91,8 +85,8 @@ TEST(RequestHead, ReportsLengthContinueAndRequestLine) {
   EXPECT_EQ(v.content_length, 7u);
   EXPECT_TRUE(v.expect_continue);
   // Nothing to continue without a body.
-  EXPECT_FALSE(check_request_head("GET / HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n\r\n", kMaxBody)
-                   .expect_continue);
+  EXPECT_FALSE(
+      check_request_head("GET / HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n\r\n", kMaxBody).expect_continue);
   // A refused head still names its request for the log.
   const auto refused = check_request_head("POST /x HTTP/1.1\r\nHost: x\r\nA : b\r\n\r\n", kMaxBody);
   EXPECT_EQ(refused.status, 400);
@@ -111,8 +105,8 @@ TEST(RequestHead, AbsoluteTargetsForOurOwnHostAreReadInOriginForm) {
       {"http://x?a=1", "x", "/?a=1"},
   };
   for (const auto& c : cases) {
-    const auto v = check_request_head(std::string("GET ") + c.target + " HTTP/1.1\r\nHost: " + c.host + "\r\n\r\n",
-                                      kMaxBody);
+    const auto v =
+        check_request_head(std::string("GET ") + c.target + " HTTP/1.1\r\nHost: " + c.host + "\r\n\r\n", kMaxBody);
     EXPECT_EQ(v.status, 0) << c.target;
     EXPECT_EQ(v.target, c.origin) << c.target;
     EXPECT_FALSE(v.authority.empty()) << c.target;

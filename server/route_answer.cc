@@ -12,8 +12,7 @@ namespace {
 
 // Headers that belong to the connection or the framing, which the server owns.
 constexpr std::array<std::string_view, 8> kServerHeaders = {
-    "Connection", "Keep-Alive", "Transfer-Encoding", "Content-Length",
-    "Upgrade",    "TE",         "Trailer",           "Proxy-Connection"};
+    "Connection", "Keep-Alive", "Transfer-Encoding", "Content-Length", "Upgrade", "TE", "Trailer", "Proxy-Connection"};
 
 constexpr std::size_t kMaxAnswerHeaders = 100;
 

@@ -27,10 +27,10 @@ TEST(RouteAnswer, BareNewlinesAndMissingStatusWork) {
 
 TEST(RouteAnswer, MalformedHeadsAreRefused) {
   const char* cases[] = {
-      "",                                      // nothing at all
-      "Content-Type: text/plain\r\n",          // no empty line
-      "{\"ok\":true}",                         // a body without a head
-      "hello world\n\nbody",                   // not a header line
+      "",                              // nothing at all
+      "Content-Type: text/plain\r\n",  // no empty line
+      "{\"ok\":true}",                 // a body without a head
+      "hello world\n\nbody",           // not a header line
       ": no name\r\n\r\n",
       "Bad Name: x\r\n\r\n",
       "Status: 99\r\n\r\n",

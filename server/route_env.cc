@@ -12,19 +12,16 @@ namespace {
 
 // Names of the request that a route reads from its environment; never inherited.
 constexpr std::array<std::string_view, 18> kRequestNames = {
-    "REQUEST_METHOD",  "REQUEST_URI",       "QUERY_STRING", "DVQ_QS_IS_RAW",
-    "REMOTE_ADDR",     "REMOTE_PORT",       "CONTENT_TYPE", "CONTENT_LENGTH",
-    "POST_BODY_FILE",  "SERVER_PROTOCOL",   "SERVER_PORT",  "GATEWAY_INTERFACE",
-    "SCRIPT_NAME",     "PATH_INFO",         "X_AUTHENTICATED", "X_USER_ID",
-    "X_USER_EMAIL",    "SERVER_SOFTWARE"};
+    "REQUEST_METHOD", "REQUEST_URI",    "QUERY_STRING",    "DVQ_QS_IS_RAW",   "REMOTE_ADDR",  "REMOTE_PORT",
+    "CONTENT_TYPE",   "CONTENT_LENGTH", "POST_BODY_FILE",  "SERVER_PROTOCOL", "SERVER_PORT",  "GATEWAY_INTERFACE",
+    "SCRIPT_NAME",    "PATH_INFO",      "X_AUTHENTICATED", "X_USER_ID",       "X_USER_EMAIL", "SERVER_SOFTWARE"};
 
 // Header names become HTTP_ variables only when made of letters, digits and "-": with "_"
 // allowed, "X-User_Id" and "X-User-Id" would land in the same variable.
 bool is_plain_header_name(std::string_view name) {
   if (name.empty()) return false;
   for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '-';
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
     if (!ok) return false;
   }
   return true;
@@ -47,8 +44,8 @@ bool RouteEnvironment::is_reserved(std::string_view name) {
   return false;
 }
 
-RouteEnvironment::RouteEnvironment(
-    char* const* server_env, const std::vector<std::pair<std::string, std::string>>& pairs) {
+RouteEnvironment::RouteEnvironment(char* const* server_env,
+                                   const std::vector<std::pair<std::string, std::string>>& pairs) {
   for (auto p = server_env; p && *p; ++p) {
     const std::string_view entry(*p);
     const auto name = entry.substr(0, entry.find('='));
@@ -75,9 +72,8 @@ std::vector<std::string> request_variables(const RequestFacts& facts) {
   out.push_back(variable("SERVER_PORT", std::to_string(req.local_port)));
   out.push_back(variable("REQUEST_METHOD", req.method));
   out.push_back(variable("REQUEST_URI", req.target));
-  out.push_back(variable("QUERY_STRING", facts.raw_query
-                                             ? std::string(query)
-                                             : httplib::detail::decode_url(std::string(query), true)));
+  out.push_back(variable("QUERY_STRING",
+                         facts.raw_query ? std::string(query) : httplib::detail::decode_url(std::string(query), true)));
   out.push_back(variable("DVQ_QS_IS_RAW", facts.raw_query ? "1" : "0"));
   out.push_back(variable("REMOTE_ADDR", req.remote_addr));
   out.push_back(variable("REMOTE_PORT", std::to_string(req.remote_port)));

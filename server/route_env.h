@@ -15,8 +15,7 @@
 
 class RouteEnvironment {
  public:
-  RouteEnvironment(char* const* server_env,
-                   const std::vector<std::pair<std::string, std::string>>& pairs);
+  RouteEnvironment(char* const* server_env, const std::vector<std::pair<std::string, std::string>>& pairs);
 
   // "KEY=VALUE" entries that every route gets.
   const std::vector<std::string>& fixed() const { return fixed_; }
@@ -29,8 +28,8 @@ class RouteEnvironment {
 
 struct RequestFacts {
   const httplib::Request& req;
-  bool raw_query;      // QUERY_STRING undecoded, DVQ_QS_IS_RAW=1
-  bool has_body;       // CONTENT_LENGTH is set
+  bool raw_query;  // QUERY_STRING undecoded, DVQ_QS_IS_RAW=1
+  bool has_body;   // CONTENT_LENGTH is set
   std::size_t body_size;
   // Accept-Encoding, which the server takes out of the request so that the library never
   // compresses on its own; it still reaches the route as HTTP_ACCEPT_ENCODING.

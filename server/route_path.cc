@@ -14,8 +14,7 @@ namespace {
 constexpr std::array<std::string_view, 2> kNotRoutes = {"dravel-quor", "dravel-server"};
 
 bool is_name_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '_' || c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
 }
 
 bool is_route_name(std::string_view segment) {

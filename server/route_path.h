@@ -16,8 +16,8 @@ struct RouteMatch {
     BadPath,   // "." or ".." segments, control bytes, not starting with "/": 400
     TooLong,   // a path longer than any route could be: 414
   } kind = Kind::NotFound;
-  std::string executable;   // real absolute path of the route to run
-  bool fallback = false;    // `executable` is _fallback
+  std::string executable;  // real absolute path of the route to run
+  bool fallback = false;   // `executable` is _fallback
 };
 
 class RouteDirectory {
@@ -36,6 +36,6 @@ class RouteDirectory {
   // The real path of the route `relative` names, or empty when it is not one.
   std::string executable(std::string_view relative) const;
 
-  std::string dir_;     // ends with "/"
+  std::string dir_;  // ends with "/"
   std::string prefix_;
 };

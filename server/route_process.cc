@@ -73,8 +73,7 @@ class RouteProcess {
   // True when the process has exited (it stays a zombie until finish()).
   bool has_exited() const {
     siginfo_t info{};
-    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == pid_;
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
   }
 
   // Only while the process has not been reaped.
@@ -104,8 +103,8 @@ int millis_until(Clock::time_point deadline) {
 
 }  // namespace
 
-RouteRun run_route(const std::string& executable, char* const* envp, std::string_view body,
-                   Clock::time_point deadline, std::size_t max_output) {
+RouteRun run_route(const std::string& executable, char* const* envp, std::string_view body, Clock::time_point deadline,
+                   std::size_t max_output) {
   RouteRun run;
   auto in = make_pipe();
   auto out = make_pipe();

@@ -54,8 +54,7 @@ const char* reason(int status) {
 void set_error(httplib::Response& res, int status) {
   res.status = status;
   for (const auto& [name, value] : kErrorHeaders) res.set_header(std::string(name), std::string(value));
-  res.set_content(std::to_string(status) + " " + reason(status) + "\n",
-                  "text/plain; charset=utf-8");
+  res.set_content(std::to_string(status) + " " + reason(status) + "\n", "text/plain; charset=utf-8");
 }
 
 // The connection ends after this answer; the client is told so.
@@ -104,8 +103,7 @@ bool contains_token(std::string_view list, std::string_view token) {
 
 // Compresses a route's answer when it is worth it and the client takes it, and marks every
 // answer whose bytes depend on Accept-Encoding with Vary.
-void compress_answer(const CompressionSettings& settings, std::string_view accept_encoding,
-                     httplib::Response& res) {
+void compress_answer(const CompressionSettings& settings, std::string_view accept_encoding, httplib::Response& res) {
   const std::string content_type = res.get_header_value("Content-Type");
   AnswerFacts facts;
   facts.status = res.status;
@@ -161,8 +159,7 @@ RouteServer::RouteServer(const ServerOptions& options, char* const* server_env)
       slots_(options.max_routes) {
   set_payload_max_length(kMaxBody);
   set_keep_alive_max_count(Listener::kMaxRequestsPerConnection);
-  set_keep_alive_timeout(
-      std::chrono::duration_cast<std::chrono::seconds>(ClientConnection::kKeepAliveWait).count());
+  set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(ClientConnection::kKeepAliveWait).count());
   set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return check_request(req, res); });
   set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
@@ -187,11 +184,10 @@ RouteServer::RouteServer(const ServerOptions& options, char* const* server_env)
   set_logger([this](const httplib::Request& req, const httplib::Response& res) { log(req, res); });
 
   const std::string any = ".*";
-  auto plain = [this](const httplib::Request& req, httplib::Response& res) {
-    answer(req, res, nullptr);
+  auto plain = [this](const httplib::Request& req, httplib::Response& res) { answer(req, res, nullptr); };
+  auto with_body = [this](const httplib::Request& req, httplib::Response& res, const ContentReader& reader) {
+    answer(req, res, &reader);
   };
-  auto with_body = [this](const httplib::Request& req, httplib::Response& res,
-                          const ContentReader& reader) { answer(req, res, &reader); };
   Get(any, plain);
   Options(any, plain);
   Post(any, with_body);
@@ -220,25 +216,22 @@ bool RouteServer::serve(ClientConnection& connection, bool last) {
   });
   t_request = nullptr;
   // httplib answers a head it cannot take (400, 414) without reading the rest of it.
-  return ok && !closed && !last && !stopping_ && state.head_accepted && !connection.closing() &&
-         !state.body_pending;
+  return ok && !closed && !last && !stopping_ && state.head_accepted && !connection.closing() && !state.body_pending;
 }
 
-httplib::Server::HandlerResponse RouteServer::check_request(const httplib::Request& req,
-                                                            httplib::Response& res) {
+httplib::Server::HandlerResponse RouteServer::check_request(const httplib::Request& req, httplib::Response& res) {
   if (!options_.whitelist.allows(req.remote_addr)) {
     set_error(res, 403);
     close_after(res);
     return HandlerResponse::Handled;
   }
   // Ambiguous framing is how requests get smuggled past proxies: refuse it.
-  const bool bad_framing =
-      req.get_header_value_count("Content-Length") > 1 ||
-      req.get_header_value_count("Transfer-Encoding") > 1 ||
-      (req.has_header("Transfer-Encoding") &&
-       (req.has_header("Content-Length") ||
-        strcasecmp(req.get_header_value("Transfer-Encoding").c_str(), "chunked") != 0)) ||
-      content_length(req) == std::numeric_limits<std::size_t>::max();
+  const bool bad_framing = req.get_header_value_count("Content-Length") > 1 ||
+                           req.get_header_value_count("Transfer-Encoding") > 1 ||
+                           (req.has_header("Transfer-Encoding") &&
+                            (req.has_header("Content-Length") ||
+                             strcasecmp(req.get_header_value("Transfer-Encoding").c_str(), "chunked") != 0)) ||
+                           content_length(req) == std::numeric_limits<std::size_t>::max();
   if (bad_framing) {
     ServerMetrics::instance().refused(Refusal::BadFraming);
     set_error(res, 400);
@@ -270,8 +263,7 @@ httplib::Server::HandlerResponse RouteServer::check_request(const httplib::Reque
   return HandlerResponse::Handled;
 }
 
-void RouteServer::answer(const httplib::Request& req, httplib::Response& res,
-                         const ContentReader* reader) {
+void RouteServer::answer(const httplib::Request& req, httplib::Response& res, const ContentReader* reader) {
   // check_request() let only requests with a route through.
   const auto& match = t_request->match;
   std::string body;
@@ -303,8 +295,8 @@ void RouteServer::answer(const httplib::Request& req, httplib::Response& res,
   t_request->connection->begin_answer();
 }
 
-void RouteServer::run(const httplib::Request& req, httplib::Response& res,
-                      const std::string& executable, const std::string& body, bool has_body) {
+void RouteServer::run(const httplib::Request& req, httplib::Response& res, const std::string& executable,
+                      const std::string& body, bool has_body) {
   const auto permit = slots_.acquire(kSlotWait);
   if (!permit) {
     ServerMetrics::instance().refused(Refusal::SlotsFull);
@@ -312,8 +304,7 @@ void RouteServer::run(const httplib::Request& req, httplib::Response& res,
     res.set_header("Retry-After", "1");
     return;
   }
-  auto variables =
-      request_variables({req, options_.raw_query, has_body, body.size(), t_request->accept_encoding});
+  auto variables = request_variables({req, options_.raw_query, has_body, body.size(), t_request->accept_encoding});
   const auto envp = make_envp(env_, variables);
   const auto deadline = Clock::now() + std::chrono::seconds(options_.script_timeout);
   const auto started = Clock::now();
@@ -345,8 +336,7 @@ void RouteServer::log(const httplib::Request& req, const httplib::Response& res)
   std::string peer;
   int port = 0;
   if (t_request) t_request->connection->get_remote_ip_and_port(peer, port);
-  const auto took = t_request ? Clock::now() - t_request->connection->request_started()
-                              : Clock::duration::zero();
+  const auto took = t_request ? Clock::now() - t_request->connection->request_started() : Clock::duration::zero();
   access_log_write({peer, req.method, req.target, res.status, res.body.size(), took});
   ServerMetrics::instance().count_request(t_request ? t_request->route : std::string(), res.status,
                                           res.get_header_value("Content-Encoding"), res.body.size());

@@ -36,8 +36,8 @@ class RouteServer : private httplib::Server {
 
   void answer(const httplib::Request& req, httplib::Response& res, const ContentReader* reader);
   HandlerResponse check_request(const httplib::Request& req, httplib::Response& res);
-  void run(const httplib::Request& req, httplib::Response& res, const std::string& executable,
-           const std::string& body, bool has_body);
+  void run(const httplib::Request& req, httplib::Response& res, const std::string& executable, const std::string& body,
+           bool has_body);
   void log(const httplib::Request& req, const httplib::Response& res);
 
   const ServerOptions& options_;

@@ -10,9 +10,7 @@
 
 using quor::trim_ows;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<std::string> Whitelist::canonical(std::string_view text) {
   if (text.empty() || text.size() >= INET6_ADDRSTRLEN) return std::nullopt;
@@ -54,8 +52,6 @@ bool Whitelist::allows(std::string_view peer) const {
 }
 
 bool Whitelist::only_loopback() const {
-  return !addresses_.empty() &&
-         std::all_of(addresses_.begin(), addresses_.end(), [](const std::string& a) {
-           return a.starts_with("127.") || a == "::1";
-         });
+  return !addresses_.empty() && std::all_of(addresses_.begin(), addresses_.end(),
+                                            [](const std::string& a) { return a.starts_with("127.") || a == "::1"; });
 }

@@ -142,8 +142,8 @@ bool avail_load(avail_sets* sets) {
       sets->stale = true;
       return any(*sets);
     }
-    sets->failure = "dpimdb GetHomePage failed (" +
-                    (reply.ok() ? std::string("not JSON") : quor_http_failure(reply)) + ")";
+    sets->failure =
+        "dpimdb GetHomePage failed (" + (reply.ok() ? std::string("not JSON") : quor_http_failure(reply)) + ")";
     return false;
   }
   fill_from_homepage(*sets, page->root());

@@ -134,8 +134,8 @@ TEST_F(AvailLoad, FetchesTheHomePageOnceAndWritesTheCacheFile) {
   EXPECT_EQ(sets.quor_ids, (Ids{"tt1", "tt2"}));
   EXPECT_EQ(sets.fast_ids, Ids{"tt9"});
   EXPECT_EQ(up.requests().at(0).target, "/api/AAA/GetHomePage?userId=&profileId=7&language=de-DE");
-  EXPECT_EQ(*quor::test::unsealed(avail_path()), R"({"generated":)" + std::to_string(sets.generated) +
-                                               R"(,"dravequor":["tt1","tt2"],"highspeed":["tt9"]})");
+  EXPECT_EQ(*quor::test::unsealed(avail_path()),
+            R"({"generated":)" + std::to_string(sets.generated) + R"(,"dravequor":["tt1","tt2"],"highspeed":["tt9"]})");
 
   EXPECT_TRUE(avail_load(&sets));  // loaded already: no further work
   avail_sets next_process;

@@ -66,7 +66,8 @@ TEST(BasicsChunks, SizesAndWorkerCountsAreClamped) {
     const char* setting;
     int requested;
     int want;
-  } sizes[] = {{"0", 0, 30}, {"300", 0, 30}, {"250", 0, 250}, {"12", 0, 12}, {"12", 40, 40}, {"12", 251, 30}, {"x", -3, 30}};
+  } sizes[] = {{"0", 0, 30},   {"300", 0, 30},  {"250", 0, 250}, {"12", 0, 12},
+               {"12", 40, 40}, {"12", 251, 30}, {"x", -3, 30}};
   for (const auto& c : sizes) {
     Setting chunk("QUOR_BASICS_CHUNK", c.setting);
     EXPECT_EQ(basics_chunk_size(c.requested), c.want) << c.setting << " " << c.requested;
@@ -208,8 +209,9 @@ TEST_F(BasicsFetch, OddItemsCannotAddParametersToTheRequest) {
   quor::test::serve_fake_basics(up);
   const CardsBasics got = cards_basics("tt1,tt2&update=true, tt3");
   ASSERT_EQ(up.requests().size(), 1u);
-  EXPECT_EQ(up.requests()[0].target, "/api/AAA/GetMovieBasics?ids=tt1,tt2%26update%3Dtrue,%20tt3"
-                                     "&read=true&getKeys=false&ignoreNew=false&update=false");
+  EXPECT_EQ(up.requests()[0].target,
+            "/api/AAA/GetMovieBasics?ids=tt1,tt2%26update%3Dtrue,%20tt3"
+            "&read=true&getKeys=false&ignoreNew=false&update=false");
   EXPECT_EQ(ids_of(got.doc), Texts{"tt1"});
   // The chunk file is still named by the ids text as given.
   EXPECT_TRUE(quor_file_age(cache_file("basics-" + quor_hash_hex("tt1,tt2&update=true, tt3") + ".json")));

@@ -107,8 +107,11 @@ TEST(CardFromBasics, SeriesFlagAndMarks) {
   const struct {
     const char* basics;
     int tv;
-  } cases[] = {{R"({"isTVShow":true})", 1},   {R"({"IsTVShow":2})", 1},       {R"({"isTVShow":0})", 0},
-               {R"({"isTVShow":"yes"})", 0}, {R"({"isTVShow":null,"IsTVShow":true})", 1}};
+  } cases[] = {{R"({"isTVShow":true})", 1},
+               {R"({"IsTVShow":2})", 1},
+               {R"({"isTVShow":0})", 0},
+               {R"({"isTVShow":"yes"})", 0},
+               {R"({"isTVShow":null,"IsTVShow":true})", 1}};
   for (const auto& c : cases) {
     json::Doc card = parse_json(card_text(c.basics, "tt1", &sets));
     EXPECT_EQ(card.root()["tv"].GetInt(), c.tv) << c.basics;
@@ -145,7 +148,8 @@ TEST_F(Cards, ArrayKeepsDistinctValidIdsInOrderAndLeavesOutTitlesWithoutBasics) 
   json::Doc doc;
   const json::Value cards = cards_array(doc, "tt1, tt2,tt1,bad,tt3", 0, nullptr);
   ASSERT_EQ(up.requests().size(), 1u);
-  EXPECT_TRUE(up.requests()[0].target.starts_with("/api/AAA/GetMovieBasics?ids=tt1,tt2,tt3&")) << up.requests()[0].target;
+  EXPECT_TRUE(up.requests()[0].target.starts_with("/api/AAA/GetMovieBasics?ids=tt1,tt2,tt3&"))
+      << up.requests()[0].target;
   ASSERT_EQ(cards.Size(), 2u);  // tt3 has no basics
   EXPECT_EQ(json::as_view(cards[0]["imdb"]), "tt1");
   EXPECT_EQ(json::as_view(cards[1]["imdb"]), "tt2");

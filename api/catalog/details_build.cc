@@ -201,8 +201,7 @@ void base_build(const TitleFields& f, const json::Value* basics, const json::Val
   } else {
     add(doc, root, "collection", json::Value());
   }
-  const json::Value* basics_genres =
-      basics && basics->IsObject() ? two_names(*basics, "genres", "Genres") : nullptr;
+  const json::Value* basics_genres = basics && basics->IsObject() ? two_names(*basics, "genres", "Genres") : nullptr;
   if (basics_genres && !basics_genres->IsArray()) basics_genres = nullptr;
   const std::string genres_line = quor_genres_text(basics_genres, f.genres, GENRES_TEXT_SIZE);
   const std::string_view genres_text = utf8_cut(genres_line, genres_line.size());

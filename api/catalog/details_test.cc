@@ -24,9 +24,7 @@ json::Doc model_of(std::string_view record, std::string_view basics = "null", st
   return det_model(&r.root(), &b.root(), country, sets);
 }
 
-std::string member(std::string_view record, std::string_view key) {
-  return member_text(model_of(record).root(), key);
-}
+std::string member(std::string_view record, std::string_view key) { return member_text(model_of(record).root(), key); }
 
 std::string ids_of(int count, int first) {
   std::string out = "[";
@@ -121,8 +119,9 @@ TEST(TitleModel, CastWritersAndInfoRows) {
             R"([{"name":"Z","id":"Z","photo":"","character":"director","director":true},)"
             R"({"name":"Y","id":"","photo":"y.jpg","character":"Hero","director":false}])");
   EXPECT_EQ(member_text(m.root(), "writers"), R"(["X","Xavier"])");
-  EXPECT_EQ(member_text(m.root(), "info"),
-            R"([{"key":"Directors","value":"Z"},{"key":"Writers","value":"X, Xavier"},{"key":"Runtime","value":"148 min"}])");
+  EXPECT_EQ(
+      member_text(m.root(), "info"),
+      R"([{"key":"Directors","value":"Z"},{"key":"Writers","value":"X, Xavier"},{"key":"Runtime","value":"148 min"}])");
 
   const json::Doc other = model_of(R"({"title":"T","originalTitle":"O","genres":"Drama, ,Crime",
       "extension1":"{\"Released\":\"01 Jan 2000\"}"})");
@@ -201,14 +200,17 @@ TEST(DetailRecord, PickSeriesTestAndCardIds) {
   const struct {
     const char* record;
     bool tv;
-  } series[] = {{R"({"titleType":"tvMiniSeries"})", true}, {R"({"titleType":"TV"})", false},
-                {R"({"isTVShow":true,"titleType":"movie"})", true}, {R"({"isTVShow":1})", false}};
+  } series[] = {{R"({"titleType":"tvMiniSeries"})", true},
+                {R"({"titleType":"TV"})", false},
+                {R"({"isTVShow":true,"titleType":"movie"})", true},
+                {R"({"isTVShow":1})", false}};
   for (const auto& c : series) {
     const json::Doc r = parse_json(c.record);
     EXPECT_EQ(det_is_tv(&r.root()), c.tv) << c.record;
   }
 
-  const json::Doc many = parse_json(R"({"relatedIMDbIds":)" + ids_of(50, 100) + R"(,"collection":{"imDbs":["tt1","tt2","tt3"]}})");
+  const json::Doc many =
+      parse_json(R"({"relatedIMDbIds":)" + ids_of(50, 100) + R"(,"collection":{"imDbs":["tt1","tt2","tt3"]}})");
   // Every card the page draws gets its basics: all related titles and the whole collection.
   const std::string ids = det_card_ids(&many.root());
   EXPECT_EQ(std::count(ids.begin(), ids.end(), ',') + 1, 53);
@@ -217,7 +219,8 @@ TEST(DetailRecord, PickSeriesTestAndCardIds) {
   const json::Doc eight = parse_json(R"({"relatedIMDbIds":[],"collection":{"imDbs":)" + ids_of(60, 10000001) + "}}");
   EXPECT_TRUE(det_card_ids(&eight.root()).ends_with(",tt10000060"));
   EXPECT_EQ(det_card_ids(&eight.root()).size(), 60u * 11 - 1);
-  const json::Doc mixed = parse_json(R"({"RelatedIMDbIds":["tt1","nm2","tt","tt12345678901",3],"collection":{"ImDbs":["tt4"]}})");
+  const json::Doc mixed =
+      parse_json(R"({"RelatedIMDbIds":["tt1","nm2","tt","tt12345678901",3],"collection":{"ImDbs":["tt4"]}})");
   EXPECT_EQ(det_card_ids(&mixed.root()), "tt1,tt4");
 }
 

@@ -50,8 +50,8 @@ TitleAnswer det_title(std::string_view id, int season) {
   const QuorCacheReply reply = det_fetch_details(id);
   if (reply.status == 404) return refuse(404, "not_found", "no title with the id " + std::string(id));
   if (!reply.ok())
-    return refuse(502, "upstream", "the catalogue service did not give the title (status " +
-                                       std::to_string(reply.status) + ")");
+    return refuse(502, "upstream",
+                  "the catalogue service did not give the title (status " + std::to_string(reply.status) + ")");
   const std::optional<json::Doc> details = json::Doc::parse(*reply.body);
   if (!details) return refuse(502, "upstream", "the catalogue service's title reply is not valid JSON");
   const json::Value* record = det_pick(&details->root(), id);

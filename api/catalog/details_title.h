@@ -13,7 +13,7 @@ namespace quor::api {
 
 struct TitleAnswer {
   int status = 200;
-  std::string code;     // "bad_request", "not_found" or "upstream" when there is no model
+  std::string code;  // "bad_request", "not_found" or "upstream" when there is no model
   std::string message;
   std::optional<json::Doc> doc;  // the title model
 };

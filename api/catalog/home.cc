@@ -136,9 +136,7 @@ StoredModel build_and_store(int profile, int cap, int ttl) {
 
 }  // namespace
 
-long long home_model_max_bytes() {
-  return quor_config_positive("QUOR_MODEL_MAX_BYTES", HOME_MODEL_MAX_BYTES_DEFAULT);
-}
+long long home_model_max_bytes() { return quor_config_positive("QUOR_MODEL_MAX_BYTES", HOME_MODEL_MAX_BYTES_DEFAULT); }
 
 std::string home_model_path(int profile, int cap) {
   const std::string capped = cap >= 1 ? "-cap" + std::to_string(cap) : "";

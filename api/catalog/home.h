@@ -1,13 +1,12 @@
 // The home model: the JSON document the web front draws as its home page (heroes,
 // shelves, featured titles, genre and playlist indexes, build statistics). It is built from
 // the upstream home page and the basics of its titles, stored per profile as
-// "home-v1-<profile>.json" ("home-v1-<profile>-cap<N>.json" for a shelf cap) in the cache directory and served from there while it is in
-// date (QUOR_HOME_TTL). Up to twice that age it is still served, marked stale so that the
-// caller can refresh it with home_rebuild; older, it is rebuilt before answering, one build
-// per model at a time (HomeBuildLock). Requests that find the build taken answer with the
-// old model (stale) or wait for the build. When no new model can be built, an old one is
-// still answered, stale. A degraded model is kept for QUOR_HOME_DEGRADED_TTL seconds only;
-// a model larger than QUOR_MODEL_MAX_BYTES is not kept at all.
+// "home-v1-<profile>.json" ("home-v1-<profile>-cap<N>.json" for a shelf cap) in the cache directory and served from
+// there while it is in date (QUOR_HOME_TTL). Up to twice that age it is still served, marked stale so that the caller
+// can refresh it with home_rebuild; older, it is rebuilt before answering, one build per model at a time
+// (HomeBuildLock). Requests that find the build taken answer with the old model (stale) or wait for the build. When no
+// new model can be built, an old one is still answered, stale. A degraded model is kept for QUOR_HOME_DEGRADED_TTL
+// seconds only; a model larger than QUOR_MODEL_MAX_BYTES is not kept at all.
 #pragma once
 
 #include <optional>
@@ -31,9 +30,9 @@ inline constexpr std::string_view HOME_BUILD_BUSY = "the home model is still bei
 long long home_model_max_bytes();
 
 struct HomeStatus {
-  bool found = false;  // a readable, parseable model file existed (even if then rebuilt)
-  bool stale = false;  // the model served is older than QUOR_HOME_TTL, or no newer one could be had
-  long long age = -1;  // age of the file in seconds; -1 without one
+  bool found = false;       // a readable, parseable model file existed (even if then rebuilt)
+  bool stale = false;       // the model served is older than QUOR_HOME_TTL, or no newer one could be had
+  long long age = -1;       // age of the file in seconds; -1 without one
   long long fresh_for = 0;  // seconds the model served stays in date; 0 when stale
 };
 

@@ -1,6 +1,6 @@
 // The /home answer: the stored model text with the visitor's continue-watching shelf
-// appended as member "continue" and, when given, their watchlist as "watchlist" after it. The model is passed through as text, so an
-// in-date model costs one file read and a validation, not a parse and a rewrite.
+// appended as member "continue" and, when given, their watchlist as "watchlist" after it. The model is passed through
+// as text, so an in-date model costs one file read and a validation, not a parse and a rewrite.
 #pragma once
 
 #include <optional>

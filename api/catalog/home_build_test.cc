@@ -35,9 +35,7 @@ std::string ids(int from, int count) {
   return out;
 }
 
-std::string one_list(const std::string& value) {
-  return R"({"List":[{"Id":"Row","Value":")" + value + R"("}]})";
-}
+std::string one_list(const std::string& value) { return R"({"List":[{"Id":"Row","Value":")" + value + R"("}]})"; }
 
 }  // namespace
 
@@ -84,13 +82,29 @@ TEST_F(HomeBuildTest, RealisticPage) {
             (Texts{"Spotlight 3", "Spotlight 4", "Spotlight 2", "Spotlight 5", "Spotlight 1", "Spotlight 6"}));
   for (const json::Value& hero : m["heroes"].GetArray()) EXPECT_EQ(hero["items"].Size(), 5u);
 
-  EXPECT_EQ(strings_of(m["shelves"], "id"),
-            (Texts{"newtodrave", "highspeedserver", "movienowplaying", "tv-show-on-the-air-in-7-todays",
-                   "top-rated-all-time", "trending-now", "critics-picks", "movies-oscar-winners",
-                   "movies-heist-movies", "movies-space-operas", "movies-film-noir", "movies-road-trips",
-                   "movies-courtroom-dramas", "series-mini-series", "series-sitcoms", "series-crime-series",
-                   "list-ghibli", "list-a24", "list-pixar", "genre-action", "genre-drama", "genre-comedy",
-                   "genre-sci-fi-fantasy"}));
+  EXPECT_EQ(strings_of(m["shelves"], "id"), (Texts{"newtodrave",
+                                                   "highspeedserver",
+                                                   "movienowplaying",
+                                                   "tv-show-on-the-air-in-7-todays",
+                                                   "top-rated-all-time",
+                                                   "trending-now",
+                                                   "critics-picks",
+                                                   "movies-oscar-winners",
+                                                   "movies-heist-movies",
+                                                   "movies-space-operas",
+                                                   "movies-film-noir",
+                                                   "movies-road-trips",
+                                                   "movies-courtroom-dramas",
+                                                   "series-mini-series",
+                                                   "series-sitcoms",
+                                                   "series-crime-series",
+                                                   "list-ghibli",
+                                                   "list-a24",
+                                                   "list-pixar",
+                                                   "genre-action",
+                                                   "genre-drama",
+                                                   "genre-comedy",
+                                                   "genre-sci-fi-fantasy"}));
   EXPECT_EQ(strings_of(m["shelves"], "title")[0], "New to DRAVE+");
   EXPECT_EQ(strings_of(m["shelves"], "title")[3], "On the Air This Week");
   EXPECT_EQ(strings_of(m["shelves"], "group")[22], "Genres");
@@ -102,9 +116,9 @@ TEST_F(HomeBuildTest, RealisticPage) {
   EXPECT_EQ(json::write(m["playlists"][16]).value(), R"({"name":"Pixar","kind":"production"})");
 
   const json::Value& stats = m["stats"];
-  EXPECT_EQ(member_names(stats), (Texts{"heroes", "shelves", "cards", "featured", "genres", "playlists", "basics",
-                                        "basicsFetched", "hosted", "hostedIds", "dravequor", "highspeed",
-                                        "upstream", "rawCache"}));
+  EXPECT_EQ(member_names(stats),
+            (Texts{"heroes", "shelves", "cards", "featured", "genres", "playlists", "basics", "basicsFetched", "hosted",
+                   "hostedIds", "dravequor", "highspeed", "upstream", "rawCache"}));
   std::size_t cards = 0;
   for (const json::Value& shelf : m["shelves"].GetArray()) {
     EXPECT_EQ(shelf["shown"].GetUint(), shelf["items"].Size());

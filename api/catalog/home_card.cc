@@ -14,15 +14,13 @@ namespace json = quor::json;
 
 namespace {
 
-constexpr std::array<std::string_view, 3> RATING_SOURCES = {"Internet Movie Database", "Rotten Tomatoes",
-                                                           "Metacritic"};
+constexpr std::array<std::string_view, 3> RATING_SOURCES = {"Internet Movie Database", "Rotten Tomatoes", "Metacritic"};
 
 json::Value text(std::string_view s, json::Allocator& a) {
   return json::Value(s.data(), static_cast<rapidjson::SizeType>(s.size()), a);
 }
 
-json::Value text_of(const json::Value& basics, std::string_view first, std::string_view second,
-                    json::Allocator& a) {
+json::Value text_of(const json::Value& basics, std::string_view first, std::string_view second, json::Allocator& a) {
   return text(two_names_text(basics, first, second).value_or(""), a);
 }
 
@@ -110,6 +108,8 @@ json::Value card_for(const card_context& ctx, const json::Value* basics, std::st
   return card;
 }
 
-json::Value card_for(const card_context& ctx, std::string_view id) { return card_for(ctx, bmap_get(ctx.basics, id), id); }
+json::Value card_for(const card_context& ctx, std::string_view id) {
+  return card_for(ctx, bmap_get(ctx.basics, id), id);
+}
 
 }  // namespace quor::api

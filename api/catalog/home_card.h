@@ -31,10 +31,10 @@ bool bmap_put(bmap& map, std::string_view id, const quor::json::Value* basics);
 
 // What a home card is made from.
 struct card_context {
-  quor::json::Doc& doc;                  // the model the card is created in
-  const bmap& basics;                    // basics index
+  quor::json::Doc& doc;                    // the model the card is created in
+  const bmap& basics;                      // basics index
   const std::vector<std::string>& hosted;  // "Level30s" ids, sorted
-  const avail_sets& sets;                // service and high-speed sets
+  const avail_sets& sets;                  // service and high-speed sets
 };
 
 // The home card of `id`, with `basics` (null: the reduced card of id, marks and "hosted").

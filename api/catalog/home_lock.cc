@@ -19,9 +19,7 @@ UniqueFd open_lock_file(int profile) {
 
 }  // namespace
 
-std::string home_lock_path(int profile) {
-  return quor_cache_dir() + "/.home-v1-" + std::to_string(profile) + ".lock";
-}
+std::string home_lock_path(int profile) { return quor_cache_dir() + "/.home-v1-" + std::to_string(profile) + ".lock"; }
 
 std::optional<HomeBuildLock> HomeBuildLock::try_take(int profile) {
   UniqueFd fd = open_lock_file(profile);

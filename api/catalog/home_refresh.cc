@@ -81,7 +81,7 @@ void home_refresh_detached(int profile, int cap) {
   int ready[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) return;
   const pid_t server = ::getppid();  // the route server that runs this route
-  std::fflush(nullptr);  // the child must not repeat buffered output
+  std::fflush(nullptr);              // the child must not repeat buffered output
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(ready[0]);

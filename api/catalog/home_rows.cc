@@ -82,13 +82,12 @@ void add_playlist_entry(HomeRows& out, std::string_view identifier, std::string_
     const auto name = two_names_text(p, "Key", "key");
     const auto ids = two_names_text(p, "Value", "value");
     if (!name || name->empty() || !ids || ids->empty()) continue;
-    const bool listed = std::any_of(out.playlists.begin(), out.playlists.end(), [&](const home_playlist& e) {
-      return e.name == *name && e.kind == kind.kind;
-    });
+    const bool listed = std::any_of(out.playlists.begin(), out.playlists.end(),
+                                    [&](const home_playlist& e) { return e.name == *name && e.kind == kind.kind; });
     if (!listed) out.playlists.push_back({std::string(*name), std::string(kind.kind)});
     if (playlist_without_row(*name) || made >= playlist_cap || out.rows.size() >= max_rows) continue;
-    rows_add(out.rows, kind.group,
-             std::string(kind.prefix) + "-" + quor_slugify(*name, HOME_PLAYLIST_SLUG_SIZE), *name, *ids);
+    rows_add(out.rows, kind.group, std::string(kind.prefix) + "-" + quor_slugify(*name, HOME_PLAYLIST_SLUG_SIZE), *name,
+             *ids);
     ++made;
   }
 }
@@ -145,7 +144,9 @@ std::string_view home_list_title(std::string_view identifier) {
 }
 
 std::optional<std::string_view> entry_id(const json::Value& entry) { return two_names_text(entry, "Id", "id"); }
-std::optional<std::string_view> entry_value(const json::Value& entry) { return two_names_text(entry, "Value", "value"); }
+std::optional<std::string_view> entry_value(const json::Value& entry) {
+  return two_names_text(entry, "Value", "value");
+}
 
 std::optional<std::string_view> spotlight_items(const json::Value& spotlight) {
   return two_names_text(spotlight, "Items", "items");
@@ -156,8 +157,6 @@ const json::Value* page_array(const json::Value& page, std::string_view name) {
   return v && v->IsArray() ? v : nullptr;
 }
 
-std::string home_genre_row_id(std::string_view genre) {
-  return "genre-" + quor_slugify(genre, HOME_LIST_SLUG_SIZE);
-}
+std::string home_genre_row_id(std::string_view genre) { return "genre-" + quor_slugify(genre, HOME_LIST_SLUG_SIZE); }
 
 }  // namespace quor::api

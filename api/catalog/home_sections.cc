@@ -83,7 +83,8 @@ json::Value home_featured(const card_context& ctx, const json::Value& page, int 
   return out;
 }
 
-json::Value home_genre_index(json::Doc& doc, const json::Value& page, const std::unordered_set<std::string>& shelf_ids) {
+json::Value home_genre_index(json::Doc& doc, const json::Value& page,
+                             const std::unordered_set<std::string>& shelf_ids) {
   json::Allocator& a = doc.alloc();
   json::Value out(rapidjson::kArrayType);
   const json::Value* extent = page_array(page, "ExtentList");

@@ -213,7 +213,9 @@ TEST(HomeAnswer, WatchlistFollowsContinueAndChangesTheTag) {
   home_mark_stale(answer);
   std::string joined;
   for (const std::string_view piece : answer.pieces) joined += piece;
-  EXPECT_EQ(joined, R"({"ok":true,"generated":"2026-01-01T00:00:00Z","stale":true,"continue":[],"watchlist":[{"imDbId":"tt1"}]})");
+  EXPECT_EQ(
+      joined,
+      R"({"ok":true,"generated":"2026-01-01T00:00:00Z","stale":true,"continue":[],"watchlist":[{"imDbId":"tt1"}]})");
   // The tag follows the watchlist: a change to it is never answered 304.
   const HomeAnswer other = home_with_continue(model, "[]", "[]");
   EXPECT_NE(home_validator(model, 0, 40, answer, 5).etag, home_validator(model, 0, 40, other, 5).etag);

@@ -3,8 +3,8 @@
 #include "api/core/cache.h"
 #include "api/core/config.h"
 #include "api/core/files.h"
-#include "common/json.h"
 #include "api/core/upstream.h"
+#include "common/json.h"
 
 namespace quor::api {
 

@@ -82,8 +82,8 @@ bool pp_picture_ok(std::string_view url) {
 }
 
 QuorCacheReply pp_fetch_detail(std::string_view id) {
-  std::string path = "/api/AAA/GetPeopleDetail?id=" + std::string(id) +
-                     "&language=" + quor_config("QUOR_LANGUAGE", "en-US");
+  std::string path =
+      "/api/AAA/GetPeopleDetail?id=" + std::string(id) + "&language=" + quor_config("QUOR_LANGUAGE", "en-US");
   if (path.size() > 511) path.resize(511);
   return quor_cache_fetch(QuorCacheFetch{.path = path,
                                          .key = path,

@@ -13,9 +13,11 @@ PersonAnswer pp_answer(std::string_view person, int page) {
   if (!id) return answer_error(404, "not_found", "no person found for \"" + std::string(person) + "\"");
   const QuorCacheReply reply = pp_fetch_detail(id->id);
   if (reply.status == 404) return answer_error(404, "not_found", "no person with the id " + id->id);
-  if (!reply.ok()) return answer_error(502, "upstream", "dpimdb GetPeopleDetail failed (status " + std::to_string(reply.status) + ")");
+  if (!reply.ok())
+    return answer_error(502, "upstream", "dpimdb GetPeopleDetail failed (status " + std::to_string(reply.status) + ")");
   const auto record = json::Doc::parse(*reply.body);
-  if (!record || !record->root().IsObject()) return answer_error(502, "upstream", "the person record is not a JSON object");
+  if (!record || !record->root().IsObject())
+    return answer_error(502, "upstream", "the person record is not a JSON object");
 
   const std::string ids = pp_page_ids(record->root(), page, nullptr);
   const CardsBasics basics = ids.empty() ? CardsBasics{} : cards_basics(ids);

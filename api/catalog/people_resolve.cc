@@ -80,8 +80,8 @@ std::optional<std::string> popular_list() {
   const std::string path = pp_popular_path();
   if (auto cached = quor_cache_read(path, positive_setting("QUOR_PEOPLE_POPULAR_TTL", PEOPLE_POPULAR_TTL_DEFAULT)))
     return cached;
-  const QuorHttpReply reply = quor_http_get("/api/AAA/GetPeoplePopular?pageIndex=0&pageNumbers=2000",
-                                            3 * quor_http_timeout(0));
+  const QuorHttpReply reply =
+      quor_http_get("/api/AAA/GetPeoplePopular?pageIndex=0&pageNumbers=2000", 3 * quor_http_timeout(0));
   if (!reply.ok()) return std::nullopt;
   auto text = popular_list_text(*reply.body);
   if (text) quor_write_file_atomic(path, *text);

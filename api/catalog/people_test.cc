@@ -78,7 +78,8 @@ TEST(PeopleModel, PagesTheFilmographyAndReadsTheRecord) {
   const json::Doc record = parse(R"({"Name":"Ann","IMDbId":"nm0000001","ID":"17x","homepage":"http://ann.example",
       "deathday":"","birthday":"1970-01-01","popularity":"12.5kg","profileUrl":"https://img/p.jpg",
       "pictures":[{"url":"https://img/p.jpg"},{"Url":"http://img/x.jpg"},{"url":"https://img/1.jpg"}],
-      "relatedIMDbIds":)" + related(50) + "}");
+      "relatedIMDbIds":)" + related(50) +
+                                 "}");
   const json::Doc basics = parse(R"([{"imDbId":"tt149","title":"A"},{"imDbId":"tt150","title":"B"}])");
   const json::Doc m = pp_model(record.root(), &basics.root(), 3, nullptr);
   const json::Value& r = m.root();
@@ -117,7 +118,8 @@ TEST(PeopleModel, NonFinitePopularityIsWrittenAsNull) {
 
 TEST(PeopleModel, KeepsAtMost400FilmsAnd8Stills) {
   std::string pictures = "[";
-  for (int i = 0; i < 10; ++i) pictures += (i ? ",{\"url\":\"https://i/" : "{\"url\":\"https://i/") + std::to_string(i) + "\"}";
+  for (int i = 0; i < 10; ++i)
+    pictures += (i ? ",{\"url\":\"https://i/" : "{\"url\":\"https://i/") + std::to_string(i) + "\"}";
   const json::Doc record = parse(R"({"relatedIMDbIds":)" + related(450) + R"(,"pictures":)" + pictures + "]}");
   EXPECT_EQ(filmography(record.root()).size(), 400u);
   const json::Doc m = pp_model(record.root(), nullptr, 1, nullptr);

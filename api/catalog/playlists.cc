@@ -93,9 +93,7 @@ std::string lower_prefix(std::string_view text, std::size_t max) {
   return out;
 }
 
-std::string_view name_of(const json::Value& playlist) {
-  return json::get_str(playlist, "name").value_or("");
-}
+std::string_view name_of(const json::Value& playlist) { return json::get_str(playlist, "name").value_or(""); }
 
 }  // namespace
 

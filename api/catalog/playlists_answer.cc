@@ -82,8 +82,8 @@ BrowseAnswer row_answer(const BrowseRequest& request) {
 }  // namespace
 
 std::string pl_answer_key(const BrowseRequest& r) {
-  return std::to_string(quor_request_profile()) + "|" + std::to_string(pl_page_size()) + "|" +
-         std::to_string(r.page) + "|" + r.row + "|" + r.kind + "|" + (r.list ? "=" + *r.list : std::string("-")) +
+  return std::to_string(quor_request_profile()) + "|" + std::to_string(pl_page_size()) + "|" + std::to_string(r.page) +
+         "|" + r.row + "|" + r.kind + "|" + (r.list ? "=" + *r.list : std::string("-")) +
          (r.filters.active() ? "|" + r.filters.query() : std::string());
 }
 
@@ -104,8 +104,9 @@ BrowseAnswer pl_answer(const BrowseRequest& request) {
   const json::Value* playlist = named ? pl_find(group, *request.list) : pl_default(group, request.kind);
 
   if (named && !playlist) {
-    BrowseAnswer out = answer_error(404, "not_found", "no " + std::string(pl_kind_title(request.kind)) +
-                                                   " playlist named \"" + *request.list + "\"");
+    BrowseAnswer out =
+        answer_error(404, "not_found",
+                     "no " + std::string(pl_kind_title(request.kind)) + " playlist named \"" + *request.list + "\"");
     json::Value names(rapidjson::kArrayType);
     if (const json::Value* list = group ? json::get(*group, "playlists") : nullptr; list && list->IsArray())
       for (const json::Value& p : list->GetArray())

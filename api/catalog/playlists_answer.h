@@ -23,7 +23,7 @@ struct BrowseRequest {
   std::optional<std::string> list;  // none or "": the default playlist
   std::string row;                  // a home shelf id instead of a playlist
   int page = 1;
-  quor::BrowseFilters filters;      // none set: the list's own order, every title
+  quor::BrowseFilters filters;  // none set: the list's own order, every title
 };
 
 using BrowseAnswer = ModelAnswer;

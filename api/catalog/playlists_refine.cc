@@ -18,7 +18,8 @@ namespace {
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool same_text(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool less_text(std::string_view a, std::string_view b) {
@@ -97,8 +98,7 @@ void pl_sort_cards(std::vector<const json::Value*>& cards, BrowseSort sort) {
         return less_text(card_title(*a), card_title(*b));
       });
       break;
-    case BrowseSort::none:
-      break;
+    case BrowseSort::none: break;
   }
 }
 

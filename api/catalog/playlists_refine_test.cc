@@ -52,8 +52,8 @@ TEST(BrowseRefine, FiltersCombine) {
       {with(BrowseType::any, "DRAMA", 0, 0, 0), "tt1,tt2"},
       {with(BrowseType::any, "Comedy", 0, 0, 0), ""},  // genres that are no list count as none
       {with(BrowseType::any, "", 1994, 1994, 0), "tt1,tt4"},
-      {with(BrowseType::any, "", 2000, 0, 0), "tt2,tt5"},  // a year given as text counts by its number
-      {with(BrowseType::any, "", 0, 2000, 0), "tt1,tt4"},  // an unknown year is no year before 2000
+      {with(BrowseType::any, "", 2000, 0, 0), "tt2,tt5"},        // a year given as text counts by its number
+      {with(BrowseType::any, "", 0, 2000, 0), "tt1,tt4"},        // an unknown year is no year before 2000
       {with(BrowseType::any, "", 0, 0, 75), "tt1,tt2,tt4,tt5"},  // 7.45 rounds to the 7.5 asked for
       {with(BrowseType::any, "", 0, 0, 76), "tt1,tt4"},
       {with(BrowseType::series, "drama", 2000, 2015, 70), "tt2"},
@@ -79,7 +79,8 @@ TEST(BrowseRefine, SortsAreStable) {
     for (const json::Value& v : doc->root().GetArray()) cards.push_back(&v);
     pl_sort_cards(cards, c.sort);
     std::string ids;
-    for (const json::Value* v : cards) ids += std::string(ids.empty() ? "" : ",") + std::string(*json::get_str(*v, "imDbId"));
+    for (const json::Value* v : cards)
+      ids += std::string(ids.empty() ? "" : ",") + std::string(*json::get_str(*v, "imDbId"));
     EXPECT_EQ(ids, c.ids) << quor::browse_sort_name(c.sort);
   }
 }
@@ -89,8 +90,8 @@ TEST(SearchSuggestLimit, ClampsNumbersAndIgnoresTheRest) {
     const char* text;
     std::optional<int> limit;
   } cases[] = {
-      {"", std::nullopt}, {"x", std::nullopt}, {"-3", std::nullopt}, {"0", 1},    {"1", 1},
-      {"5", 5},           {"8", 8},            {"9", 8},             {"99999999999", 8}, {"6x", 6},
+      {"", std::nullopt}, {"x", std::nullopt}, {"-3", std::nullopt}, {"0", 1}, {"1", 1}, {"5", 5}, {"8", 8}, {"9", 8},
+      {"99999999999", 8}, {"6x", 6},
   };
   for (const auto& c : cases) EXPECT_EQ(ss_suggest_limit(c.text), c.limit) << c.text;
 }

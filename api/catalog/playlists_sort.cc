@@ -94,9 +94,9 @@ SortedIds pl_sorted(const json::Value* playlist, std::string_view variant) {
   const std::string get_path = "/api/Sort/ByIMDb?ids=" + std::string(ids);
   const bool post = ids.size() > static_cast<std::size_t>(limit) ||
                     quor_dpimdb_base().size() + get_path.size() + 1 >= QUOR_URL_MAX;  // join_url cuts
-  const QuorHttpReply reply = post
-                                  ? quor_http_post("/api/Sort/ByIMDb", json_array_text(stored), "application/json", timeout)
-                                  : quor_http_get(get_path, timeout);
+  const QuorHttpReply reply =
+      post ? quor_http_post("/api/Sort/ByIMDb", json_array_text(stored), "application/json", timeout)
+           : quor_http_get(get_path, timeout);
   // A failing service may still answer an array (often "[]"): only a 200 counts.
   if (reply.ok()) out.ids = order_of(*reply.body, stored);
   if (!out.ids.empty()) {

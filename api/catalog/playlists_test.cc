@@ -159,9 +159,16 @@ TEST(PageWindow, ClampsAndNeverOverflows) {
 }
 
 TEST(PageNumber, ReadsTheLeadingNumber) {
-  for (const auto& [text, page] : std::vector<std::pair<std::string, int>>{
-           {"", 1}, {"abc", 1}, {"0", 1}, {"-3", 1}, {"7x", 7}, {" 3", 3}, {"99999999999", 1000000000},
-           {"99999999999999999999999", 1000000000}, {"-99999999999999999999999", 1000000000}, {"-2000000000", 1}}) {
+  for (const auto& [text, page] : std::vector<std::pair<std::string, int>>{{"", 1},
+                                                                           {"abc", 1},
+                                                                           {"0", 1},
+                                                                           {"-3", 1},
+                                                                           {"7x", 7},
+                                                                           {" 3", 3},
+                                                                           {"99999999999", 1000000000},
+                                                                           {"99999999999999999999999", 1000000000},
+                                                                           {"-99999999999999999999999", 1000000000},
+                                                                           {"-2000000000", 1}}) {
     EXPECT_EQ(page_number(text), page) << text;
   }
 }
@@ -249,8 +256,9 @@ class PlaylistsFile : public CatalogTest {
   void SetUp() override {
     CatalogTest::SetUp();
     quor::test::serve_fake_basics(up);
-    up.on("/api/AAA/GetHomePage",
-          {.body = page_with({{"CachePlaylist_Movies", playlists_text({{"Featured", ids_of(130)}, {"Drama", "tt5"}})}})});
+    up.on(
+        "/api/AAA/GetHomePage",
+        {.body = page_with({{"CachePlaylist_Movies", playlists_text({{"Featured", ids_of(130)}, {"Drama", "tt5"}})}})});
     up.on("/api/Sort/ByIMDb", {.status = 503});
   }
   Setting ttl{"QUOR_BROWSE_TTL", "100"};

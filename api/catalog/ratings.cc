@@ -72,7 +72,8 @@ double rating_from_omdb(const json::Value* omdb, std::string_view source) {
 }
 
 TitleRatings det_ratings(const json::Value& record, const json::Value* basics, const json::Value* omdb) {
-  TitleRatings r{rating_of(basics, SOURCE_IMDB), rating_of(basics, SOURCE_ROTTEN), rating_of(basics, SOURCE_METACRITIC)};
+  TitleRatings r{rating_of(basics, SOURCE_IMDB), rating_of(basics, SOURCE_ROTTEN),
+                 rating_of(basics, SOURCE_METACRITIC)};
   if (r.imdb < 0) r.imdb = rating_from_omdb(omdb, SOURCE_IMDB);
   if (r.rt < 0) r.rt = rating_from_omdb(omdb, SOURCE_ROTTEN);
   if (r.metacritic < 0) r.metacritic = rating_from_omdb(omdb, SOURCE_METACRITIC);
@@ -83,7 +84,8 @@ TitleRatings det_ratings(const json::Value& record, const json::Value* basics, c
       r.imdb = omdb_score / 10;
   }
   if (r.metacritic < 0)
-    if (const double meta = leading_number(omdb_str(omdb, "Metascore").value_or("")); meta > 0) r.metacritic = meta / 100;
+    if (const double meta = leading_number(omdb_str(omdb, "Metascore").value_or("")); meta > 0)
+      r.metacritic = meta / 100;
   return r;
 }
 

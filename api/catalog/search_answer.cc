@@ -33,12 +33,12 @@ SearchAnswer ss_answer(std::string_view query, int page) {
   json::Value people = ss_people(out.doc, cleaned);
   json::Value genres = ss_genres(out.doc, cleaned);
   std::int64_t year_total = 0;
-  json::Value year_cards = year ? ss_year_cards(out.doc, *year, static_cast<std::size_t>(ss_page_size()), &sets, year_total)
-                                : json::Value(rapidjson::kArrayType);
+  json::Value year_cards =
+      year ? ss_year_cards(out.doc, *year, static_cast<std::size_t>(ss_page_size()), &sets, year_total)
+           : json::Value(rapidjson::kArrayType);
   const bool nothing = result.ids.empty() && people.Empty() && genres.Empty() && year_total == 0;
   std::string correction;
-  json::Value suggestions =
-      nothing ? ss_suggestions(out.doc, cleaned, correction) : json::Value(rapidjson::kArrayType);
+  json::Value suggestions = nothing ? ss_suggestions(out.doc, cleaned, correction) : json::Value(rapidjson::kArrayType);
   root.AddMember("ok", true, a);
   json::add(root, "query", cleaned, a);
   root.AddMember("page", w.page, a);

@@ -91,8 +91,9 @@ TEST_F(SearchSections, AYearGivesTheCatalogueTitlesOfThatYear) {
 }
 
 TEST_F(SearchSections, NothingFoundSuggestsTheClosestCachedTitles) {
-  quor_cache_write(quor_cache_path("basics", "a"),
-                   R"([{"imDbId":"tt0000007","title":"An Embassy in Ashcombe","year":1966},{"imDbId":"tt0000008","title":"Harbour"}])");
+  quor_cache_write(
+      quor_cache_path("basics", "a"),
+      R"([{"imDbId":"tt0000007","title":"An Embassy in Ashcombe","year":1966},{"imDbId":"tt0000008","title":"Harbour"}])");
   quor_cache_write(quor_cache_path("basics", "b"), R"([{"IMDbId":"tt0000009","Title":"Embassy Row","Year":"1950"},5])");
   quor_cache_write(quor_cache_path("other", "c"), R"([{"imDbId":"tt0000010","title":"Embassy"}])");  // not basics
   const SearchAnswer a = ss_answer("embasy", 1);

@@ -18,7 +18,9 @@ TEST(SearchClean, CollapsesWhiteSpaceAndKeepsWholeCharacters) {
   EXPECT_EQ(ss_clean("ab\xC3\xA9", 4), "ab");  // the 2-byte character would not fit with the terminator
   EXPECT_EQ(ss_clean("ab\xC3\xA9", 5), "ab\xC3\xA9");
   EXPECT_EQ(ss_clean("abc", 0), "");
-  EXPECT_EQ(ss_clean("a\x7F" "b"), "a b");
+  EXPECT_EQ(ss_clean("a\x7F"
+                     "b"),
+            "a b");
 }
 
 TEST(SearchPage, IsBetweenOneAndABillion) {

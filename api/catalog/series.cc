@@ -39,7 +39,8 @@ json::Value episode_object(json::Doc& doc, const json::Value& e) {
   json::Value out(rapidjson::kObjectType);
   json::add(out, "index", json::Value(index), doc.alloc());
   json::add(out, "title", title, doc.alloc());
-  json::add(out, "label", index > 0 ? std::to_string(index) + ". " + std::string(title) : std::string(title), doc.alloc());
+  json::add(out, "label", index > 0 ? std::to_string(index) + ". " + std::string(title) : std::string(title),
+            doc.alloc());
   json::add(out, "description", det_text(e, "description", "Description"), doc.alloc());
   json::add(out, "airDate", det_text(e, "airDate", "AirDate"), doc.alloc());
   json::add(out, "picture", det_text(e, "pictureUrl", "PictureUrl"), doc.alloc());

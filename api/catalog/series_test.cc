@@ -57,8 +57,9 @@ TEST(SeriesModel, SeasonsSortedAndChosen) {
   }
   const json::Doc two = series(SERIES, 2);
   const std::string keys = keys_of(two.root());
-  EXPECT_TRUE(keys.ends_with(",omdb,yearRange,seasons,season,seasonCount,seasonLabel,seasonPoster,seasonDescription,"
-                             "seasonAirDate,poster"))
+  EXPECT_TRUE(
+      keys.ends_with(",omdb,yearRange,seasons,season,seasonCount,seasonLabel,seasonPoster,seasonDescription,"
+                     "seasonAirDate,poster"))
       << keys;
   EXPECT_EQ(keys.find(",poster,"), std::string::npos);
   EXPECT_EQ(member_text(two.root(), "seasonDescription"), R"("Two")");

@@ -1,7 +1,7 @@
 #include "api/core/auth.h"
 
-#include <algorithm>
 #include <strings.h>
+#include <algorithm>
 
 #include <cstdlib>
 #include <ctime>
@@ -10,10 +10,10 @@
 
 #include "api/core/config.h"
 #include "api/core/files.h"
-#include "common/json.h"
-#include "common/password_token.h"
 #include "api/core/response.h"
 #include "common/identity_file.h"
+#include "common/json.h"
+#include "common/password_token.h"
 #include "common/sign_in_throttle.h"
 
 namespace quor::api {
@@ -44,8 +44,7 @@ bool cookie_passes(std::string_view cookie, std::string_view password) {
 bool password_passes() {
   const auto password = quor_config("QUOR_PASSWORD");
   if (!password) return false;
-  if (auto header = env("HTTP_X_QUOR_PASSWORD"); header && !header->empty() && ct_eq(header, *password))
-    return true;
+  if (auto header = env("HTTP_X_QUOR_PASSWORD"); header && !header->empty() && ct_eq(header, *password)) return true;
   if (auto cookies = env("HTTP_COOKIE")) {
     if (auto cookie = quor_pw_cookie(*cookies); cookie && cookie_passes(*cookie, *password)) return true;
   }
@@ -60,12 +59,11 @@ bool password_passes() {
 // cookie is no guess. Returns when the check may go on; answers a guess that must wait or
 // cannot be counted, and lets a right one clear the address's count.
 void password_gate() {
-  const bool guess = !non_empty_env("HTTP_X_QUOR_PASSWORD").empty() ||
-                     bearer(non_empty_env("HTTP_AUTHORIZATION")).has_value();
+  const bool guess =
+      !non_empty_env("HTTP_X_QUOR_PASSWORD").empty() || bearer(non_empty_env("HTTP_AUTHORIZATION")).has_value();
   if (!guess || !quor_config("QUOR_PASSWORD")) return;
   if (auto cookies = env("HTTP_COOKIE")) {
-    if (auto cookie = quor_pw_cookie(*cookies); cookie && cookie_passes(*cookie, *quor_config("QUOR_PASSWORD")))
-      return;
+    if (auto cookie = quor_pw_cookie(*cookies); cookie && cookie_passes(*cookie, *quor_config("QUOR_PASSWORD"))) return;
   }
   SignInAttempt attempt(quor_throttle_dir(quor_data_dir()), "api " + std::string(non_empty_env("REMOTE_ADDR")),
                         ::time(nullptr));
@@ -138,7 +136,8 @@ std::optional<std::string> quor_pw_cookie(std::string_view header) {
     const std::size_t end = header.find(';', eq + 1);
     const std::string_view name = header.substr(pos, eq - pos);
     if (name == "quor_pw") {
-      std::string_view value = header.substr(eq + 1, end == std::string_view::npos ? std::string_view::npos : end - eq - 1);
+      std::string_view value =
+          header.substr(eq + 1, end == std::string_view::npos ? std::string_view::npos : end - eq - 1);
       value = value.substr(0, QUOR_PW_COOKIE_MAX);
       while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.remove_suffix(1);
       if (value.empty()) return std::nullopt;

@@ -46,8 +46,8 @@ struct QuorIdentity {
 // "<data_dir>/identity.json". The getters below call it once with quor_data_dir().
 QuorIdentity quor_identity_resolve(const std::string& data_dir);
 
-const std::string& quor_user_id();     // "" when unknown
-const std::string& quor_user_email();  // "" when unknown
+const std::string& quor_user_id();       // "" when unknown
+const std::string& quor_user_email();    // "" when unknown
 const std::string& quor_display_name();  // the name, else the e-mail, else "guest"
 
 }  // namespace quor::api

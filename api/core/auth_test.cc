@@ -52,7 +52,7 @@ TEST(PwCookie, FindsTheFirstQuorPwCookie) {
       {"quor_pw=abc \r", "abc"},
       {"quor_pw=wrong; quor_pw=abc", "wrong"},
       {"quor_pw=", std::nullopt},
-      {"quor_pw = abc", std::nullopt},  // the name is "quor_pw "
+      {"quor_pw = abc", std::nullopt},      // the name is "quor_pw "
       {"junk; quor_pw=abc", std::nullopt},  // the name runs across "junk; quor_pw"
       {"a=1", std::nullopt},
       {"", std::nullopt},
@@ -66,8 +66,9 @@ TEST_F(GateEnv, ModeIsPasswordOrNoneOnlyOnExactMatch) {
   struct Case {
     std::optional<std::string> setting;
     const char* mode;
-  } cases[] = {{std::nullopt, "jwt"},      {"password", "password"}, {"none", "none"}, {"Password", "jwt"},
-               {"passwd", "jwt"},          {"", "jwt"},              {"NONE", "jwt"}};
+  } cases[] = {{std::nullopt, "jwt"}, {"password", "password"}, {"none", "none"},
+               {"Password", "jwt"},   {"passwd", "jwt"},        {"", "jwt"},
+               {"NONE", "jwt"}};
   for (const auto& c : cases) {
     ScopedEnv e;
     c.setting ? e.set("QUOR_AUTH", *c.setting) : e.unset("QUOR_AUTH");
@@ -136,9 +137,10 @@ TEST_F(GateEnv, RefusalAnswers401WithTheModesMessage) {
     ::dup2(2, 1);
     quor_require_auth();
   };
-  EXPECT_EXIT(answer_of_refusal(), ::testing::ExitedWithCode(0),
-              "Status: 401\r\n.*\\{\"ok\":false,\"error\":\"unauthorized\",\"message\":\"a valid X-Quor-Password header "
-              "or quor_pw cookie is required\"\\}");
+  EXPECT_EXIT(
+      answer_of_refusal(), ::testing::ExitedWithCode(0),
+      "Status: 401\r\n.*\\{\"ok\":false,\"error\":\"unauthorized\",\"message\":\"a valid X-Quor-Password header "
+      "or quor_pw cookie is required\"\\}");
   env.set("QUOR_AUTH", "jwt");
   EXPECT_EXIT(answer_of_refusal(), ::testing::ExitedWithCode(0),
               "sign in \\(the dravel-server JWT gate refused this request\\)");
@@ -154,15 +156,26 @@ TEST_F(GateEnv, IdentityComesFromTheServerTheSettingOrTheFile) {
     std::vector<std::pair<const char*, std::string>> vars;
     const char *user, *email, *name;
   } cases[] = {
-      {"jwt variables win and spare the file", full, {{"X_USER_ID", "jwt-user"}, {"X_USER_EMAIL", "jwt@x"}},
-       "jwt-user", "jwt@x", "jwt@x"},
+      {"jwt variables win and spare the file",
+       full,
+       {{"X_USER_ID", "jwt-user"}, {"X_USER_EMAIL", "jwt@x"}},
+       "jwt-user",
+       "jwt@x",
+       "jwt@x"},
       {"the file fills only what is missing", full, {{"X_USER_ID", "jwt-user"}}, "jwt-user", "file@x", "File Name"},
-      {"outside jwt mode the server variables are ignored", std::nullopt,
+      {"outside jwt mode the server variables are ignored",
+       std::nullopt,
        {{"QUOR_AUTH", "password"}, {"X_USER_ID", "jwt-user"}, {"X_USER_EMAIL", "jwt@x"}, {"QUOR_USER_ID", "launcher"}},
-       "launcher", "", "guest"},
+       "launcher",
+       "",
+       "guest"},
       {"member names are tried in order for short strings",
-       R"({"userId":42,"UserId":")" + std::string(128, 'u') + R"(","id":"u-7","sub":"s","Email":"e@x","displayName":"D"})",
-       {}, "u-7", "e@x", "D"},
+       R"({"userId":42,"UserId":")" + std::string(128, 'u') +
+           R"(","id":"u-7","sub":"s","Email":"e@x","displayName":"D"})",
+       {},
+       "u-7",
+       "e@x",
+       "D"},
       {"no sources at all", std::nullopt, {}, "", "", "guest"},
       {"a file that is not JSON", "not json", {}, "", "", "guest"},
       {"a file whose root is an array", R"(["userId","x"])", {}, "", "", "guest"},

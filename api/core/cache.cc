@@ -17,9 +17,9 @@
 
 #include "api/core/config.h"
 #include "api/core/files.h"
-#include "common/json.h"
 #include "api/core/text.h"
 #include "common/fd_io.h"
+#include "common/json.h"
 #include "common/sealed_file.h"
 
 namespace quor::api {
@@ -30,7 +30,7 @@ namespace {
 // coarse clock behind time(): against that one a file just written looks written in the
 // future.
 long long wall_seconds() {
-  timespec now {};
+  timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   return now.tv_sec;
 }
@@ -180,7 +180,8 @@ QuorCacheReply quor_cache_fetch(const QuorCacheFetch& fetch) {
       quor_config_int(fetch.limit_setting.empty() ? "QUOR_CACHE_TTL" : fetch.limit_setting, fetch.limit_default);
 
   QuorCacheReply reply;
-  if (auto cached = quor_cache_read(file, limit); cached && (fetch.shape == QuorShape::any || quor_shape_ok(*cached, fetch.shape))) {
+  if (auto cached = quor_cache_read(file, limit);
+      cached && (fetch.shape == QuorShape::any || quor_shape_ok(*cached, fetch.shape))) {
     reply.status = 200;
     reply.body = std::move(cached);
     reply.from_cache = true;

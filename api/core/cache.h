@@ -61,11 +61,11 @@ std::string quor_cache_path(std::string_view prefix, std::string_view key);
 
 // What quor_cache_fetch reads and fetches. Empty texts take the defaults.
 struct QuorCacheFetch {
-  std::string_view path{};                           // upstream path, joined to the base
-  std::string_view key{};                            // hashed for the file name; default: path
+  std::string_view path{};                            // upstream path, joined to the base
+  std::string_view key{};                             // hashed for the file name; default: path
   std::string_view limit_setting = "QUOR_CACHE_TTL";  // integer setting with the limit
-  int limit_default = 0;                             // used when that setting is absent
-  std::string_view prefix = "c";                     // file name prefix
+  int limit_default = 0;                              // used when that setting is absent
+  std::string_view prefix = "c";                      // file name prefix
   // Whether a 200 reply with a body is written back. Callers that only want the reply
   // once (and never the cached copy) say false.
   bool store = true;
@@ -90,7 +90,8 @@ void quor_cache_prune(const std::string& dir, std::string_view prefix, int keep)
 
 // Holds the cache directory to QUOR_CACHE_MAX_BYTES: when its regular files (names
 // starting with "." and temporary files aside) add up to more, the oldest are deleted
-// until they fill three quarters of it, leaving room for the writes that follow. Runs at most once every QUOR_CACHE_TRIM_EVERY seconds (a stamp file,
+// until they fill three quarters of it, leaving room for the writes that follow. Runs at most once every
+// QUOR_CACHE_TRIM_EVERY seconds (a stamp file,
 // ".trimmed", says when it last ran). Returns the number of files deleted.
 int quor_cache_trim_now();
 // The same for any directory and limit, every time it is called.

@@ -19,8 +19,8 @@
 #include "api/core/files.h"
 #include "api/core/text.h"
 #include "tests/support/route_server.h"
-#include "tests/support/sealed_fixture.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/sealed_fixture.h"
 #include "tests/support/test_cache_dir.h"
 #include "tests/support/upstream_server.h"
 
@@ -42,7 +42,7 @@ void stamp(const std::string& path, std::time_t now, long long seconds_ago) {
 
 // Seconds of the precise wall clock, the one file ages are measured against.
 std::time_t wall_now() {
-  timespec now {};
+  timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   return now.tv_sec;
 }
@@ -69,7 +69,7 @@ TEST_F(Cache, FreshnessFollowsAgeAndLimit) {
     long long age;
     int limit;
     bool fresh;
-  } cases[] = {{10, 10, true}, {10, 11, true}, {10, 9, false}, {0, 1, true},
+  } cases[] = {{10, 10, true}, {10, 11, true}, {10, 9, false},  {0, 1, true},
                {0, 0, false},  {0, -1, false}, {-5, 100, false}};
   const std::string path = file("f");
   put_sealed(path, "x");
@@ -147,7 +147,8 @@ TEST_F(Cache, ThreadsWritingDifferentOrTheSamePathsAllSucceed) {
   }
   for (auto& t : threads) t.join();
   for (int t = 0; t < 12; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
-  for (int t = 0; t < 8; ++t) EXPECT_EQ(unsealed(file("own-" + std::to_string(t))), std::string(1000 * (t + 1), 'a' + t));
+  for (int t = 0; t < 8; ++t)
+    EXPECT_EQ(unsealed(file("own-" + std::to_string(t))), std::string(1000 * (t + 1), 'a' + t));
   const auto shared = unsealed(file("shared"));
   ASSERT_TRUE(shared);
   const int t = shared->front() - 'a';
@@ -205,8 +206,8 @@ TEST_F(Cache, PruneKeepsTheNewestOfAFamily) {
   quor_cache_prune(dir(), "s", 0);
   EXPECT_EQ(names_in(dir()).size(), 11u);
   quor_cache_prune(dir(), "s", 5);
-  EXPECT_EQ(names_in(dir()), (std::set<std::string>{"s-1", "s-2", "s-3", "s-4", "s-5", ".s-hidden", "t-other",
-                                                    "s-future", "s-dir"}));
+  EXPECT_EQ(names_in(dir()),
+            (std::set<std::string>{"s-1", "s-2", "s-3", "s-4", "s-5", ".s-hidden", "t-other", "s-future", "s-dir"}));
 }
 
 TEST_F(Cache, BytesCountRegularFilesOfTheTreeButNotHiddenOnes) {
@@ -295,10 +296,10 @@ TEST_F(CacheFetch, RepliesOfTheWrongShapeAre502AndNotKept) {
     QuorShape shape;
     std::string body;
     bool fits;
-  } cases[] = {{QuorShape::object, "{}", true},           {QuorShape::object, "[1]", false},
-               {QuorShape::array, "[]", true},            {QuorShape::array, R"({"a":1})", false},
+  } cases[] = {{QuorShape::object, "{}", true},          {QuorShape::object, "[1]", false},
+               {QuorShape::array, "[]", true},           {QuorShape::array, R"({"a":1})", false},
                {QuorShape::objects, R"([{},{}])", true}, {QuorShape::objects, R"({"a":1})", true},
-               {QuorShape::objects, R"([{},1])", false},  {QuorShape::objects, "\"x\"", false}};
+               {QuorShape::objects, R"([{},1])", false}, {QuorShape::objects, "\"x\"", false}};
   for (const Case& c : cases) {
     std::filesystem::remove(reply_file);
     up.reset();

@@ -17,7 +17,6 @@ namespace quor::api {
 inline constexpr std::size_t QUOR_CFG_MAX = 96;
 inline constexpr std::size_t QUOR_CFG_KEY_MAX = 96;
 
-
 // The value of setting `name`, when set and not empty.
 std::optional<std::string> quor_config(std::string_view name);
 // The value of setting `name`, or `fallback` when it is absent or empty.

@@ -20,14 +20,11 @@ const QuorCurl* load() {
   if (!lib) return nullptr;
   static QuorCurl api{};
   decltype(&curl_global_init) global_init = nullptr;
-  const bool ok = bind(lib, "curl_global_init", global_init) &&
-                  bind(lib, "curl_easy_init", api.easy_init) &&
-                  bind(lib, "curl_easy_setopt", api.easy_setopt) &&
-                  bind(lib, "curl_easy_perform", api.easy_perform) &&
-                  bind(lib, "curl_easy_getinfo", api.easy_getinfo) &&
-                  bind(lib, "curl_easy_cleanup", api.easy_cleanup) &&
-                  bind(lib, "curl_slist_append", api.slist_append) &&
-                  bind(lib, "curl_slist_free_all", api.slist_free_all);
+  const bool ok =
+      bind(lib, "curl_global_init", global_init) && bind(lib, "curl_easy_init", api.easy_init) &&
+      bind(lib, "curl_easy_setopt", api.easy_setopt) && bind(lib, "curl_easy_perform", api.easy_perform) &&
+      bind(lib, "curl_easy_getinfo", api.easy_getinfo) && bind(lib, "curl_easy_cleanup", api.easy_cleanup) &&
+      bind(lib, "curl_slist_append", api.slist_append) && bind(lib, "curl_slist_free_all", api.slist_free_all);
   if (!ok || global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
   return &api;
 }

@@ -4,8 +4,8 @@
 
 #include "api/core/config.h"
 #include "api/core/files.h"
-#include "common/json.h"
 #include "api/core/request.h"
 #include "api/core/response.h"
-#include "common/sbuf.h"
 #include "api/core/text.h"
+#include "common/json.h"
+#include "common/sbuf.h"

@@ -15,9 +15,9 @@ namespace quor::api {
 namespace {
 
 struct QueryCase {
-  const char* uri;    // null: REQUEST_URI unset
-  const char* qs;     // QUERY_STRING
-  const char* raw;    // DVQ_QS_IS_RAW, null: unset
+  const char* uri;  // null: REQUEST_URI unset
+  const char* qs;   // QUERY_STRING
+  const char* raw;  // DVQ_QS_IS_RAW, null: unset
   const char* name;
   std::optional<std::string> want;
 };
@@ -83,9 +83,16 @@ TEST(Query, IntegerParameters) {
     const char* value;
     int want;
   } cases[] = {
-      {"0", 9},           {"-5", 9},          {"", 9},           {"abc", 9},
-      {"7abc", 7},        {"5000000000", 1000000000},            {"-5000000000", 1000000000},
-      {"1000000001", 1000000000},             {" 42", 42},       {"00000000000000000000000000000001234", 9},
+      {"0", 9},
+      {"-5", 9},
+      {"", 9},
+      {"abc", 9},
+      {"7abc", 7},
+      {"5000000000", 1000000000},
+      {"-5000000000", 1000000000},
+      {"1000000001", 1000000000},
+      {" 42", 42},
+      {"00000000000000000000000000000001234", 9},
   };
   for (const auto& c : cases) {
     ScopedEnv env;

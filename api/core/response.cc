@@ -56,9 +56,7 @@ void quor_out_json(int status, const json::Doc* doc) {
   quor_send_and_exit(quor_json_response(status, doc ? &doc->root() : nullptr));
 }
 
-void quor_out_json_val(int status, const json::Value* value) {
-  quor_send_and_exit(quor_json_response(status, value));
-}
+void quor_out_json_val(int status, const json::Value* value) { quor_send_and_exit(quor_json_response(status, value)); }
 
 void quor_json_ok(const json::Doc& doc) { quor_out_json(200, &doc); }
 
@@ -71,8 +69,9 @@ void quor_json_ok_validated(const json::Doc& doc, std::string_view tag_prefix, l
 void quor_json_text_validated(std::string_view body, std::string_view tag_prefix, long long max_age) {
   if (quor_reports_failure(body)) quor_send_and_exit(out_begin(500) + std::string(body));
   const std::string etag = quor_etag(tag_prefix, body);
-  std::string head = "Content-Type: application/json; charset=utf-8\r\nCache-Control: private, max-age=" +
-                     std::to_string(max_age) + "\r\nETag: " + etag + "\r\n\r\n";
+  std::string head =
+      "Content-Type: application/json; charset=utf-8\r\nCache-Control: private, max-age=" + std::to_string(max_age) +
+      "\r\nETag: " + etag + "\r\n\r\n";
   if (quor_request_etag_matches(etag)) quor_send_and_exit("Status: 304\r\n" + head);
   quor_send_and_exit(head + std::string(body));
 }

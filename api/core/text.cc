@@ -32,8 +32,7 @@ bool join_item(std::string& line, std::string_view item, std::size_t size) {
 
 }  // namespace
 
-std::string quor_genres_text(const quor::json::Value* genres, std::optional<std::string_view> list,
-                             std::size_t size) {
+std::string quor_genres_text(const quor::json::Value* genres, std::optional<std::string_view> list, std::size_t size) {
   if (size == 0) return {};
   std::string line;
   if (genres && genres->IsArray()) {

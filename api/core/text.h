@@ -17,8 +17,7 @@ namespace quor::api {
 // The current UTC time as "YYYY-MM-DDTHH:MM:SSZ".
 std::string quor_iso_now();
 // Genres joined with ", ": from a JSON array of strings, else from a comma list.
-std::string quor_genres_text(const quor::json::Value* genres, std::optional<std::string_view> list,
-                             std::size_t size);
+std::string quor_genres_text(const quor::json::Value* genres, std::optional<std::string_view> list, std::size_t size);
 // A route process does not measure its uptime; -1 says so.
 int quor_process_uptime();
 

@@ -20,13 +20,9 @@ TEST(Text, Slugify) {
     std::size_t size;
     const char* want;
   } cases[] = {
-      {"Top 10: Sci-Fi!", 64, "top-10-sci-fi"},
-      {"---", 64, "row"},
-      {"", 64, "row"},
-      {"abcdef", 4, "abc"},
-      {"caf\xC3\xA9 au lait", 64, "caf-au-lait"},
-      {"  Lead  ", 64, "lead"},
-      {"a-b", 3, "a"},  // cut to "a-" first, then the trailing "-" goes
+      {"Top 10: Sci-Fi!", 64, "top-10-sci-fi"},   {"---", 64, "row"},       {"", 64, "row"}, {"abcdef", 4, "abc"},
+      {"caf\xC3\xA9 au lait", 64, "caf-au-lait"}, {"  Lead  ", 64, "lead"}, {"a-b", 3, "a"},  // cut to "a-" first, then
+                                                                                              // the trailing "-" goes
   };
   for (const auto& c : cases) EXPECT_EQ(quor_slugify(c.text, c.size), c.want) << c.text;
   EXPECT_EQ(quor_slugify("x", 0), "");

@@ -16,7 +16,7 @@ namespace quor::api {
 
 namespace {
 
-constexpr std::size_t METHOD_MAX = 16;        // units, with the terminator
+constexpr std::size_t METHOD_MAX = 16;  // units, with the terminator
 constexpr std::size_t CONTENT_TYPE_MAX = 127;
 constexpr std::size_t BODY_START = 65536;
 
@@ -131,9 +131,7 @@ QuorHttpReply http_req(std::string_view method, std::string_view url, std::optio
 
   QuorCurlList headers(curl->slist_append(nullptr, "Accept: application/json"));
   if (!headers) return reply;
-  auto add_header = [&](const std::string& line) {
-    return curl->slist_append(headers.get(), line.c_str()) != nullptr;
-  };
+  auto add_header = [&](const std::string& line) { return curl->slist_append(headers.get(), line.c_str()) != nullptr; };
   if (!add_header("Expect:")) return reply;  // no "100-continue" round trip
   if (body) {
     if (!add_header(content_type_line(content_type))) return reply;
@@ -240,9 +238,8 @@ std::string join_url(std::string_view base, std::string_view path) {
   return url;
 }
 
-QuorHttpReply quor_http_request(std::string_view method, std::string_view url,
-                                std::optional<std::string_view> body, std::string_view content_type,
-                                int seconds) {
+QuorHttpReply quor_http_request(std::string_view method, std::string_view url, std::optional<std::string_view> body,
+                                std::string_view content_type, int seconds) {
   return http_req(method, url, body, content_type, seconds);
 }
 
@@ -258,8 +255,8 @@ QuorHttpReply quor_http_get_url(std::string_view url, int seconds) {
 
 QuorHttpReply quor_upstream_url(std::string_view url) { return quor_http_get_url(url, 0); }
 
-QuorHttpReply quor_http_post(std::string_view path, std::optional<std::string_view> body,
-                             std::string_view content_type, int seconds) {
+QuorHttpReply quor_http_post(std::string_view path, std::optional<std::string_view> body, std::string_view content_type,
+                             int seconds) {
   return http_req("POST", join_url(quor_dpimdb_base(), path), body, content_type, seconds);
 }
 

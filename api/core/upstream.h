@@ -95,9 +95,8 @@ std::string join_url(std::string_view base, std::string_view path);
 
 // A request to a full URL. An empty method means GET. A present `body` (even an empty
 // one) is sent with its Content-Type, `content_type` or "application/json" when empty.
-QuorHttpReply quor_http_request(std::string_view method, std::string_view url,
-                                std::optional<std::string_view> body, std::string_view content_type,
-                                int seconds);
+QuorHttpReply quor_http_request(std::string_view method, std::string_view url, std::optional<std::string_view> body,
+                                std::string_view content_type, int seconds);
 // GET of the base address joined with `path`.
 QuorHttpReply quor_http_get(std::string_view path, int seconds);
 // GET of the base address joined with `path`, with the QUOR_TIMEOUT limit.
@@ -107,7 +106,7 @@ QuorHttpReply quor_http_get_url(std::string_view url, int seconds);
 // GET of a full URL, with the QUOR_TIMEOUT limit.
 QuorHttpReply quor_upstream_url(std::string_view url);
 // POST to the base address joined with `path`.
-QuorHttpReply quor_http_post(std::string_view path, std::optional<std::string_view> body,
-                             std::string_view content_type, int seconds);
+QuorHttpReply quor_http_post(std::string_view path, std::optional<std::string_view> body, std::string_view content_type,
+                             int seconds);
 
 }  // namespace quor::api

@@ -23,23 +23,21 @@ TEST(JoinUrl, PutsExactlyOneSlashBetweenBaseAndPath) {
     const char* path;
     const char* want;
   } cases[] = {
-      {"http://h", "/api/x", "http://h/api/x"},   {"http://h/", "/api/x", "http://h/api/x"},
-      {"http://h///", "/api/x", "http://h/api/x"}, {"http://h//", "api/x", "http://h/api/x"},
+      {"http://h", "/api/x", "http://h/api/x"},        {"http://h/", "/api/x", "http://h/api/x"},
+      {"http://h///", "/api/x", "http://h/api/x"},     {"http://h//", "api/x", "http://h/api/x"},
       {"http://h", "api/x?a=1", "http://h/api/x?a=1"}, {"http://h//", "", "http://h"},
   };
   for (const auto& c : cases) EXPECT_EQ(join_url(c.base, c.path), c.want) << c.base << " + " << c.path;
 }
 
-TEST(JoinUrl, CutsAt4095Bytes) {
-  EXPECT_EQ(join_url("http://h", "/" + std::string(5000, 'a')).size(), 4095u);
-}
+TEST(JoinUrl, CutsAt4095Bytes) { EXPECT_EQ(join_url("http://h", "/" + std::string(5000, 'a')).size(), 4095u); }
 
 TEST(UpstreamSettings, TimeLimitFallsBackToTheSettingThenTwenty) {
   struct Case {
     std::optional<std::string> setting;
     int given;
     int want;
-  } cases[] = {{std::nullopt, 5, 5}, {"7", 5, 5}, {std::nullopt, 0, 20}, {"7", 0, 7},
+  } cases[] = {{std::nullopt, 5, 5}, {"7", 5, 5},  {std::nullopt, 0, 20}, {"7", 0, 7},
                {"7", -1, 7},         {"0", 0, 20}, {"-3", 0, 20},         {"x", 0, 20}};
   for (const auto& c : cases) {
     ScopedEnv env;
@@ -187,9 +185,9 @@ TEST(UpstreamSettings, RouteBudgetEndsBeforeTheWebStopsWaiting) {
   struct Case {
     std::optional<std::string> timeout, budget;
     int want;
-  } cases[] = {{std::nullopt, std::nullopt, 12}, {"20", std::nullopt, 17}, {"5", std::nullopt, 2},
-               {"2", std::nullopt, 1},           {"0", std::nullopt, 12},  {std::nullopt, "7", 7},
-               {"5", "30", 30},                  {std::nullopt, "-1", 12}};
+  } cases[] = {
+      {std::nullopt, std::nullopt, 12}, {"20", std::nullopt, 17}, {"5", std::nullopt, 2}, {"2", std::nullopt, 1},
+      {"0", std::nullopt, 12},          {std::nullopt, "7", 7},   {"5", "30", 30},        {std::nullopt, "-1", 12}};
   for (const auto& c : cases) {
     ScopedEnv env;
     c.timeout ? env.set("QUOR_TIMEOUT", *c.timeout) : env.unset("QUOR_TIMEOUT");
@@ -246,8 +244,8 @@ TEST_F(Upstream, SilentServerGivesStatusZeroWithinTheLimit) {
 TEST_F(Upstream, NoReplyGivesStatusZero) {
   const int closed_port = quor::test::free_port();  // nobody listens there
   const std::string unreachable = "http://127.0.0.1:" + std::to_string(closed_port) + "/x";
-  for (const std::string& url : {unreachable, std::string("ftp://127.0.0.1/x"), std::string("not a url"),
-                                std::string("/api/x")}) {
+  for (const std::string& url :
+       {unreachable, std::string("ftp://127.0.0.1/x"), std::string("not a url"), std::string("/api/x")}) {
     const QuorHttpReply r = quor_http_get_url(url, 2);
     EXPECT_EQ(r.status, 0) << url;
     EXPECT_FALSE(r.body.has_value()) << url;

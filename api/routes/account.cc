@@ -1,8 +1,8 @@
 // GET /account?profile=P: the signed-in user's identity, active memberships and profiles.
 // 401 without a signed-in user, 404 when the service does not know the account.
+#include "api/user/account.h"
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
-#include "api/user/account.h"
 #include "api/user/util.h"
 
 using namespace quor::api;

@@ -3,9 +3,9 @@
 // "fraction", newest first.
 // DELETE /continue?id=tt..&s=S&e=E (or POST with action=remove): takes that title or
 // episode off the shelf.
+#include "api/user/continue.h"
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
-#include "api/user/continue.h"
 #include "api/user/route_input.h"
 #include "api/user/util.h"
 

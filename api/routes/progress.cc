@@ -7,10 +7,10 @@
 // of the profile's titles watched to the end ("watched", newest first: movies, and series
 // whose every episode is watched). Both GET answers come under an ETag and a short private
 // max-age, 304 to a caller that names the tag. 502 when the store fails.
+#include "api/user/progress.h"
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
 #include "api/user/continue.h"
-#include "api/user/progress.h"
 #include "api/user/route_input.h"
 #include "api/user/util.h"
 

@@ -1,8 +1,8 @@
 // GET /search?q=&page=: the titles matching a free-text query, one page of cards; with
 // limit=N (1 to 8) the lean answer for suggestions while typing (search_suggest.h). The full
 // answer carries an ETag and a short private max-age; If-None-Match with that tag gets 304.
-#include "api/catalog/answer_cache.h"
 #include "api/catalog/search.h"
+#include "api/catalog/answer_cache.h"
 #include "api/catalog/search_answer.h"
 #include "api/catalog/search_suggest.h"
 #include "api/core/auth.h"

@@ -3,11 +3,11 @@
 // short private max-age (If-None-Match with that tag gets 304). POST /watchlist?id=tt..
 // adds a title; DELETE /watchlist?id=tt.. (or POST with action=remove) removes it. Changes
 // answer {"ok":true,"id":..,"profile":P,"on":bool}.
+#include "api/user/watchlist.h"
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
 #include "api/user/route_input.h"
 #include "api/user/util.h"
-#include "api/user/watchlist.h"
 
 using namespace quor::api;
 

@@ -5,11 +5,11 @@
 #include "api/core/auth.h"
 #include "api/core/cache.h"
 #include "api/core/config.h"
-#include "common/json.h"
 #include "api/core/upstream.h"
 #include "api/user/util.h"
-#include "common/utf8.h"
+#include "common/json.h"
 #include "common/text_codec.h"
+#include "common/utf8.h"
 
 namespace quor::api {
 

@@ -18,9 +18,9 @@ inline constexpr std::size_t UA_PROFILES_MAX = 128;
 
 struct ua_membership {
   std::int32_t type = 0;
-  std::string name;        // at most 95 bytes
+  std::string name;         // at most 95 bytes
   std::int32_t active = 1;  // only active memberships are kept
-  std::string expiration;  // as the service sends it, at most 39 bytes
+  std::string expiration;   // as the service sends it, at most 39 bytes
 };
 
 struct ua_profile {
@@ -31,9 +31,9 @@ struct ua_profile {
 };
 
 struct ua_account {
-  std::string user_id;  // at most 63 bytes
-  std::string email;    // at most 255 bytes
-  std::string display_name;  // "displayName" of the reply, at most 255 bytes; empty when absent
+  std::string user_id;                     // at most 63 bytes
+  std::string email;                       // at most 255 bytes
+  std::string display_name;                // "displayName" of the reply, at most 255 bytes; empty when absent
   std::vector<ua_membership> memberships;  // at most 16, in reply order
   std::size_t membership_seen = 0;         // object elements of the reply's membership array
   std::vector<ua_profile> profiles;        // at most 128, enabled first, then by id

@@ -100,7 +100,8 @@ void read_records(const Value& records, std::string_view user, int profile, uc_t
   }
   // The store lists in its own order; what is kept is the newest, whatever came first.
   if (table.size() > UC_TABLE_MAX) {
-    std::stable_sort(table.begin(), table.end(), [](const uc_entry& a, const uc_entry& b) { return a.updated > b.updated; });
+    std::stable_sort(table.begin(), table.end(),
+                     [](const uc_entry& a, const uc_entry& b) { return a.updated > b.updated; });
     table.resize(UC_TABLE_MAX);
   }
 }

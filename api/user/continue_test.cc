@@ -192,7 +192,7 @@ TEST_F(Continue, RemovingTakesOnlyThatPlace) {
 }
 
 TEST_F(Continue, PlacesOfOneTitleKeepEveryFractionNewestFirst) {
-  store.put_at(key("tt3", 60000, 1, 1, 1), "1", "2024-04-05T00:00:00");     // watched to the end
+  store.put_at(key("tt3", 60000, 1, 1, 1), "1", "2024-04-05T00:00:00");  // watched to the end
   store.put_at(key("tt3", 60000, 1, 1, 2), "0.25", "2024-04-06T00:00:00");
   store.put_at(key("tt3", 90000, 1, 1, 2), "0.5", "2024-04-01T00:00:00");   // older record, other file
   store.put_at(key("tt3", 60000, 1, 1, 3), "0.01", "2024-04-02T00:00:00");  // barely begun
@@ -201,7 +201,8 @@ TEST_F(Continue, PlacesOfOneTitleKeepEveryFractionNewestFirst) {
   const auto places = uc_title_places("u-1", 1, "tt3");
   ASSERT_TRUE(places);
   ASSERT_EQ(places->size(), 3u);
-  const std::tuple<int, double, std::int64_t, std::int64_t> want[] = {{2, 0.25, 60, 15}, {1, 1, 60, 60}, {3, 0.01, 60, 1}};
+  const std::tuple<int, double, std::int64_t, std::int64_t> want[] = {
+      {2, 0.25, 60, 15}, {1, 1, 60, 60}, {3, 0.01, 60, 1}};
   for (std::size_t i = 0; i < 3; ++i) {
     const auto& [episode, fraction, duration, position] = want[i];
     EXPECT_EQ((*places)[i].season, 1);
@@ -219,7 +220,7 @@ TEST_F(Continue, WatchedTitlesAreMoviesWhoseNewestRecordReachedTheEnd) {
   store.put_at(key("tt2", 60000), "0.98", "2024-04-03T00:00:00");
   store.put_at(key("tt3", 60000), "0.5", "2024-04-04T00:00:00");
   store.put_at(key("tt4", 60000), "1", "2024-04-01T00:00:00");
-  store.put_at(key("tt4", 60000 * 2), "0.3", "2024-04-05T00:00:00");  // watched again since
+  store.put_at(key("tt4", 60000 * 2), "0.3", "2024-04-05T00:00:00");     // watched again since
   store.put_at(key("tt5", 60000, 1, 1, 1), "1", "2024-04-06T00:00:00");  // an episode
   const auto ids = uc_watched_titles("u-1", 1);
   ASSERT_TRUE(ids);
@@ -236,8 +237,7 @@ TEST_F(Continue, ASeriesIsWatchedOnceEveryRegularEpisodeIs) {
   // tt6: both regular episodes watched, the special not (specials do not count); tt7: one
   // episode still under way; tt8: every listed episode, in a season the store lists out
   // of order; tt9: no record in the catalogue.
-  up.on("/api/AAA/GetMovieDetails",
-        {.body = R"([{"imDbId":"tt6","isTVShow":true,"seasons":[
+  up.on("/api/AAA/GetMovieDetails", {.body = R"([{"imDbId":"tt6","isTVShow":true,"seasons":[
                        {"season":0,"episodes":[{"episodeIndex":1}]},
                        {"season":1,"episodes":[{"episodeIndex":1},{"episodeIndex":2}]}]},
                      {"imDbId":"tt7","isTVShow":true,"seasons":[{"season":1,"episodes":[{"episodeIndex":1},{"episodeIndex":2}]}]},

@@ -17,8 +17,8 @@
 #include "api/core/config.h"
 #include "api/core/upstream.h"
 #include "api/user/probe_hosts.h"
-#include "common/json.h"
 #include "api/user/util.h"
+#include "common/json.h"
 #include "common/unique_fd.h"
 
 extern char** environ;
@@ -142,9 +142,21 @@ std::optional<std::string> uw_ffprobe(std::string_view link, int limit) {
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
   UniqueFd read_end(fds[0]), write_end(fds[1]);
   const std::string timeout_us = std::to_string(static_cast<long long>(limit) * 1000000);
-  std::vector<std::string> args = {*program, "-v", "quiet", "-protocol_whitelist", "http,https,tcp,tls",
-                                   "-max_redirects", "0", "-rw_timeout", timeout_us, "-print_format", "json", "-show_streams",
-                                   "-show_format", "-i", std::string(link)};
+  std::vector<std::string> args = {*program,
+                                   "-v",
+                                   "quiet",
+                                   "-protocol_whitelist",
+                                   "http,https,tcp,tls",
+                                   "-max_redirects",
+                                   "0",
+                                   "-rw_timeout",
+                                   timeout_us,
+                                   "-print_format",
+                                   "json",
+                                   "-show_streams",
+                                   "-show_format",
+                                   "-i",
+                                   std::string(link)};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -165,7 +177,8 @@ std::optional<std::string> uw_ffprobe(std::string_view link, int limit) {
   std::string out;
   char buf[16384];
   while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;  // the child is killed on the way out
     pollfd p{read_end.get(), POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(left.count()));

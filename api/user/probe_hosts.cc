@@ -24,9 +24,12 @@ struct Origin {
 // with user info or without a host.
 std::optional<Origin> origin_of(std::string_view link) {
   Origin o;
-  if (link.starts_with("http://")) o.scheme = "http";
-  else if (link.starts_with("https://")) o.scheme = "https";
-  else return std::nullopt;
+  if (link.starts_with("http://"))
+    o.scheme = "http";
+  else if (link.starts_with("https://"))
+    o.scheme = "https";
+  else
+    return std::nullopt;
   link.remove_prefix(o.scheme.size() + 3);
   const std::string_view authority = link.substr(0, link.find_first_of("/?#"));
   if (authority.empty() || authority.find('@') != std::string_view::npos) return std::nullopt;

@@ -42,7 +42,8 @@ std::int64_t u_require_count(std::string_view name, std::int64_t max, std::int64
   const std::string text = quor_query(name, 32);
   if (text.empty()) return fallback;
   const auto v = u_parse_count(text, max);
-  if (!v) quor_json_err(400, "bad_request", std::string(name) + " must be a whole number from 0 to " + std::to_string(max));
+  if (!v)
+    quor_json_err(400, "bad_request", std::string(name) + " must be a whole number from 0 to " + std::to_string(max));
   return *v;
 }
 

@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/sbuf.h"
 #include "api/user/util.h"
+#include "common/sbuf.h"
 #include "common/text_codec.h"
 
 namespace quor::api {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/json.h"
 #include "api/core/upstream.h"
+#include "common/json.h"
 
 namespace quor::api {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json.h"
 #include "api/user/probe.h"
 #include "api/user/watch.h"
+#include "common/json.h"
 
 namespace quor::api {
 
@@ -25,9 +25,9 @@ struct uw_watch {
   std::string year;
   std::string poster;
   bool is_show = false;
-  int season = -1;   // -1 unless both "s" and "e" were given
+  int season = -1;  // -1 unless both "s" and "e" were given
   int episode = -1;
-  int picked = -1;   // index of the chosen file in `files`
+  int picked = -1;            // index of the chosen file in `files`
   std::int64_t duration = 0;  // seconds
   double resume = 0;          // seconds
   bool direct = false;

@@ -31,10 +31,11 @@ TEST(StreamModel, MovieWithoutResumeAndItsPlayRecord) {
   w.title = "A Film";
   w.stream_url = "https://s/x.m3u8";
   w.duration = 60;
-  EXPECT_EQ(quor::json::write(uw_model(w).root()).value_or(""),
-            R"({"ok":true,"site":"dravel-quor-api","id":"tt0111161","title":"A Film","season":-1,"episode":-1,)"
-            R"("isTV":false,"mode":"transcode","direct":false,"files":0,"probe":{"probed":false,"video":"","audio":""},)"
-            R"("stream_url":"https:\/\/s\/x.m3u8","resume":0.0,"duration":60})");
+  EXPECT_EQ(
+      quor::json::write(uw_model(w).root()).value_or(""),
+      R"({"ok":true,"site":"dravel-quor-api","id":"tt0111161","title":"A Film","season":-1,"episode":-1,)"
+      R"("isTV":false,"mode":"transcode","direct":false,"files":0,"probe":{"probed":false,"video":"","audio":""},)"
+      R"("stream_url":"https:\/\/s\/x.m3u8","resume":0.0,"duration":60})");
 
   uw_file file;
   file.name = "a.mp4";
@@ -58,9 +59,9 @@ TEST(StreamModel, MovieWithoutResumeAndItsPlayRecord) {
 class Stream : public UserTest {
  protected:
   Stream() {
-    up.on("/api/Finder/GetFiles",
-          {.body = R"([{"fileName":"F.1080p.x264.mp4","durationSeconds":1000,"size":77,)"
-                   R"("entries":[{"uri":")" + up.url() + R"(/f.mp4"}]}])"});
+    up.on("/api/Finder/GetFiles", {.body = R"([{"fileName":"F.1080p.x264.mp4","durationSeconds":1000,"size":77,)"
+                                           R"("entries":[{"uri":")" +
+                                           up.url() + R"(/f.mp4"}]}])"});
     up.on_call("/api", [this](const quor::test::UpstreamRequest& r) {
       if (r.method == "POST") {
         ++jobs;
@@ -143,8 +144,10 @@ TEST_F(Stream, BadIdAndNothingIndexed) {
 
 TEST_F(Stream, AVersionAskedForPlaysThatFileAndLeavesThePlayRecordAlone) {
   up.on("/api/Finder/GetFiles",
-        {.body = R"([{"fileName":"F.720p.mp4","durationSeconds":1000,"entries":[{"uri":")" + up.url() + R"(/720.mp4"}]},)"
-                 R"({"fileName":"F.1080p.mp4","durationSeconds":1000,"entries":[{"uri":")" + up.url() + R"(/1080.mp4"}]}])"});
+        {.body = R"([{"fileName":"F.720p.mp4","durationSeconds":1000,"entries":[{"uri":")" + up.url() +
+                 R"(/720.mp4"}]},)"
+                 R"({"fileName":"F.1080p.mp4","durationSeconds":1000,"entries":[{"uri":")" +
+                 up.url() + R"(/1080.mp4"}]}])"});
   const uw_watch first = build("");
   EXPECT_EQ(first.versions, (std::vector<std::string>{"F.720p.mp4", "F.1080p.mp4"}));
   EXPECT_EQ(first.version, 1) << "the file pick prefers";

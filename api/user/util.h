@@ -22,8 +22,7 @@ inline constexpr int U_PROFILE_MAX = QUOR_PROFILE_MAX;
 // when it has the wrong type; only otherwise is `name2` looked up the same way.
 std::string_view u_jstr(const quor::json::Value* obj, std::string_view name, std::string_view name2);
 // Integers as they are, a real number as 0, a non-empty string's leading integer.
-std::int64_t u_jint(const quor::json::Value* obj, std::string_view name, std::string_view name2,
-                    std::int64_t fallback);
+std::int64_t u_jint(const quor::json::Value* obj, std::string_view name, std::string_view name2, std::int64_t fallback);
 // Any number, or a non-empty string's leading floating-point value.
 double u_jnum(const quor::json::Value* obj, std::string_view name, std::string_view name2, double fallback);
 bool u_jbool(const quor::json::Value* obj, std::string_view name, std::string_view name2);

@@ -6,13 +6,13 @@
 
 #include "api/core/cache.h"
 #include "api/core/config.h"
-#include "common/json.h"
 #include "api/core/upstream.h"
 #include "api/user/continue.h"
 #include "api/user/probe.h"
 #include "api/user/progress.h"
 #include "api/user/store.h"
 #include "api/user/util.h"
+#include "common/json.h"
 #include "common/text_codec.h"
 
 namespace quor::api {
@@ -57,8 +57,8 @@ UwResult resolve_real(const uw_file& file, std::string& link) {
   return {};
 }
 
-double uw_resume(std::string_view user, int profile, std::string_view imdb, int season, int episode,
-                 std::int64_t size, std::int64_t duration) {
+double uw_resume(std::string_view user, int profile, std::string_view imdb, int season, int episode, std::int64_t size,
+                 std::int64_t duration) {
   if (user.empty() || imdb.empty() || duration <= 0) return 0;
   // The prefix ends with "_": episode 1 must not also match episodes 10-19.
   const auto prefix = up_position_prefix(user, profile, imdb, season, episode);
@@ -141,8 +141,7 @@ UwEpisode uw_series_episode(std::string_view user, int profile, std::string_view
   return chosen;
 }
 
-UwPrewarm uw_prewarm(std::string_view uid, int profile, std::string_view imdb, int season, int episode,
-                     UwWarm depth) {
+UwPrewarm uw_prewarm(std::string_view uid, int profile, std::string_view imdb, int season, int episode, UwWarm depth) {
   UwPrewarm out{0, season, episode};
   if (!u_imdb_ok(imdb)) return {-1, season, episode};
   // The watch request reads the basics first, and a series asked for without an episode

@@ -73,8 +73,8 @@ UwResult resolve_real(const uw_file& file, std::string& link);
 // Resume position in seconds (0 when none) from the position keys of exactly this title
 // and episode. A key matches the file by its size, or by a duration in milliseconds within
 // a second of `duration` (either side may have been rounded).
-double uw_resume(std::string_view user, int profile, std::string_view imdb, int season, int episode,
-                 std::int64_t size, std::int64_t duration);
+double uw_resume(std::string_view user, int profile, std::string_view imdb, int season, int episode, std::int64_t size,
+                 std::int64_t duration);
 
 struct uw_title_basics {
   std::string title;   // below 256 bytes
@@ -99,7 +99,7 @@ struct UwEpisode {
 UwEpisode uw_series_episode(std::string_view user, int profile, std::string_view imdb);
 
 struct UwPrewarm {
-  int result = 0;  // 0 ready, -1 invalid title id, -2 nothing to play, -3 upstream failure
+  int result = 0;   // 0 ready, -1 invalid title id, -2 nothing to play, -3 upstream failure
   int season = -1;  // the episode warmed (-1 for a movie)
   int episode = -1;
 };

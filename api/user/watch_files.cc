@@ -3,10 +3,10 @@
 
 #include "api/core/cache.h"
 #include "api/core/config.h"
-#include "common/json.h"
 #include "api/core/upstream.h"
 #include "api/user/util.h"
 #include "api/user/watch.h"
+#include "common/json.h"
 #include "common/text_codec.h"
 #include "common/utf8.h"
 
@@ -21,7 +21,8 @@ std::string cut(std::string_view text, std::size_t max) { return std::string(utf
 std::string marker_decode(std::string_view text, std::size_t max) {
   std::string out;
   for (std::size_t i = 0; i < text.size() && out.size() < max; ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0 && !(text[i + 1] == '0' && text[i + 2] == '0')) {
+    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0 &&
+        !(text[i + 1] == '0' && text[i + 2] == '0')) {
       out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
       i += 2;
     } else {
@@ -89,8 +90,8 @@ UwResult files_parse(std::string_view body, uw_files& files, std::string_view ma
 }
 
 UwResult files_load(std::string_view imdb, int season, int episode, std::string_view uid, uw_files& files) {
-  const std::string key = std::string(imdb) + "|" + std::to_string(season) + "|" + std::to_string(episode) + "|" +
-                          std::string(uid);
+  const std::string key =
+      std::string(imdb) + "|" + std::to_string(season) + "|" + std::to_string(episode) + "|" + std::string(uid);
   const std::string path = u_cache_path("wfiles", key);
   if (const auto cached = quor_cache_read(path, quor_config_int("QUOR_WATCH_FILES_TTL", 600))) {
     if (files_parse(*cached, files).ok()) return {};

@@ -62,7 +62,8 @@ TEST(WatchFiles, ShapesMarkersAndLimits) {
   EXPECT_EQ(files_parse(R"([{"fileName":"x","entries":[]}])", files, kMarker).message, "no playable file");
 
   const std::string marker = "https://" + std::string(kMarker) + "/Drive/My%20Film+1/a.mp4";
-  ASSERT_TRUE(files_parse(R"({"Files":[{"FileName":"a","Entries":[{"url":")" + marker + R"("}]}]})", files, kMarker).ok());
+  ASSERT_TRUE(
+      files_parse(R"({"Files":[{"FileName":"a","Entries":[{"url":")" + marker + R"("}]}]})", files, kMarker).ok());
   EXPECT_TRUE(files.files[0].is_marker);
   EXPECT_EQ(files.files[0].marker_path, "/Drive/My Film+1/a.mp4");
 
@@ -113,7 +114,8 @@ class Watch : public UserTest {
 };
 
 TEST_F(Watch, MarkerLinkComesFromTheLinkServiceThenTheCache) {
-  up.on("/cdn/Drive/GetLink", {.body = "\"https://cdn.example/real.mp4\"\n", .headers = {{"Content-Type", "text/plain"}}});
+  up.on("/cdn/Drive/GetLink",
+        {.body = "\"https://cdn.example/real.mp4\"\n", .headers = {{"Content-Type", "text/plain"}}});
   uw_file f;
   f.is_marker = true;
   f.marker_path = "/Drive/a b.mp4";

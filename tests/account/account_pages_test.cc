@@ -22,8 +22,13 @@ class AccountPages : public ::testing::Test {
     return str(*json::get(facts.root(), "account"), "userId");
   }
   std::vector<std::string> settings(const std::string& user) const {
-    return {"QUOR_AUTH=password", "QUOR_PASSWORD=pw", "QUOR_USER_ID=" + user, "QUOR_CACHE_DIR=" + dir / "cache",
-            "QUOR_DATA_DIR=" + dir / "data", "no_proxy=127.0.0.1", "SERVER_QUERY_STRING=raw"};
+    return {"QUOR_AUTH=password",
+            "QUOR_PASSWORD=pw",
+            "QUOR_USER_ID=" + user,
+            "QUOR_CACHE_DIR=" + dir / "cache",
+            "QUOR_DATA_DIR=" + dir / "data",
+            "no_proxy=127.0.0.1",
+            "SERVER_QUERY_STRING=raw"};
   }
   std::vector<std::string> with(std::vector<std::string> base, const std::string& extra) const {
     base.push_back(extra);
@@ -131,8 +136,9 @@ TEST_F(AccountPages, ContinueFormRemovesAnEntry) {
     return html.substr(from, html.find('\'', from) - from);
   };
   const std::string id = value("id");
-  const HttpResult removed = post("/continue", "id=" + id + "&s=" + value("s") + "&e=" + value("e") + "&back=%2Faccount%23continue",
-                                  browser("quor_profile=10"));
+  const HttpResult removed =
+      post("/continue", "id=" + id + "&s=" + value("s") + "&e=" + value("e") + "&back=%2Faccount%23continue",
+           browser("quor_profile=10"));
   EXPECT_EQ(removed.status, 302) << removed.body;
   EXPECT_EQ(removed.header("Location"), "/account#continue");
   const HttpResult after = page("/account", "quor_profile=10");
@@ -151,20 +157,27 @@ TEST_F(AccountPages, HomePageShowsAChangeMadeHereAtOnce) {
   };
   const HttpResult first = page("/");
   ASSERT_EQ(first.status, 200) << first.body.substr(0, 300);
-  const std::string hero_id = between(first.body, "class='quor-form wl-toggle' method='post' action='/watchlist'><input type='hidden' name='id' value='");
+  const std::string hero_id =
+      between(first.body,
+              "class='quor-form wl-toggle' method='post' action='/watchlist'><input type='hidden' name='id' value='");
   ASSERT_FALSE(hero_id.empty());
   const std::string resumed = between(first.body, "<a class='quor-card landscape' href='/watch?id=");
   ASSERT_FALSE(resumed.empty());
 
   ASSERT_EQ(post("/watchlist", "id=" + hero_id + "&action=add&back=%2F", browser()).status, 302);
   const HttpResult added = page("/");
-  EXPECT_NE(added.body.find("class='quor-form wl-toggle on' method='post' action='/watchlist'><input type='hidden' name='id' value='" + hero_id + "'"),
-            std::string::npos);
+  EXPECT_NE(
+      added.body.find(
+          "class='quor-form wl-toggle on' method='post' action='/watchlist'><input type='hidden' name='id' value='" +
+          hero_id + "'"),
+      std::string::npos);
   EXPECT_NE(added.header("ETag"), first.header("ETag"));
 
   const auto ticks = [](const std::string& html) {
     std::size_t n = 0;
-    for (auto at = html.find("class='pc-watched'"); at != std::string::npos; at = html.find("class='pc-watched'", at + 1)) ++n;
+    for (auto at = html.find("class='pc-watched'"); at != std::string::npos;
+         at = html.find("class='pc-watched'", at + 1))
+      ++n;
     return n;
   };
   const std::string card = between(added.body, "<a class='quor-card poster' href='/title?id=");
@@ -177,7 +190,8 @@ TEST_F(AccountPages, HomePageShowsAChangeMadeHereAtOnce) {
 
   ASSERT_EQ(post("/continue", "id=" + resumed + "&back=%2F", browser()).status, 302);
   const HttpResult removed = page("/");
-  EXPECT_EQ(removed.body.find("<a class='quor-card landscape' href='/watch?id=" + resumed + "&"), std::string::npos) << resumed;
+  EXPECT_EQ(removed.body.find("<a class='quor-card landscape' href='/watch?id=" + resumed + "&"), std::string::npos)
+      << resumed;
   ASSERT_EQ(post("/watchlist", "id=" + hero_id + "&action=remove&back=%2F", browser()).status, 302);
 }
 
@@ -206,8 +220,9 @@ TEST_F(AccountPages, MyListOnHomeAndItsOwnPageFollowChangesAtOnce) {
   ASSERT_EQ(shelf.size(), 8u) << "the seeded watchlist of profile 0";
   EXPECT_LT(home.body.find("<h2 class='shelf-title'>Continue Watching</h2>"),
             home.body.find("<h2 class='shelf-title'>My List</h2>"));
-  EXPECT_EQ(home.body.find("<h2 class='shelf-title'>My List</h2>"),
-            home.body.find("<h2 class='shelf-title'>", home.body.find("<h2 class='shelf-title'>Continue Watching</h2>") + 1))
+  EXPECT_EQ(
+      home.body.find("<h2 class='shelf-title'>My List</h2>"),
+      home.body.find("<h2 class='shelf-title'>", home.body.find("<h2 class='shelf-title'>Continue Watching</h2>") + 1))
       << "right after Continue Watching";
   EXPECT_NE(home.body.find("<a class='quor-tab' href='/watchlist'>My List</a>"), std::string::npos);
 
@@ -273,7 +288,8 @@ TEST_F(AccountPages, TheThemeToggleKeepsTheSettingsCookie) {
        "quor_theme=dark; Path=/; Max-Age=31536000; HttpOnly; SameSite=Lax"},
       {"theme=light&back=%2Flogin", signed_out, 302, "/login",
        "quor_theme=light; Path=/; Max-Age=31536000; HttpOnly; SameSite=Lax"},
-      {"theme=dark", with_accept(browser()), 200, "", "quor_theme=dark; Path=/; Max-Age=31536000; HttpOnly; SameSite=Lax"},
+      {"theme=dark", with_accept(browser()), 200, "",
+       "quor_theme=dark; Path=/; Max-Age=31536000; HttpOnly; SameSite=Lax"},
       {"theme=system", browser(), 400, "", ""},
       {"theme=pink", browser(), 400, "", ""},
       {"theme=light", elsewhere, 403, "", ""},
@@ -286,7 +302,8 @@ TEST_F(AccountPages, TheThemeToggleKeepsTheSettingsCookie) {
   }
   // The whole settings form still asks for a sign-in.
   EXPECT_EQ(post("/settings", "card=classic&theme=light&watched=show", signed_out).status, 302);
-  EXPECT_EQ(post("/settings", "card=classic&theme=light&watched=show", signed_out).header("Location").rfind("/login", 0), 0u);
+  EXPECT_EQ(
+      post("/settings", "card=classic&theme=light&watched=show", signed_out).header("Location").rfind("/login", 0), 0u);
 
   // Every page is drawn in the kept theme, and its toggle posts the other one from here.
   const std::string light = page("/", "quor_theme=light").body;
@@ -345,7 +362,9 @@ TEST_F(AccountPages, WithoutAnIdentityTheAccountPageSaysHowToSignIn) {
 
   const std::string host = "127.0.0.1:" + std::to_string(web_nobody.port());
   const HttpResult toggle = http_request(web_nobody.port(), "POST", "/watchlist",
-                                         {{"X-Quor-Password", "pw"}, {"Origin", "http://" + host}, {"Host", host},
+                                         {{"X-Quor-Password", "pw"},
+                                          {"Origin", "http://" + host},
+                                          {"Host", host},
                                           {"Content-Type", "application/x-www-form-urlencoded"}},
                                          "id=tt7100001&action=add");
   EXPECT_EQ(toggle.status, 403);

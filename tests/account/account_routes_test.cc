@@ -105,7 +105,8 @@ TEST_F(AccountRoutes, ContinueListsOneProfileAndForgetsATitle) {
   // A series is on the shelf by episode: removal names it.
   const json::Doc rest = get_ok("/continue?profile=1");
   for (const auto& card : json::get(rest.root(), "items")->GetArray()) {
-    const std::string place = "&id=" + str(card, "imDbId") + "&s=" + std::to_string(json::get(card, "season")->GetInt()) +
+    const std::string place = "&id=" + str(card, "imDbId") +
+                              "&s=" + std::to_string(json::get(card, "season")->GetInt()) +
                               "&e=" + std::to_string(json::get(card, "episode")->GetInt());
     EXPECT_EQ(call("POST", "/continue?profile=1&action=remove" + place).status, 200);
   }
@@ -125,15 +126,22 @@ TEST_F(AccountRoutes, ProgressIsSavedAndShowsOnTheShelf) {
 
 TEST_F(AccountRoutes, ProgressRefusesBadNumbers) {
   const char* bad[] = {
-      "id=tt7100001&position=1&duration=inf",    "id=tt7100001&position=nan&duration=60",
-      "id=tt7100001&position=-1&duration=60",    "id=tt7100001&position=61&duration=60",
-      "id=tt7100001&position=1&duration=604801", "id=tt7100001&position=1&duration=0",
-      "id=tt7100001&position=1",                 "id=tt7100001&position=1e999&duration=2",
-      "id=nope&position=1&duration=2",           "id=tt7100001&position=1&duration=2&s=-1",
-      "id=tt7100001&position=1&duration=2&size=x", "id=tt7100001&position=1&duration=2&s=1",
+      "id=tt7100001&position=1&duration=inf",
+      "id=tt7100001&position=nan&duration=60",
+      "id=tt7100001&position=-1&duration=60",
+      "id=tt7100001&position=61&duration=60",
+      "id=tt7100001&position=1&duration=604801",
+      "id=tt7100001&position=1&duration=0",
+      "id=tt7100001&position=1",
+      "id=tt7100001&position=1e999&duration=2",
+      "id=nope&position=1&duration=2",
+      "id=tt7100001&position=1&duration=2&s=-1",
+      "id=tt7100001&position=1&duration=2&size=x",
+      "id=tt7100001&position=1&duration=2&s=1",
       "id=tt7100001&position=1&duration=2&e=3",
   };
-  for (const char* query : bad) EXPECT_EQ(call("POST", std::string("/progress?profile=3&") + query).status, 400) << query;
+  for (const char* query : bad)
+    EXPECT_EQ(call("POST", std::string("/progress?profile=3&") + query).status, 400) << query;
   EXPECT_EQ(call("PUT", "/progress?id=tt7100001&position=1&duration=2").status, 405);
   EXPECT_TRUE(ids("/continue?profile=3").empty());
 }
@@ -143,10 +151,15 @@ TEST_F(AccountRoutes, ProgressRefusesBadNumbers) {
 TEST_F(AccountRoutes, EveryRouteRefusesABadProfile) {
   const auto zero = ids("/watchlist?profile=0"), one = ids("/watchlist?profile=1");
   for (const char* profile : {"65", "-1", "1_2", "x", "1.5"}) {
-    for (const auto& [method, target] : std::vector<std::pair<std::string, std::string>>{
-             {"GET", "/account"}, {"GET", "/continue"}, {"GET", "/watchlist"}, {"GET", "/home?cap=12"},
-             {"POST", "/watchlist?id=tt7100001"}, {"POST", "/progress?id=tt7100001&position=1&duration=2"}}) {
-      const HttpResult r = call(method, target + (target.find('?') == std::string::npos ? "?" : "&") + "profile=" + profile);
+    for (const auto& [method, target] :
+         std::vector<std::pair<std::string, std::string>>{{"GET", "/account"},
+                                                          {"GET", "/continue"},
+                                                          {"GET", "/watchlist"},
+                                                          {"GET", "/home?cap=12"},
+                                                          {"POST", "/watchlist?id=tt7100001"},
+                                                          {"POST", "/progress?id=tt7100001&position=1&duration=2"}}) {
+      const HttpResult r =
+          call(method, target + (target.find('?') == std::string::npos ? "?" : "&") + "profile=" + profile);
       EXPECT_EQ(r.status, 400) << method << " " << target << " profile=" << profile;
       EXPECT_NE(r.body.find("profile must be a whole number from 0 to 64"), std::string::npos) << r.body;
     }
@@ -184,9 +197,11 @@ TEST_F(AccountRoutes, IdListsCarryATagAndAnswer304WhileUnchanged) {
     const char* list;
     std::pair<const char*, const char*> change, undo;  // method, path
   } cases[] = {
-      {"/watchlist?profile=1&fields=ids", {"POST", "/watchlist?profile=1&id=tt7100001"},
+      {"/watchlist?profile=1&fields=ids",
+       {"POST", "/watchlist?profile=1&id=tt7100001"},
        {"DELETE", "/watchlist?profile=1&id=tt7100001"}},
-      {"/progress?profile=1", {"POST", "/progress?profile=1&id=tt7100001&position=100&duration=100"},
+      {"/progress?profile=1",
+       {"POST", "/progress?profile=1&id=tt7100001&position=100&duration=100"},
        {"POST", "/continue?action=remove&profile=1&id=tt7100001"}},
   };
   for (const auto& c : cases) {

@@ -51,7 +51,9 @@ struct Answer {
 
 class BrowseRoutes : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { demo = std::make_unique<quor::test::DemoProcess>(std::vector<std::string>{"--quiet"}); }
+  static void SetUpTestSuite() {
+    demo = std::make_unique<quor::test::DemoProcess>(std::vector<std::string>{"--quiet"});
+  }
   static void TearDownTestSuite() { demo.reset(); }
 
   Answer get(const std::string& target, bool signed_in = true) {
@@ -67,7 +69,8 @@ class BrowseRoutes : public ::testing::Test {
   // A playlist of `kind` from the model, by its place in the list.
   std::string playlist_name(const Answer& a, const char* kind, std::size_t index) {
     for (const json::Value& g : json::get(a.root(), "kinds")->GetArray())
-      if (json::get_str(g, "kind") == kind) return std::string(json::as_view(*json::get(json::get(g, "playlists")->GetArray()[index], "name")));
+      if (json::get_str(g, "kind") == kind)
+        return std::string(json::as_view(*json::get(json::get(g, "playlists")->GetArray()[index], "name")));
     return "";
   }
 
@@ -244,7 +247,9 @@ TEST_F(BrowseRoutes, ModelsCarryATagThatFollowsTheirContent) {
   ASSERT_EQ(warned.status, 200);
   ASSERT_NE(warned.body.find("\"warning\""), std::string::npos) << warned.body.substr(0, 300);
   const std::pair<const char*, quor::test::HttpResult> untagged[] = {
-      {"warned", warned}, {"lean", raw("/search?q=the&limit=8")}, {"unknown kind", raw("/playlists?kind=documentaries", "*")}};
+      {"warned", warned},
+      {"lean", raw("/search?q=the&limit=8")},
+      {"unknown kind", raw("/playlists?kind=documentaries", "*")}};
   for (const auto& [target, reply] : untagged) {
     EXPECT_EQ(reply.header("ETag"), "") << target;
     EXPECT_EQ(reply.header("Cache-Control"), "no-store") << target;

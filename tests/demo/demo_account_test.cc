@@ -175,8 +175,8 @@ TEST(DemoKeyValue, AKeptStoreThatWasEmptiedIsNotRefilledWithSamples) {
 TEST(DemoPlayback, ASessionReportBecomesPositionKeys) {
   DemoProcess demo({"--quiet", "--empty-store"});
   const std::string key = "DRAVEL_PlaybackSession_user-1_0_tt7100001_0_0_1500000000_web";
-  const auto saved = demo.request("POST", "/api/AAA/UpdatePlaybackSession?key=" + key + "&position=900&duration=3600", "",
-                                  {{"Content-Type", "text/plain"}});
+  const auto saved = demo.request("POST", "/api/AAA/UpdatePlaybackSession?key=" + key + "&position=900&duration=3600",
+                                  "", {{"Content-Type", "text/plain"}});
   ASSERT_EQ(saved.status, 200) << saved.body;
   const auto keys = json_ok(demo.get("/api/KeyValue/StartsWith?k=SMF_Position_user-1_0_tt7100001_0_0_"));
   ASSERT_EQ(keys.root().Size(), 2u);  // duration in milliseconds, and the file size
@@ -186,7 +186,8 @@ TEST(DemoPlayback, ASessionReportBecomesPositionKeys) {
   EXPECT_EQ(json::get(keys.root()[1], "p7")->GetInt64(), 3600000);
 
   EXPECT_EQ(demo.request("POST", "/api/AAA/UpdatePlaybackSession?key=nonsense&position=1&duration=2", "").status, 400);
-  EXPECT_EQ(demo.request("POST", "/api/AAA/UpdatePlaybackSession?key=" + key + "&position=x&duration=2", "").status, 400);
+  EXPECT_EQ(demo.request("POST", "/api/AAA/UpdatePlaybackSession?key=" + key + "&position=x&duration=2", "").status,
+            400);
 }
 
 }  // namespace
@@ -215,10 +216,12 @@ TEST(DemoKeyValue, SeededProgressMatchesTheFilesInProfilesZeroOneAndTen) {
       const long long n = std::stoll(parts[7]);
       bool matches = false;
       for (const auto& f : list->GetArray())
-        matches = matches || json::get(f, "durationSeconds")->GetInt64() * 1000 == n || json::get(f, "size")->GetInt64() == n;
+        matches =
+            matches || json::get(f, "durationSeconds")->GetInt64() * 1000 == n || json::get(f, "size")->GetInt64() == n;
       EXPECT_TRUE(matches) << str(r, "key");
     }
-    const auto watchlist = json_ok(demo.get("/api/KeyValue/StartsWith?k=SMF_Watchlist_" + id + "_" + std::to_string(profile) + "_"));
+    const auto watchlist =
+        json_ok(demo.get("/api/KeyValue/StartsWith?k=SMF_Watchlist_" + id + "_" + std::to_string(profile) + "_"));
     EXPECT_GE(watchlist.root().Size(), 2u) << profile;
   }
 }

@@ -89,7 +89,8 @@ TEST_F(DemoCatalogue, CatalogueHoldsAtLeast400MoviesAnd80SeriesAnd300People) {
   EXPECT_GE(json::get(counts, "people")->GetInt(), 300);
   // The complete library playlist names every title, and each has basics.
   const auto home = json_ok(demo.get(kHome));
-  const auto playlists = json::Doc::parse(str(*entry(*json::get(home.root(), "ExtentList"), "CachePlaylist_Production"), "Value"));
+  const auto playlists =
+      json::Doc::parse(str(*entry(*json::get(home.root(), "ExtentList"), "CachePlaylist_Production"), "Value"));
   std::string all;
   for (const auto& p : playlists->root().GetArray())
     if (str(p, "Key") == "Complete Library") all = str(p, "Value");
@@ -134,8 +135,8 @@ TEST_F(DemoCatalogue, SortByRatingAnswersTheSameOrderForGetAndPost) {
   ASSERT_EQ(by_get.root().Size(), split_commas(ids).size());
   EXPECT_EQ(json::write(by_get.root()), json::write(by_post.root()));
   // Best rated first.
-  const auto basics = json_ok(demo.get("/api/AAA/GetMovieBasics?ids=" + std::string(json::as_view(by_get.root()[0])) + "," +
-                                       std::string(json::as_view(by_get.root()[by_get.root().Size() - 1]))));
+  const auto basics = json_ok(demo.get("/api/AAA/GetMovieBasics?ids=" + std::string(json::as_view(by_get.root()[0])) +
+                                       "," + std::string(json::as_view(by_get.root()[by_get.root().Size() - 1]))));
   auto rating = [](const json::Value& b) {
     const auto* v = json::get(*json::get(b, "ratings"), "Internet Movie Database");
     return v->IsString() ? std::stod(std::string(json::as_view(*v))) : v->GetDouble();
@@ -148,7 +149,8 @@ TEST_F(DemoCatalogue, MovieRecordCarriesEveryMemberTheTitlePageReads) {
   const auto doc = details(sample("collectionMovie"));
   const auto& t = doc.root();
   ASSERT_TRUE(t.IsObject());
-  for (const char* name : {"imDbId", "title", "titleType", "originalTitle", "pictureUrl", "plot", "directors", "genres"})
+  for (const char* name :
+       {"imDbId", "title", "titleType", "originalTitle", "pictureUrl", "plot", "directors", "genres"})
     EXPECT_FALSE(str(t, name).empty()) << name;
   EXPECT_FALSE(json::get(t, "isTVShow")->GetBool());
   EXPECT_GT(json::get(t, "startYear")->GetInt(), 1900);
@@ -245,8 +247,8 @@ TEST_F(DemoCatalogue, PersonRecordByEitherIdAndThePopularList) {
   const auto facts = info();
   const auto& samples = *json::get(facts.root(), "samples");
   const auto by_nm = json_ok(demo.get("/api/AAA/GetPeopleDetail?id=" + str(samples, "person") + "&language=en-US"));
-  const auto by_number =
-      json_ok(demo.get("/api/AAA/GetPeopleDetail?id=" + std::to_string(json::get(samples, "personId")->GetInt()) + "&language=en-US"));
+  const auto by_number = json_ok(demo.get(
+      "/api/AAA/GetPeopleDetail?id=" + std::to_string(json::get(samples, "personId")->GetInt()) + "&language=en-US"));
   EXPECT_EQ(json::write(by_nm.root()), json::write(by_number.root()));
   const auto& p = by_nm.root();
   EXPECT_EQ(str(p, "name"), str(samples, "personName"));
@@ -267,7 +269,8 @@ TEST_F(DemoCatalogue, PersonRecordByEitherIdAndThePopularList) {
 TEST_F(DemoCatalogue, EveryPersonHasAFilmography) {
   const auto popular = json_ok(demo.get("/api/AAA/GetPeoplePopular?pageIndex=0&pageNumbers=2000"));
   for (const auto& e : popular.root().GetArray()) {
-    const auto p = json_ok(demo.get("/api/AAA/GetPeopleDetail?id=" + std::to_string(json::get(e, "id")->GetInt()) + "&language=en-US"));
+    const auto p = json_ok(
+        demo.get("/api/AAA/GetPeopleDetail?id=" + std::to_string(json::get(e, "id")->GetInt()) + "&language=en-US"));
     EXPECT_GT(json::get(p.root(), "relatedIMDbIds")->Size(), 0u) << str(e, "name");
   }
 }
@@ -306,11 +309,12 @@ TEST(DemoSeed, TheSameSeedGivesTheSameCatalogueAndAnotherSeedAnother) {
   auto normalised = [](const DemoProcess& d, const std::string& target) {
     std::string body = d.get(target).body;
     const std::string url = d.url();
-    for (auto at = body.find(url); at != std::string::npos; at = body.find(url, at)) body.replace(at, url.size(), "URL");
+    for (auto at = body.find(url); at != std::string::npos; at = body.find(url, at))
+      body.replace(at, url.size(), "URL");
     return body;
   };
   for (const std::string& target : {kHome, std::string("/api/AAA/GetMovieDetails?ids=tt7100001,tt7200001"),
-                                   std::string("/api/AAA/GetPeopleDetail?id=nm7300002&language=en-US")}) {
+                                    std::string("/api/AAA/GetPeopleDetail?id=nm7300002&language=en-US")}) {
     const std::string from_a = normalised(a, target);
     EXPECT_GT(from_a.size(), 100u);
     EXPECT_EQ(from_a, normalised(b, target)) << target;

@@ -49,7 +49,8 @@ TEST(DemoCommandLine, ItSaysWhereItListensLogsEachRequestAndStopsOnSigterm) {
   EXPECT_NE(demo.output().find("listening on http://127.0.0.1:" + std::to_string(demo.port())), std::string::npos);
   demo.get("/api/AAA/GetMovieBasics?ids=tt7100001");
   EXPECT_EQ(demo.stop(), 0);
-  EXPECT_NE(demo.output().find("\"GET /api/AAA/GetMovieBasics?ids=tt7100001\" 200"), std::string::npos) << demo.output();
+  EXPECT_NE(demo.output().find("\"GET /api/AAA/GetMovieBasics?ids=tt7100001\" 200"), std::string::npos)
+      << demo.output();
 }
 
 TEST(DemoCommandLine, APortInUseIsReported) {

@@ -34,7 +34,9 @@ TEST(DemoControl, AForcedAnswerMatchesAPatternAndMethodAndCarriesItsBody) {
   EXPECT_EQ(demo.request("DELETE", "/api/KeyValue/StartsWith?k=SMF_").status, 500);  // no count: until cleared
   EXPECT_EQ(demo.get("/api/KeyValue/StartsWith?k=SMF_").status, 200);
   // A pattern with "?" matches the whole target.
-  ASSERT_EQ(demo.request("POST", "/_demo/fail", R"({"path":"/api/AAA/GetMovieBasics?ids=tt7100002*","status":502})").status, 200);
+  ASSERT_EQ(
+      demo.request("POST", "/_demo/fail", R"({"path":"/api/AAA/GetMovieBasics?ids=tt7100002*","status":502})").status,
+      200);
   EXPECT_EQ(demo.get("/api/AAA/GetMovieBasics?ids=tt7100002").status, 502);
   EXPECT_EQ(demo.get("/api/AAA/GetMovieBasics?ids=tt7100001").status, 200);
 

@@ -78,7 +78,8 @@ TEST_F(DemoMedia, SpecialsAreSeasonZero) {
     const auto doc = json_ok(demo.get("/api/Finder/GetFiles?id=" + series + "&s=" + std::to_string(season) + "&e=1"));
     for (const auto& f : files_of(doc).GetArray()) {
       EXPECT_EQ(json::get(f, "season")->GetInt(), season);
-      EXPECT_NE(str(f, "fileName").find("S0" + std::to_string(season) + "E01"), std::string::npos) << str(f, "fileName");
+      EXPECT_NE(str(f, "fileName").find("S0" + std::to_string(season) + "E01"), std::string::npos)
+          << str(f, "fileName");
     }
   }
 }
@@ -113,8 +114,9 @@ TEST_F(DemoMedia, DirectEntriesAnswerAHeadAndMarkerEntriesResolveThroughTheLinkS
 
 TEST_F(DemoMedia, ATranscodingJobStartsReportsRunningAndItsStreamAnswers) {
   const auto started = json_ok(demo.request(
-      "POST", "/api?src=" + percent_encode(demo.url() + "/media/direct/tt7100001/a.mp4") +
-                  "&mode=hls&vcodec=h264&acodec=aac&scale=720p&preset=veryfast&crf=23&abitrate=128k&segdur=4&start=754",
+      "POST",
+      "/api?src=" + percent_encode(demo.url() + "/media/direct/tt7100001/a.mp4") +
+          "&mode=hls&vcodec=h264&acodec=aac&scale=720p&preset=veryfast&crf=23&abitrate=128k&segdur=4&start=754",
       "", {{"Content-Type", "application/x-www-form-urlencoded"}}));
   const std::string job = str(started.root(), "job_id");
   const std::string stream = str(started.root(), "stream_url");
@@ -133,7 +135,8 @@ TEST_F(DemoMedia, ATranscodingJobStartsReportsRunningAndItsStreamAnswers) {
 }
 
 TEST_F(DemoMedia, TheStreamNamesItsAudioAndSubtitleRenditionsAnd720pIsTheSmallVersion) {
-  const auto started = json_ok(demo.request("POST", "/api?src=x&mode=hls", "", {{"Content-Type", "application/x-www-form-urlencoded"}}));
+  const auto started =
+      json_ok(demo.request("POST", "/api?src=x&mode=hls", "", {{"Content-Type", "application/x-www-form-urlencoded"}}));
   const std::string stream = str(started.root(), "stream_url").substr(demo.url().size());
   const std::string master = demo.get(stream).body;
   const std::string dir = stream.substr(0, stream.rfind('/') + 1);

@@ -27,12 +27,12 @@ TEST(DemoPictures, EachSizeNameGivesItsPixelSize) {
     std::string path;
     int width, height;
   } cases[] = {
-      {"/t/p/w92/poster/tt7100001.svg", 92, 138},        {"/t/p/w185/poster/tt7100001.svg", 185, 278},
-      {"/t/p/w342/poster/tt7100001.svg", 342, 513},      {"/t/p/w500/poster/tt7100001.svg", 500, 750},
-      {"/t/p/w780/backdrop/tt7100001.svg", 780, 439},    {"/t/p/w1280/backdrop/tt7100001.svg", 1280, 720},
+      {"/t/p/w92/poster/tt7100001.svg", 92, 138},           {"/t/p/w185/poster/tt7100001.svg", 185, 278},
+      {"/t/p/w342/poster/tt7100001.svg", 342, 513},         {"/t/p/w500/poster/tt7100001.svg", 500, 750},
+      {"/t/p/w780/backdrop/tt7100001.svg", 780, 439},       {"/t/p/w1280/backdrop/tt7100001.svg", 1280, 720},
       {"/t/p/original/backdrop/tt7100001.svg", 1920, 1080}, {"/t/p/original/poster/tt7100001.svg", 1000, 1500},
-      {"/t/p/h632/profile/nm7300001.svg", 421, 632},     {"/t/p/w300/still/tt7200001-s1e1.svg", 300, 169},
-      {"/t/p/w500/logo/tt7100001.svg", 500, 125},        {"/t/p/w92/provider/p8.svg", 92, 92},
+      {"/t/p/h632/profile/nm7300001.svg", 421, 632},        {"/t/p/w300/still/tt7200001-s1e1.svg", 300, 169},
+      {"/t/p/w500/logo/tt7100001.svg", 500, 125},           {"/t/p/w92/provider/p8.svg", 92, 92},
   };
   for (const Case& c : cases) {
     const auto r = demo.get(c.path);
@@ -64,11 +64,12 @@ TEST(DemoPictures, ThePictureShowsTheTitleAndUnknownPicturesAre404) {
   const auto record = json_ok(demo.get("/api/AAA/GetMovieBasics?ids=tt7100001"));
   std::string title = str(record.root()[0], "title");
   for (auto at = title.find('&'); at != std::string::npos; at = title.find('&', at + 5)) title.replace(at, 1, "&amp;");
-  for (auto at = title.find('\''); at != std::string::npos; at = title.find('\'', at + 5)) title.replace(at, 1, "&#39;");
+  for (auto at = title.find('\''); at != std::string::npos; at = title.find('\'', at + 5))
+    title.replace(at, 1, "&#39;");
   EXPECT_NE(demo.get("/t/p/w342/poster/tt7100001.svg").body.find("aria-label=\"" + title + "\""), std::string::npos);
-  for (const char* path : {"/t/p/w342/poster/tt1.svg", "/t/p/x342/poster/tt7100001.svg", "/t/p/w5/poster/tt7100001.svg",
-                           "/t/p/w342/nothing/tt7100001.svg", "/t/p/w342/poster/tt7100001-s1.svg",
-                           "/t/p/w300/still/tt7200001-s99e1.svg"})
+  for (const char* path :
+       {"/t/p/w342/poster/tt1.svg", "/t/p/x342/poster/tt7100001.svg", "/t/p/w5/poster/tt7100001.svg",
+        "/t/p/w342/nothing/tt7100001.svg", "/t/p/w342/poster/tt7100001-s1.svg", "/t/p/w300/still/tt7200001-s99e1.svg"})
     EXPECT_EQ(demo.get(path).status, 404) << path;
 }
 
@@ -79,9 +80,10 @@ TEST(DemoPictures, EveryAddressInTheRecordsAnswersWithAPicture) {
   const auto facts = json_ok(demo.get("/_demo/info"));
   const auto& samples = *json::get(facts.root(), "samples");
   const std::string ids = str(samples, "collectionMovie") + "," + str(samples, "series");
-  std::string bodies = demo.get("/api/AAA/GetMovieDetails?ids=" + ids).body +
-                       demo.get("/api/AAA/GetPeopleDetail?id=" + str(samples, "person") + "&language=en-US").body +
-                       demo.get("/api/AAA/GetUserInfos?userId=" + str(*json::get(facts.root(), "account"), "userId")).body;
+  std::string bodies =
+      demo.get("/api/AAA/GetMovieDetails?ids=" + ids).body +
+      demo.get("/api/AAA/GetPeopleDetail?id=" + str(samples, "person") + "&language=en-US").body +
+      demo.get("/api/AAA/GetUserInfos?userId=" + str(*json::get(facts.root(), "account"), "userId")).body;
   // Addresses in the records are JSON strings; "/" may be escaped.
   for (auto at = bodies.find("\\/"); at != std::string::npos; at = bodies.find("\\/", at)) bodies.replace(at, 2, "/");
   static const std::regex kUrl(R"re("(https?://[^"]+\.(svg|png|jpg))")re");

@@ -131,7 +131,8 @@ std::pair<int, std::string> run_demo(const std::vector<std::string>& args) {
   // A demo that unexpectedly keeps running is killed after 10 s (status 128 + SIGKILL).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     pollfd p{fd, POLLIN, 0};
     if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) == 0) {
       ::kill(pid, SIGKILL);

@@ -67,7 +67,8 @@ class DemoRecords : public ::testing::Test {
     std::vector<json::Doc> out;
     for (std::size_t start = 0; start < title_ids_.size(); start += 100) {
       std::string ids;
-      for (std::size_t i = start; i < title_ids_.size() && i < start + 100; ++i) ids += (ids.empty() ? "" : ",") + title_ids_[i];
+      for (std::size_t i = start; i < title_ids_.size() && i < start + 100; ++i)
+        ids += (ids.empty() ? "" : ",") + title_ids_[i];
       auto doc = json_ok(demo_.get("/api/AAA/GetMovieDetails?ids=" + ids));
       EXPECT_TRUE(doc.root().IsArray());
       for (auto& record : doc.root().GetArray()) {
@@ -89,9 +90,15 @@ class DemoRecords : public ::testing::Test {
 
 // The OMDb record inside "extension1": the facts and the three scores in their text forms.
 void expect_omdb_record(const json::Value& omdb) {
-  expect_members(omdb, {{"imdbRating", Kind::Text}, {"Metascore", Kind::Text}, {"Rated", Kind::Text},
-                        {"Released", Kind::Text}, {"Actors", Kind::Text}, {"Awards", Kind::Text},
-                        {"BoxOffice", Kind::Text}, {"Country", Kind::Text}, {"Ratings", Kind::Array}});
+  expect_members(omdb, {{"imdbRating", Kind::Text},
+                        {"Metascore", Kind::Text},
+                        {"Rated", Kind::Text},
+                        {"Released", Kind::Text},
+                        {"Actors", Kind::Text},
+                        {"Awards", Kind::Text},
+                        {"BoxOffice", Kind::Text},
+                        {"Country", Kind::Text},
+                        {"Ratings", Kind::Array}});
   static const std::regex kForms[] = {std::regex(R"(\d+(\.\d+)?/10)"), std::regex(R"(\d+%)"), std::regex(R"(\d+/100)")};
   static const char* const kSources[] = {"Internet Movie Database", "Rotten Tomatoes", "Metacritic"};
   for (const auto& r : json::get(omdb, "Ratings")->GetArray()) {
@@ -112,13 +119,27 @@ TEST_F(DemoRecords, TitleRecordsCarryEveryMemberTheTitleSeriesAndRatingsPagesRea
     const json::Value& t = records[n].root();
     SCOPED_TRACE(str(t, "imDbId"));
     EXPECT_EQ(str(t, "imDbId"), title_ids_[n]);
-    expect_members(t, {{"imDbId", Kind::Text},         {"title", Kind::Text},           {"titleType", Kind::Text},
-                       {"isTVShow", Kind::Bool},       {"originalTitle", Kind::Text},   {"posterUrl", Kind::OptionalText},
-                       {"pictureUrl", Kind::Text},     {"plot", Kind::Text},            {"tagLine", Kind::OptionalText},
-                       {"directors", Kind::OptionalText}, {"genres", Kind::Text},       {"startYear", Kind::Int},
-                       {"endYear", Kind::IntOrNull},   {"runtimeMinutes", Kind::Int},   {"extension1", Kind::TextOrNull},
-                       {"videos", Kind::Array},        {"watchProviders", Kind::Array}, {"casts", Kind::Array},
-                       {"pictures", Kind::Array},      {"relatedIMDbIds", Kind::Array}, {"collection", Kind::ObjectOrNull}});
+    expect_members(t, {{"imDbId", Kind::Text},
+                       {"title", Kind::Text},
+                       {"titleType", Kind::Text},
+                       {"isTVShow", Kind::Bool},
+                       {"originalTitle", Kind::Text},
+                       {"posterUrl", Kind::OptionalText},
+                       {"pictureUrl", Kind::Text},
+                       {"plot", Kind::Text},
+                       {"tagLine", Kind::OptionalText},
+                       {"directors", Kind::OptionalText},
+                       {"genres", Kind::Text},
+                       {"startYear", Kind::Int},
+                       {"endYear", Kind::IntOrNull},
+                       {"runtimeMinutes", Kind::Int},
+                       {"extension1", Kind::TextOrNull},
+                       {"videos", Kind::Array},
+                       {"watchProviders", Kind::Array},
+                       {"casts", Kind::Array},
+                       {"pictures", Kind::Array},
+                       {"relatedIMDbIds", Kind::Array},
+                       {"collection", Kind::ObjectOrNull}});
     const bool tv = json::get(t, "isTVShow")->IsTrue();
     EXPECT_EQ(tv, str(t, "titleType").starts_with("tv"));  // both series tests agree
     EXPECT_GT(json::get(t, "runtimeMinutes")->GetInt(), 0);
@@ -147,16 +168,20 @@ TEST_F(DemoRecords, TitleRecordsCarryEveryMemberTheTitleSeriesAndRatingsPagesRea
 
     bool us = false;
     for (const auto& p : json::get(t, "watchProviders")->GetArray()) {
-      expect_members(p, {{"countryCode", Kind::Text}, {"providerId", Kind::Text}, {"providerName", Kind::Text},
-                         {"myProperty", Kind::Text}, {"watchType", Kind::Text}, {"displayPriority", Kind::Int}});
+      expect_members(p, {{"countryCode", Kind::Text},
+                         {"providerId", Kind::Text},
+                         {"providerName", Kind::Text},
+                         {"myProperty", Kind::Text},
+                         {"watchType", Kind::Text},
+                         {"displayPriority", Kind::Int}});
       us = us || same_text(str(p, "countryCode"), "us");
     }
     with_us_provider += us ? 1 : 0;
 
     std::set<std::string> roles;
     for (const auto& c : json::get(t, "casts")->GetArray()) {
-      expect_members(c, {{"name", Kind::Text}, {"characterOrRole", Kind::Text}, {"idOrName", Kind::Text},
-                         {"poster", Kind::Text}});
+      expect_members(
+          c, {{"name", Kind::Text}, {"characterOrRole", Kind::Text}, {"idOrName", Kind::Text}, {"poster", Kind::Text}});
       EXPECT_TRUE(is_person_id(str(c, "idOrName"))) << str(c, "idOrName");
       const std::string role = str(c, "characterOrRole");
       roles.insert(same_text(role, "director") || same_text(role, "writer") ? role : "actor");
@@ -168,14 +193,16 @@ TEST_F(DemoRecords, TitleRecordsCarryEveryMemberTheTitleSeriesAndRatingsPagesRea
 
     bool landscape = false;
     for (const auto& p : json::get(t, "pictures")->GetArray()) {
-      expect_members(p, {{"url", Kind::Text}, {"width", Kind::Int}, {"height", Kind::Int}, {"language", Kind::OptionalText}});
+      expect_members(
+          p, {{"url", Kind::Text}, {"width", Kind::Int}, {"height", Kind::Int}, {"language", Kind::OptionalText}});
       landscape = landscape || json::get(p, "width")->GetInt() > json::get(p, "height")->GetInt();
     }
     EXPECT_TRUE(landscape);  // the gallery takes landscape pictures only
 
     for (const auto& id : json::get(t, "relatedIMDbIds")->GetArray()) expect_known_title(json::as_view(id));
     if (const auto* col = json::get(t, "collection"); col->IsObject()) {
-      expect_members(*col, {{"name", Kind::Text}, {"poster", Kind::Text}, {"backdrop", Kind::Text}, {"imDbs", Kind::Array}});
+      expect_members(*col,
+                     {{"name", Kind::Text}, {"poster", Kind::Text}, {"backdrop", Kind::Text}, {"imDbs", Kind::Array}});
       for (const auto& id : json::get(*col, "imDbs")->GetArray()) expect_known_title(json::as_view(id));
       ++with_collection;
     }
@@ -185,13 +212,20 @@ TEST_F(DemoRecords, TitleRecordsCarryEveryMemberTheTitleSeriesAndRatingsPagesRea
     const auto* seasons = json::get(t, "seasons");
     ASSERT_TRUE(seasons && seasons->IsArray() && !seasons->Empty());
     for (const auto& s : seasons->GetArray()) {
-      expect_members(s, {{"season", Kind::Int}, {"posterUrl", Kind::Text}, {"airDate", Kind::Text},
-                         {"description", Kind::OptionalText}, {"episodes", Kind::Array}});
+      expect_members(s, {{"season", Kind::Int},
+                         {"posterUrl", Kind::Text},
+                         {"airDate", Kind::Text},
+                         {"description", Kind::OptionalText},
+                         {"episodes", Kind::Array}});
       const int number = json::get(s, "season")->GetInt();
       EXPECT_FALSE(json::get(s, "episodes")->Empty()) << "season " << number;
       for (const auto& e : json::get(s, "episodes")->GetArray()) {
-        expect_members(e, {{"episodeIndex", Kind::Int}, {"title", Kind::Text}, {"description", Kind::Text},
-                           {"airDate", Kind::Text}, {"pictureUrl", Kind::Text}, {"season", Kind::Int},
+        expect_members(e, {{"episodeIndex", Kind::Int},
+                           {"title", Kind::Text},
+                           {"description", Kind::Text},
+                           {"airDate", Kind::Text},
+                           {"pictureUrl", Kind::Text},
+                           {"season", Kind::Int},
                            {"canPlay", Kind::Bool}});
         EXPECT_GT(json::get(e, "episodeIndex")->GetInt(), 0);
         EXPECT_EQ(json::get(e, "season")->GetInt(), number);
@@ -201,7 +235,8 @@ TEST_F(DemoRecords, TitleRecordsCarryEveryMemberTheTitleSeriesAndRatingsPagesRea
   // Every page feature shows up somewhere in the catalogue, and so does the missing poster.
   EXPECT_GE(series, 80u);
   EXPECT_GT(with_omdb, records.size() / 2);
-  for (std::size_t count : {with_logo, with_trailer, with_us_provider, with_collection, without_poster}) EXPECT_GT(count, 0u);
+  for (std::size_t count : {with_logo, with_trailer, with_us_provider, with_collection, without_poster})
+    EXPECT_GT(count, 0u);
 }
 
 TEST_F(DemoRecords, PersonRecordsCarryEveryMemberThePersonPageReads) {
@@ -210,10 +245,18 @@ TEST_F(DemoRecords, PersonRecordsCarryEveryMemberThePersonPageReads) {
     const auto doc = json_ok(demo_.get("/api/AAA/GetPeopleDetail?id=" + std::to_string(id) + "&language=en-US"));
     const json::Value& p = doc.root();
     SCOPED_TRACE(str(p, "name"));
-    expect_members(p, {{"name", Kind::Text},         {"imDbId", Kind::Text},       {"id", Kind::Int},
-                       {"biography", Kind::Text},    {"birthday", Kind::Text},     {"deathday", Kind::TextOrNull},
-                       {"placeOfBirth", Kind::Text}, {"knownForDepartment", Kind::Text}, {"homepage", Kind::TextOrNull},
-                       {"profileUrl", Kind::Text},   {"pictures", Kind::Array},    {"relatedIMDbIds", Kind::Array}});
+    expect_members(p, {{"name", Kind::Text},
+                       {"imDbId", Kind::Text},
+                       {"id", Kind::Int},
+                       {"biography", Kind::Text},
+                       {"birthday", Kind::Text},
+                       {"deathday", Kind::TextOrNull},
+                       {"placeOfBirth", Kind::Text},
+                       {"knownForDepartment", Kind::Text},
+                       {"homepage", Kind::TextOrNull},
+                       {"profileUrl", Kind::Text},
+                       {"pictures", Kind::Array},
+                       {"relatedIMDbIds", Kind::Array}});
     EXPECT_TRUE(is_person_id(str(p, "imDbId"))) << str(p, "imDbId");
     EXPECT_EQ(json::get(p, "id")->GetInt(), id);
     const auto* popularity = json::get(p, "popularity");

@@ -31,8 +31,8 @@ class DemoLogin : public ::testing::Test {
 TEST_F(DemoLogin, TheDemoAccountSignsInAndItsUserIdIsStored) {
   const auto r = login("demo");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "Signed in as demo@dravel.test\nUser ID:   " + demo_user_id() + "\nStored in: " +
-                       dir_ / "data/identity.json" + " (0600, userId only -- no password)\n");
+  EXPECT_EQ(r.out, "Signed in as demo@dravel.test\nUser ID:   " + demo_user_id() +
+                       "\nStored in: " + dir_ / "data/identity.json" + " (0600, userId only -- no password)\n");
   const auto whoami = run_quor({.args = {"whoami"}, .env = {"QUOR_DATA_DIR=" + dir_ / "data"}});
   EXPECT_EQ(whoami.exit_code, 0);
   EXPECT_NE(whoami.out.find("User ID:        " + demo_user_id() + "\n"), std::string::npos) << whoami.out;

@@ -52,8 +52,9 @@ class DemoMode : public ::testing::Test {
     while (demo_ == api_ || demo_ == web_) demo_ = free_port();
   }
   std::vector<std::string> args(std::vector<std::string> extra = {}) const {
-    std::vector<std::string> a = {"-P", "pw", "--api-port", std::to_string(api_), "-p", std::to_string(web_),
-                                  "--demo", "--demo-port", std::to_string(demo_)};
+    std::vector<std::string> a = {
+        "-P",     "pw",          "--api-port",         std::to_string(api_), "-p", std::to_string(web_),
+        "--demo", "--demo-port", std::to_string(demo_)};
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
   }
@@ -136,11 +137,13 @@ TEST_F(DemoMode, NothingOutlivesAKilledLauncher) {
   ASSERT_GE(running.size(), 3u);
   q.signal(SIGKILL);
   EXPECT_EQ(q.wait_exit(), 128 + SIGKILL);
-  EXPECT_TRUE(eventually([&] {
-    for (const pid_t pid : running)
-      if (!process_gone(pid)) return false;
-    return true;
-  }, seconds(5)));
+  EXPECT_TRUE(eventually(
+      [&] {
+        for (const pid_t pid : running)
+          if (!process_gone(pid)) return false;
+        return true;
+      },
+      seconds(5)));
   for (const pid_t pid : running)
     if (!process_gone(pid)) ::kill(pid, SIGKILL);  // a failed run leaves nothing behind either
 }
@@ -149,12 +152,13 @@ TEST_F(DemoMode, NothingOutlivesAKilledLauncher) {
 class DemoSettings : public DemoMode {
  protected:
   void SetUp() override {
-    std::ofstream(server_) << "#!/bin/sh\n"
-                              "printf 'env dpimdb=%s link=%s stream=%s search=%s login=%s uid=[%s] no_proxy=%s cache=%s\\n' "
-                              "\"$QUOR_DPIMDB_URL\" \"$QUOR_GETLINK_BASE\" \"$QUOR_STREAMING_URL\" "
-                              "\"$QUOR_SEARCH_SERVICE_URL\" \"$QUOR_LOGIN_URL\" \"${QUOR_USER_ID-unset}\" \"$no_proxy\" "
-                              "\"$QUOR_CACHE_DIR\"\n"
-                              "exec sleep 60\n";
+    std::ofstream(server_)
+        << "#!/bin/sh\n"
+           "printf 'env dpimdb=%s link=%s stream=%s search=%s login=%s uid=[%s] no_proxy=%s cache=%s\\n' "
+           "\"$QUOR_DPIMDB_URL\" \"$QUOR_GETLINK_BASE\" \"$QUOR_STREAMING_URL\" "
+           "\"$QUOR_SEARCH_SERVICE_URL\" \"$QUOR_LOGIN_URL\" \"${QUOR_USER_ID-unset}\" \"$no_proxy\" "
+           "\"$QUOR_CACHE_DIR\"\n"
+           "exec sleep 60\n";
     ::chmod(server_.c_str(), 0755);
     std::filesystem::create_directories(dir_ / "routes");
   }

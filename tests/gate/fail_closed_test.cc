@@ -64,7 +64,8 @@ class FailClosed : public ::testing::Test {
 };
 
 TEST_F(FailClosed, TheApiGateThrottlesPasswordGuessesPerAddress) {
-  for (int i = 0; i < QUOR_THROTTLE_FREE; ++i) EXPECT_EQ(api({{"X-Quor-Password", "guess"}}).status, 401) << "try " << i;
+  for (int i = 0; i < QUOR_THROTTLE_FREE; ++i)
+    EXPECT_EQ(api({{"X-Quor-Password", "guess"}}).status, 401) << "try " << i;
   // The first wait is a second; more failures make it long enough for any machine's pace.
   quor::test::add_failed_guesses(data_.path(), "api 127.0.0.1", 5);
   const auto held = api({{"Authorization", "Bearer guess"}});

@@ -22,10 +22,10 @@ constexpr const char* REFUSAL =
 class Gate : public ::testing::Test {
  protected:
   quor::test::TempDir dirs{"quor-gate-test"};
-  quor::test::RouteServer server{QUOR_BIN_DIR "/dravel-server", QUOR_GATE_ROUTES,
-                                 {"QUOR_AUTH=password", std::string("QUOR_PASSWORD=") + PASSWORD,
-                                  "QUOR_USER_ID=u-1", "QUOR_DATA_DIR=" + dirs.path(),
-                                  "QUOR_CACHE_DIR=" + dirs.path()}};
+  quor::test::RouteServer server{QUOR_BIN_DIR "/dravel-server",
+                                 QUOR_GATE_ROUTES,
+                                 {"QUOR_AUTH=password", std::string("QUOR_PASSWORD=") + PASSWORD, "QUOR_USER_ID=u-1",
+                                  "QUOR_DATA_DIR=" + dirs.path(), "QUOR_CACHE_DIR=" + dirs.path()}};
 
   quor::test::HttpResult whoami(const Headers& headers) {
     return quor::test::http_request(server.port(), "GET", "/whoami", headers);

@@ -38,9 +38,7 @@ constexpr const char* PASSWORD = "open sesame";
 constexpr const char* PAGE = "/api/AAA/GetHomePage";
 constexpr const char* BASICS = "/api/AAA/GetMovieBasics";
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Waits up to `limit` for `done` to hold.
 template <typename F>
@@ -186,8 +184,9 @@ TEST_F(HomeFaults, OversizedReplyIsRefusedWithAClearMessage) {
   start({"QUOR_UPSTREAM_MAX_BYTES=200000"});
   const auto during = get("/home");
   EXPECT_EQ(during.status, 502);
-  EXPECT_EQ(during.body,
-            R"j({"ok":false,"error":"upstream","message":"dpimdb GetHomePage failed (reply larger than 200000 bytes)"})j");
+  EXPECT_EQ(
+      during.body,
+      R"j({"ok":false,"error":"upstream","message":"dpimdb GetHomePage failed (reply larger than 200000 bytes)"})j");
   const auto after = answer_doc(get("/home"));
   ASSERT_TRUE(has(after.root(), "stats"));
   EXPECT_EQ(after.root()["stats"]["shelves"].GetInt(), 23);
@@ -316,8 +315,8 @@ TEST_F(HomeFaults, ExpiredModelIsAnsweredStaleWhileTheUpstreamIsDown) {
 
   up.on(PAGE, {.body = quor::test::read_fixture("homepage.json")});
   quor::test::set_age(model_path(), 500);  // whatever the refresh behind did
-  ASSERT_TRUE(eventually([&] { return get("/home").body.find("\"marker\"") == std::string::npos; },
-                         std::chrono::seconds(10)));
+  ASSERT_TRUE(
+      eventually([&] { return get("/home").body.find("\"marker\"") == std::string::npos; }, std::chrono::seconds(10)));
 }
 
 // /avail answers 502 when the upstream fails and nothing was kept; sets from an older
@@ -374,7 +373,7 @@ TEST_F(HomeFaults, DamagedKeptFilesAreMadeAgainNotServed) {
       std::string text = quor_read_file(f.path).value_or("");
       ASSERT_TRUE(quor_unseal(text)) << "the file was not made again";
       if (d == Damage::cut) text.resize(text.size() - 10);
-      if (d == Damage::grown) text += ' ';  // still one JSON text
+      if (d == Damage::grown) text += ' ';                            // still one JSON text
       if (d == Damage::flipped) text[text.find("\"tt") + 1] ^= 0x01;  // a title id "tt..." becomes "ut..."
       std::ofstream(f.path, std::ios::binary | std::ios::trunc) << text;
       if (f.kind == Kind::page || f.kind == Kind::basics) fs::remove(model_path());  // built from them

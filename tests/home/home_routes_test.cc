@@ -73,7 +73,8 @@ class HomeRoutes : public ::testing::Test {
   quor::test::TempDir dir{"quor-home-routes"};
   quor::test::UpstreamServer up;
   std::shared_ptr<Gate> gate = std::make_shared<Gate>();  // goes before `up`
-  quor::test::RouteServer server{QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api",
+  quor::test::RouteServer server{QUOR_BIN_DIR "/dravel-server",
+                                 QUOR_BIN_DIR "/api",
                                  {"QUOR_AUTH=password", std::string("QUOR_PASSWORD=") + PASSWORD,
                                   "QUOR_CACHE_DIR=" + dir.path() + "/cache", "QUOR_DATA_DIR=" + dir.path() + "/data",
                                   "QUOR_DPIMDB_URL=" + up.url(), "no_proxy=127.0.0.1", "QUOR_HOME_TTL=100"}};
@@ -83,8 +84,9 @@ TEST_F(HomeRoutes, RefusedWithoutThePassword) {
   for (const char* target : {"/home", "/avail"}) {
     const auto reply = get(target, false);
     EXPECT_EQ(reply.status, 401) << target;
-    EXPECT_EQ(reply.body,
-              R"({"ok":false,"error":"unauthorized","message":"a valid X-Quor-Password header or quor_pw cookie is required"})");
+    EXPECT_EQ(
+        reply.body,
+        R"({"ok":false,"error":"unauthorized","message":"a valid X-Quor-Password header or quor_pw cookie is required"})");
   }
   EXPECT_TRUE(up.requests().empty());
 }
@@ -268,7 +270,8 @@ class WebOverHome : public HomeRoutes {
   std::vector<std::filesystem::path> kept(const std::string& extension, std::string_view marker) const {
     std::vector<std::filesystem::path> out;
     for (const auto& entry : std::filesystem::directory_iterator(dir / "web-cache/web-models"))
-      if (entry.path().extension() == extension && quor_read_file(entry.path().string())->find(marker) != std::string::npos)
+      if (entry.path().extension() == extension &&
+          quor_read_file(entry.path().string())->find(marker) != std::string::npos)
         out.push_back(entry.path());
     return out;
   }
@@ -331,8 +334,10 @@ TEST_F(WebOverHome, DamagedKeptFilesAreMadeAgainNotServed) {
     ASSERT_FALSE(files.empty()) << d.extension;
     for (const auto& file : files) {
       std::string text = *quor_read_file(file.string());
-      if (d.cut) text.resize(text.size() / 2);
-      else text[text.size() - 3] ^= 0x01;
+      if (d.cut)
+        text.resize(text.size() / 2);
+      else
+        text[text.size() - 3] ^= 0x01;
       std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     }
     const std::string what = std::string(d.extension) + (d.cut ? " cut short" : " with a bit flipped");
@@ -344,8 +349,8 @@ TEST_F(WebOverHome, DamagedKeptFilesAreMadeAgainNotServed) {
     EXPECT_TRUE(again_packed.body == packed.body) << what;
   }
   for (const auto& entry : std::filesystem::directory_iterator(dir / "web-cache/web-models"))
-    EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read |
-                                                                             std::filesystem::perms::owner_write)
+    EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
         << entry.path();
 }
 

@@ -102,13 +102,15 @@ class LonelyLauncher : public Cli {
 TEST_F(LonelyLauncher, MissingServerIsReported) {
   const auto result = run_quor(lonely({"-P", "pw"}));
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "dravel-quor: dravel-server not found.\n  Looked next to " + dir_ / "bin" +
-                            " and in PATH.\n  Install it ('make build' puts it in build/bin, 'make install' in bin/) or pass "
-                            "--server-bin <path>.\n");
+  EXPECT_EQ(result.err,
+            "dravel-quor: dravel-server not found.\n  Looked next to " + dir_ / "bin" +
+                " and in PATH.\n  Install it ('make build' puts it in build/bin, 'make install' in bin/) or pass "
+                "--server-bin <path>.\n");
 }
 
 TEST_F(LonelyLauncher, MissingRouteDirectoriesAreReported) {
-  for (const char* place : {"/codebases", "/usr/local/share/dravel-quor", "/usr/local/share/dravel", "/opt/dravel-quor"}) {
+  for (const char* place :
+       {"/codebases", "/usr/local/share/dravel-quor", "/usr/local/share/dravel", "/opt/dravel-quor"}) {
     if (std::filesystem::exists(place)) GTEST_SKIP() << place << " exists on this machine";
   }
   const std::string bin = dir_ / "bin";
@@ -126,17 +128,17 @@ TEST_F(LonelyLauncher, MissingRouteDirectoriesAreReported) {
 }
 
 TEST_F(LonelyLauncher, MissingDemoIsReported) {
-  const auto result = run_quor(lonely({"-P", "pw", "--demo", "--server-bin", "/bin/true", "--api-dir", dir_.path(),
-                                       "--web-dir", dir_.path()}));
+  const auto result = run_quor(
+      lonely({"-P", "pw", "--demo", "--server-bin", "/bin/true", "--api-dir", dir_.path(), "--web-dir", dir_.path()}));
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.err, "dravel-quor: dravel-demo not found.\n  Looked next to " + dir_ / "bin" + " and in PATH.\n");
   EXPECT_EQ(result.out, "");
 }
 
 TEST_F(Cli, DaemonThatCannotStartEndsTheRun) {
-  const auto result = run_quor({.args = {"-P", "pw", "--server-bin", dir_ / "no-such-server", "--web-only",
-                                         "--web-dir", dir_.path()},
-                                .env = env()});
+  const auto result =
+      run_quor({.args = {"-P", "pw", "--server-bin", dir_ / "no-such-server", "--web-only", "--web-dir", dir_.path()},
+                .env = env()});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.err, "[quor] failed to start web daemon (error 2)\n");
 }

@@ -144,9 +144,10 @@ TEST_F(Config, ARunTakesItsSettingsFromTheFileAndHealthzFollowsTheApi) {
   while (demo == api || demo == web) demo = free_port();
   const auto password = write("password", "from-a-file\n");
   ::chmod(password.c_str(), 0600);
-  const auto system = write("quor.conf", "QUOR_API_PORT=" + std::to_string(api) + "\nQUOR_WEB_PORT=" +
-                                             std::to_string(web) + "\nQUOR_DEMO=yes\nQUOR_DEMO_PORT=" +
-                                             std::to_string(demo) + "\nQUOR_PASSWORD_FILE=" + password + "\n");
+  const auto system =
+      write("quor.conf", "QUOR_API_PORT=" + std::to_string(api) + "\nQUOR_WEB_PORT=" + std::to_string(web) +
+                             "\nQUOR_DEMO=yes\nQUOR_DEMO_PORT=" + std::to_string(demo) +
+                             "\nQUOR_PASSWORD_FILE=" + password + "\n");
   QuorProcess q({.args = {}, .env = env(system)});
   ASSERT_TRUE(q.wait_for_output("[quor] Press Ctrl+C to stop.")) << q.out() << q.err();
   ASSERT_TRUE(eventually([&] { return http_request(web, "GET", "/healthz").status == 200; }, std::chrono::seconds(20)))
@@ -214,9 +215,9 @@ TEST_F(Check, AllGoodWithTheDemoAndFreePorts) {
   const int api = free_port();
   int web = free_port();
   while (web == api) web = free_port();
-  const auto result = run_quor({.args = {"check", "-P", "check-secret", "--demo", "--api-port", std::to_string(api), "-p",
-                                         std::to_string(web)},
-                                .env = env("/dev/null")});
+  const auto result = run_quor(
+      {.args = {"check", "-P", "check-secret", "--demo", "--api-port", std::to_string(api), "-p", std::to_string(web)},
+       .env = env("/dev/null")});
   EXPECT_EQ(result.exit_code, 0) << result.out;
   for (const char* what : {"settings", "password", "dravel-server", "api routes", "web routes", "api port", "web port",
                            "data directory", "cache directory", "dravel-demo", "ffprobe", "ffmpeg", "identity"}) {
@@ -273,7 +274,8 @@ TEST_F(Check, EachProblemIsAFailedRowWithItsFix) {
   }
   EXPECT_NE(row(out, "settings").find(dir_ / "bad.conf" + ":1: expected KEY=VALUE"), std::string::npos) << out;
   EXPECT_NE(row(out, "sign-in service").find("answers HTTP 503"), std::string::npos) << out;
-  EXPECT_NE(row(out, "link service").find("DNS: getlink.quor-check.invalid does not resolve"), std::string::npos) << out;
+  EXPECT_NE(row(out, "link service").find("DNS: getlink.quor-check.invalid does not resolve"), std::string::npos)
+      << out;
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ using namespace quor::test;
 
 constexpr const char* kLogIn = "/api/User/LogIn";
 
-
 class Login : public ::testing::Test {
  protected:
   std::vector<std::string> env(std::vector<std::string> more = {}) const {
@@ -51,7 +50,9 @@ class Login : public ::testing::Test {
 };
 
 TEST_F(Login, UserIdReplyIsStoredOwnerOnly) {
-  answer({.body = R"({"userId":"U-123","token":)" "\"" + token_with(R"({"nameid":"other"})") + "\"}"});
+  answer({.body = R"({"userId":"U-123","token":)"
+                  "\"" +
+                  token_with(R"({"nameid":"other"})") + "\"}"});
   const auto r = login({"--email", "me@example.com", "--password", "p\"w\\1"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "Signed in as me@example.com\nUser ID:   U-123\nStored in: " + identity_path() +

@@ -21,7 +21,8 @@ using namespace quor::test;
 // A datagram socket where the launcher sends its notifications, as systemd's is.
 class NotifySocket {
  public:
-  explicit NotifySocket(std::string path) : path_(std::move(path)), fd_(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+  explicit NotifySocket(std::string path)
+      : path_(std::move(path)), fd_(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     path_.copy(addr.sun_path, sizeof addr.sun_path - 1);
@@ -52,7 +53,14 @@ class Notify : public ::testing::Test {
     while (demo_ == api_ || demo_ == web_) demo_ = free_port();
   }
   std::vector<std::string> args() const {
-    return {"-P", "pw", "--demo", "--api-port", std::to_string(api_), "-p", std::to_string(web_), "--demo-port",
+    return {"-P",
+            "pw",
+            "--demo",
+            "--api-port",
+            std::to_string(api_),
+            "-p",
+            std::to_string(web_),
+            "--demo-port",
             std::to_string(demo_)};
   }
   std::vector<std::string> env() const {

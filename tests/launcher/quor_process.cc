@@ -74,7 +74,8 @@ QuorProcess::QuorProcess(const QuorRun& run) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (run.terminal) {
-    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) posix_spawn_file_actions_adddup2(&actions, tty_slave, fd);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+      posix_spawn_file_actions_adddup2(&actions, tty_slave, fd);
   } else {
     if (run.input) {
       posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
@@ -121,7 +122,8 @@ QuorProcess::QuorProcess(const QuorRun& run) {
 }
 
 void QuorProcess::type(std::string_view text) {
-  if (terminal_ >= 0) [[maybe_unused]] ssize_t n = ::write(terminal_, text.data(), text.size());
+  if (terminal_ >= 0) [[maybe_unused]]
+    ssize_t n = ::write(terminal_, text.data(), text.size());
 }
 
 QuorProcess::~QuorProcess() {

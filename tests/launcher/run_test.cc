@@ -5,8 +5,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -86,12 +86,11 @@ TEST_F(Run, BothDaemonsAnswerUntilSigintStopsThem) {
   EXPECT_NE(http_request(web_port_, "GET", "/").status, 0);
 
   // status from another process sees both up.
-  const auto status = run_quor({.args = {"status", "--api-port", std::to_string(api_port_), "--port",
-                                         std::to_string(web_port_)},
-                                .env = env()});
+  const auto status = run_quor(
+      {.args = {"status", "--api-port", std::to_string(api_port_), "--port", std::to_string(web_port_)}, .env = env()});
   EXPECT_EQ(status.exit_code, 0) << status.out;
-  EXPECT_EQ(status.out.rfind("api  127.0.0.1:" + std::to_string(api_port_) + " up   (HTTP 200)\nweb  0.0.0.0:" +
-                                 std::to_string(web_port_) + "   up   (HTTP ",
+  EXPECT_EQ(status.out.rfind("api  127.0.0.1:" + std::to_string(api_port_) +
+                                 " up   (HTTP 200)\nweb  0.0.0.0:" + std::to_string(web_port_) + "   up   (HTTP ",
                              0),
             0u)
       << status.out;
@@ -182,16 +181,31 @@ TEST_F(StandIn, BannerCountsRoutesAndNamesEverything) {
   QuorProcess q(stand_in({"-P", "pw", "--data-dir", dir_ / "elsewhere/"}));
   ASSERT_TRUE(q.wait_for_output(kReady)) << q.out() << q.err();
   const std::string a = std::to_string(api_port_), w = std::to_string(web_port_);
-  const std::string banner = "\n  DRAVE+ (self-hosted) v1.0.0\n"
-                             "  server:      " + server_ + "\n"
-                             "  api:         " + api_dir_ + "  (2 routes)\n"
-                             "  web:         " + web_dir_ + "  (0 routes)\n"
-                             "  api url:     http://127.0.0.1:" + a + "  (loopback only)\n"
-                             "  web url:     http://0.0.0.0:" + w + "\n"
-                             "  data:        " + dir_ / "elsewhere" + "\n"
-                             "  cache:       " + dir_ / "cache" + "\n"
-                             "  identity:    (none - run 'dravel-quor login' for watchlist/profiles)\n\n"
-                             "[quor] api daemon running (PID ";
+  const std::string banner =
+      "\n  DRAVE+ (self-hosted) v1.0.0\n"
+      "  server:      " +
+      server_ +
+      "\n"
+      "  api:         " +
+      api_dir_ +
+      "  (2 routes)\n"
+      "  web:         " +
+      web_dir_ +
+      "  (0 routes)\n"
+      "  api url:     http://127.0.0.1:" +
+      a +
+      "  (loopback only)\n"
+      "  web url:     http://0.0.0.0:" +
+      w +
+      "\n"
+      "  data:        " +
+      dir_ / "elsewhere" +
+      "\n"
+      "  cache:       " +
+      dir_ / "cache" +
+      "\n"
+      "  identity:    (none - run 'dravel-quor login' for watchlist/profiles)\n\n"
+      "[quor] api daemon running (PID ";
   EXPECT_EQ(q.out().substr(0, banner.size()), banner);
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "elsewhere"));
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "cache"));
@@ -265,7 +279,8 @@ TEST_F(StandIn, OutputIsPrefixedLineByLine) {
   ASSERT_TRUE(q.wait_for_output("[api] " + xs + "\n[api] " + std::string(5000 - 4095, 'x') + "\n")) << q.out();
   // The unterminated tail can only show once the pipe closes; stop the daemon after it was written.
   const std::string marker = dir_ / "data/tail-written";
-  for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(std::filesystem::exists(marker));
   q.signal(SIGHUP);
   EXPECT_EQ(q.wait_exit(), 0);

@@ -54,8 +54,8 @@ class Installed : public ::testing::Test {
  protected:
   // Installs the build tree for `prefix` under the test's staging root.
   Shell stage(const std::string& prefix) {
-    return sh(kSource + "/packaging/stage-install " + shell_quoted(kBuild) + " " + shell_quoted(root_) + " " + shell_quoted(prefix) + " " +
-              shell_quoted(manifest_));
+    return sh(kSource + "/packaging/stage-install " + shell_quoted(kBuild) + " " + shell_quoted(root_) + " " +
+              shell_quoted(prefix) + " " + shell_quoted(manifest_));
   }
   TempDir dir_{"packaging"};
   const std::string root_ = dir_ / "root";
@@ -69,13 +69,12 @@ TEST_F(Installed, InstallPutsEachPartInItsPlaceAndUninstallRemovesExactlyThat) {
   const auto staged = stage(prefix);
   ASSERT_EQ(staged.exit_code, 0) << staged.output;
   const std::string p = root_ + prefix;
-  for (const std::string file : {"bin/dravel-quor", "bin/dravel-server", "bin/dravel-demo",
-                                 "lib/dravel-quor/dravel-quor-api/api/ping", "lib/dravel-quor/dravel-quor-web/healthz",
-                                 "lib/dravel-quor/dravel-quor-web/assets/hls.min.js",
-                                 "lib/systemd/system/dravel-quor.service", "lib/systemd/user/dravel-quor.service",
-                                 "lib/sysusers.d/dravel-quor.conf", "lib/tmpfiles.d/dravel-quor.conf",
-                                 "etc/dravel-quor/quor.conf", "share/doc/dravel-quor/README.md",
-                                 "share/doc/dravel-quor/reverse-proxy.md"}) {
+  for (const std::string file :
+       {"bin/dravel-quor", "bin/dravel-server", "bin/dravel-demo", "lib/dravel-quor/dravel-quor-api/api/ping",
+        "lib/dravel-quor/dravel-quor-web/healthz", "lib/dravel-quor/dravel-quor-web/assets/hls.min.js",
+        "lib/systemd/system/dravel-quor.service", "lib/systemd/user/dravel-quor.service",
+        "lib/sysusers.d/dravel-quor.conf", "lib/tmpfiles.d/dravel-quor.conf", "etc/dravel-quor/quor.conf",
+        "share/doc/dravel-quor/README.md", "share/doc/dravel-quor/reverse-proxy.md"}) {
     EXPECT_TRUE(fs::exists(p + "/" + file)) << file;
   }
   // The units name the installed programs and configuration.
@@ -93,7 +92,8 @@ TEST_F(Installed, InstallPutsEachPartInItsPlaceAndUninstallRemovesExactlyThat) {
   fs::remove(p + "/etc/dravel-quor/quor.conf");
   ASSERT_EQ(stage(prefix).exit_code, 0);
 
-  const auto removed = sh("DESTDIR=" + shell_quoted(root_) + " " + kSource + "/packaging/uninstall " + shell_quoted(manifest_));
+  const auto removed =
+      sh("DESTDIR=" + shell_quoted(root_) + " " + kSource + "/packaging/uninstall " + shell_quoted(manifest_));
   ASSERT_EQ(removed.exit_code, 0) << removed.output;
   EXPECT_EQ(files_under(root_), std::vector<std::string>{"opt/quor-test/bin/someone-elses"});
   EXPECT_FALSE(fs::exists(p + "/lib/dravel-quor"));
@@ -124,14 +124,16 @@ TEST_F(Installed, TheSystemUnitVerifiesAndIsRatedOkOffline) {
 
 TEST_F(Installed, TheDebianPackagePassesLintianAndRunsUnpacked) {
   const std::string out = dir_ / "deb";
-  const auto built = sh("DEB_COMPRESSION=gzip " + kSource + "/packaging/deb/build-deb " + shell_quoted(kBuild) + " " + shell_quoted(out));
+  const auto built = sh("DEB_COMPRESSION=gzip " + kSource + "/packaging/deb/build-deb " + shell_quoted(kBuild) + " " +
+                        shell_quoted(out));
   ASSERT_EQ(built.exit_code, 0) << built.output;
   std::string deb = built.output;
   while (!deb.empty() && deb.back() == '\n') deb.pop_back();
   deb = deb.substr(deb.rfind('\n') + 1);
   ASSERT_TRUE(fs::exists(deb)) << built.output;
 
-  const auto info = sh("dpkg-deb -f " + shell_quoted(deb) + " Package Depends && dpkg-deb -I " + shell_quoted(deb) + " conffiles");
+  const auto info =
+      sh("dpkg-deb -f " + shell_quoted(deb) + " Package Depends && dpkg-deb -I " + shell_quoted(deb) + " conffiles");
   EXPECT_EQ(info.exit_code, 0) << info.output;
   EXPECT_NE(info.output.find("Package: dravel-quor\n"), std::string::npos) << info.output;
   EXPECT_NE(info.output.find("/etc/dravel-quor/quor.conf"), std::string::npos) << info.output;
@@ -149,8 +151,7 @@ TEST_F(Installed, TheDebianPackagePassesLintianAndRunsUnpacked) {
   while (demo == api || demo == web) demo = free_port();
   QuorProcess q({.args = {"-P", "pw", "--demo", "--api-port", std::to_string(api), "-p", std::to_string(web),
                           "--demo-port", std::to_string(demo)},
-                 .env = {"QUOR_DATA_DIR=" + dir_ / "data", "QUOR_CACHE_DIR=" + dir_ / "cache",
-                         "PATH=/usr/bin:/bin"},
+                 .env = {"QUOR_DATA_DIR=" + dir_ / "data", "QUOR_CACHE_DIR=" + dir_ / "cache", "PATH=/usr/bin:/bin"},
                  .program = unpacked + "/usr/bin/dravel-quor"});
   ASSERT_TRUE(q.wait_for_output("[quor] Press Ctrl+C to stop.")) << q.out() << q.err();
   EXPECT_NE(q.out().find("  server:      " + unpacked + "/usr/bin/dravel-server\n"), std::string::npos) << q.out();

@@ -13,7 +13,8 @@ namespace quor::test {
 namespace {
 
 void replace_all(std::string& text, const std::string& from, const std::string& to) {
-  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
 }
 
 std::string read_text(const std::string& path) {
@@ -38,12 +39,14 @@ std::string fenced_block(const std::string& markdown, const std::string& heading
 NginxProxy::NginxProxy(const std::string& dir, int port, int web_port) : port_(port) {
   std::filesystem::create_directories(dir + "/temp");
   const std::string cert = dir + "/cert.pem", key = dir + "/key.pem";
-  const std::string make_cert = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
-                                "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert +
-                                "' >'" + dir + "/openssl.log' 2>&1";
+  const std::string make_cert =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+      key + "' -out '" + cert + "' >'" + dir + "/openssl.log' 2>&1";
   if (std::system(make_cert.c_str()) != 0) throw std::runtime_error("openssl could not make a certificate");
 
-  std::string server = fenced_block(read_text(QUOR_SOURCE_DIR "/docs/reverse-proxy.md"), "## nginx: under a sub-path", "nginx");
+  std::string server =
+      fenced_block(read_text(QUOR_SOURCE_DIR "/docs/reverse-proxy.md"), "## nginx: under a sub-path", "nginx");
   if (server.empty()) throw std::runtime_error("no nginx recipe in docs/reverse-proxy.md");
   replace_all(server, "listen 443 ssl;", "listen 127.0.0.1:" + std::to_string(port) + " ssl;");
   replace_all(server, "127.0.0.1:8154", "127.0.0.1:" + std::to_string(web_port));
@@ -51,11 +54,14 @@ NginxProxy::NginxProxy(const std::string& dir, int port, int web_port) : port_(p
   replace_all(server, "/etc/ssl/private/example.org.key", key);
 
   const std::string t = dir + "/temp/";
-  config_ = "daemon off;\nmaster_process off;\npid " + dir + "/nginx.pid;\nerror_log " + dir + "/error.log;\n"
+  config_ = "daemon off;\nmaster_process off;\npid " + dir + "/nginx.pid;\nerror_log " + dir +
+            "/error.log;\n"
             "events { worker_connections 128; }\n"
-            "http {\n  access_log off;\n  client_body_temp_path " + t + "body;\n  proxy_temp_path " + t + "proxy;\n"
-            "  fastcgi_temp_path " + t + "fastcgi;\n  uwsgi_temp_path " + t + "uwsgi;\n  scgi_temp_path " + t + "scgi;\n" +
-            server + "}\n";
+            "http {\n  access_log off;\n  client_body_temp_path " +
+            t + "body;\n  proxy_temp_path " + t +
+            "proxy;\n"
+            "  fastcgi_temp_path " +
+            t + "fastcgi;\n  uwsgi_temp_path " + t + "uwsgi;\n  scgi_temp_path " + t + "scgi;\n" + server + "}\n";
   const std::string conf = dir + "/nginx.conf";
   std::ofstream(conf) << config_;
   nginx_ = std::make_unique<QuorProcess>(

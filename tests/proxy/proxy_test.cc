@@ -73,12 +73,13 @@ class Proxy : public ::testing::Test {
     while (demo == api || demo == web_) demo = free_port();
     int proxy = free_port();
     while (proxy == api || proxy == web_ || proxy == demo) proxy = free_port();
-    site_ = std::make_unique<QuorProcess>(QuorRun{
-        .args = {"-P", "pw", "--demo", "--api-port", std::to_string(api), "-p", std::to_string(web_), "--demo-port",
-                 std::to_string(demo)},
-        .env = {"QUOR_DATA_DIR=" + dir_ / "data", "QUOR_CACHE_DIR=" + dir_ / "cache"}});
+    site_ = std::make_unique<QuorProcess>(
+        QuorRun{.args = {"-P", "pw", "--demo", "--api-port", std::to_string(api), "-p", std::to_string(web_),
+                         "--demo-port", std::to_string(demo)},
+                .env = {"QUOR_DATA_DIR=" + dir_ / "data", "QUOR_CACHE_DIR=" + dir_ / "cache"}});
     ASSERT_TRUE(site_->wait_for_output("[quor] Press Ctrl+C to stop.")) << site_->err();
-    ASSERT_TRUE(eventually([&] { return http_request(web_, "GET", "/healthz").status == 200; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(
+        eventually([&] { return http_request(web_, "GET", "/healthz").status == 200; }, std::chrono::seconds(20)));
     nginx_ = std::make_unique<NginxProxy>(dir_ / "nginx", proxy, web_);
   }
   std::string url(const std::string& path) const { return nginx_->origin() + path; }
@@ -102,8 +103,8 @@ TEST_F(Proxy, EverythingKeepsTheSubPathAndTheCookieIsSecure) {
   for (const auto& link : login_links) EXPECT_TRUE(link.starts_with("/media/")) << link;
 
   // Signing in: the cookie is Secure, and next leads back under /media/.
-  const auto signed_in = curl(url("/media/login"), {"-H", "Origin: " + nginx_->origin(), "--data-urlencode", "password=pw",
-                                                    "--data-urlencode", "next=/title?id=tt0000001"});
+  const auto signed_in = curl(url("/media/login"), {"-H", "Origin: " + nginx_->origin(), "--data-urlencode",
+                                                    "password=pw", "--data-urlencode", "next=/title?id=tt0000001"});
   EXPECT_TRUE(signed_in.status == 302 || signed_in.status == 303) << signed_in.head;
   EXPECT_EQ(header(signed_in, "Location"), "/media/title?id=tt0000001") << signed_in.head;
   const std::string cookie = header(signed_in, "Set-Cookie");

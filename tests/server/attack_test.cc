@@ -1,11 +1,11 @@
 // The server under attack from this machine: requests framed to be read two ways, clients
 // outside the whitelist, slow and half-open clients, an address that hogs connections, and
 // a process out of descriptors. Attackers connect from 127.0.0.2, the victim from 127.0.0.1.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
-#include <arpa/inet.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -32,8 +32,7 @@ class AttackTest : public ::testing::Test {
     // Every run of a route leaves a line in the trace, so a test sees what ran.
     write_script(root_ / "routes/ok", "echo \"$REQUEST_METHOD $REQUEST_URI\" >> '" + trace().string() +
                                           "'\nprintf 'Content-Type: text/plain\\r\\n\\r\\nok'\n");
-    write_script(root_ / "routes/echo",
-                 "printf 'Content-Type: application/octet-stream\\r\\n\\r\\n'\nexec cat\n");
+    write_script(root_ / "routes/echo", "printf 'Content-Type: application/octet-stream\\r\\n\\r\\n'\nexec cat\n");
     write_script(root_ / "routes/slow", "sleep 2\nprintf 'Content-Type: text/plain\\r\\n\\r\\nslow'\n");
   }
 
@@ -60,16 +59,15 @@ TEST_F(AttackTest, RequestsFramedTwoWaysAreRefusedAndClosed) {
   ServerProcess server({root_ / "routes"}, root_ / "log");
   const std::string smuggled = "GET /ok?smuggled HTTP/1.1\r\nHost: x\r\n\r\n";
   const std::vector<Refusal> cases = {
-      {"space before colon", "POST /ok HTTP/1.1\r\nHost: x\r\nContent-Length : " +
-                                 std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled, 400},
+      {"space before colon",
+       "POST /ok HTTP/1.1\r\nHost: x\r\nContent-Length : " + std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled,
+       400},
       {"encoding with space and a length",
-       "POST /ok HTTP/1.1\r\nHost: x\r\nTransfer-Encoding : chunked\r\nContent-Length: 5\r\n\r\n0\r\n\r\n",
-       400},
-      {"folded encoding", "POST /ok HTTP/1.1\r\nHost: x\r\nX-A: 1\r\n Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n" +
-                              smuggled, 400},
+       "POST /ok HTTP/1.1\r\nHost: x\r\nTransfer-Encoding : chunked\r\nContent-Length: 5\r\n\r\n0\r\n\r\n", 400},
+      {"folded encoding",
+       "POST /ok HTTP/1.1\r\nHost: x\r\nX-A: 1\r\n Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled, 400},
       {"chunk without its CRLF",
-       "POST /ok HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc" + smuggled + "0\r\n\r\n",
-       400},
+       "POST /ok HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc" + smuggled + "0\r\n\r\n", 400},
       {"line without colon", "GET /ok HTTP/1.1\r\nHost: x\r\nJunk\r\n\r\n", 400},
       {"nul in a field", "GET /ok HTTP/1.1\r\nHost: x\r\nX-A: a" + std::string(1, '\0') + "b\r\n\r\n", 400},
       {"bare CR in a field", "GET /ok HTTP/1.1\r\nHost: x\r\nX-A: a\rb\r\n\r\n", 400},
@@ -94,13 +92,13 @@ TEST_F(AttackTest, RequestsFramedTwoWaysAreRefusedAndClosed) {
 TEST_F(AttackTest, AbsoluteTargetsAreServedForOurOwnHostOnly) {
   ServerProcess server({root_ / "routes"}, root_ / "log");
   const std::string host = "127.0.0.1:" + std::to_string(server.port());
-  const auto own = raw_exchange(server.port(), "GET http://" + host + "/ok?x=1 HTTP/1.1\r\nHost: " + host +
-                                                   "\r\nConnection: close\r\n\r\n");
+  const auto own = raw_exchange(
+      server.port(), "GET http://" + host + "/ok?x=1 HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(status_of(own), 200) << own;
   EXPECT_TRUE(own.ends_with("ok"));
   EXPECT_EQ(read_file(trace()), "GET /ok?x=1\n") << "the route sees the origin form";
-  const auto other = raw_exchange(server.port(), "GET http://example.com/ok HTTP/1.1\r\nHost: " + host +
-                                                     "\r\nConnection: close\r\n\r\n");
+  const auto other = raw_exchange(
+      server.port(), "GET http://example.com/ok HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(status_of(other), 400) << "no proxying for another host";
   EXPECT_EQ(read_file(trace()), "GET /ok?x=1\n");
 }
@@ -108,12 +106,11 @@ TEST_F(AttackTest, AbsoluteTargetsAreServedForOurOwnHostOnly) {
 TEST_F(AttackTest, WellFramedRequestsStillFlowInOrder) {
   ServerProcess server({root_ / "routes"}, root_ / "log");
   // A chunked body with an extension, then a pipelined request on the same connection.
-  const auto reply = raw_request(
-      server.port(),
-      "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
-      "3\r\nabc\r\n2;ext=1\r\nde\r\n0\r\n\r\n"
-      "GET /ok?second HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
-      5s);
+  const auto reply = raw_request(server.port(),
+                                 "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                 "3\r\nabc\r\n2;ext=1\r\nde\r\n0\r\n\r\n"
+                                 "GET /ok?second HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+                                 5s);
   EXPECT_EQ(count_answers(reply.text), 2) << reply.text;
   const auto first = reply.text.find("abcde");
   const auto second = reply.text.find("\r\n\r\nok");
@@ -148,13 +145,12 @@ TEST_F(AttackTest, ExpectContinueGetsOneInterimAnswer) {
 TEST_F(AttackTest, RequestFollowedByHalfCloseIsAnswered) {
   ServerProcess server({root_ / "routes"}, root_ / "log");
   for (int i = 0; i < 20; ++i) {
-    const auto reply = raw_request(server.port(), "GET /ok HTTP/1.1\r\nHost: x\r\n\r\n", 5s,
-                                   "127.0.0.1", /*half_close=*/true);
+    const auto reply =
+        raw_request(server.port(), "GET /ok HTTP/1.1\r\nHost: x\r\n\r\n", 5s, "127.0.0.1", /*half_close=*/true);
     ASSERT_EQ(status_of(reply.text), 200) << i;
     EXPECT_TRUE(reply.closed);
   }
-  const auto post = raw_request(server.port(),
-                                "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nbody", 5s,
+  const auto post = raw_request(server.port(), "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nbody", 5s,
                                 "127.0.0.1", true);
   EXPECT_TRUE(post.text.ends_with("\r\n\r\nbody")) << post.text;
 }
@@ -266,23 +262,21 @@ TEST_F(AttackTest, SlowBodiesFromOneAddressDoNotStarveAnother) {
     std::printf("victim answered in %lld ms under 64 slow uploads\n", static_cast<long long>(took.count()));
     EXPECT_EQ(status, 200);
     EXPECT_LT(took, 3s);
-    const auto post = raw_request(server.port(),
-                                  "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nConnection: close\r\n\r\nhi",
-                                  10s);
+    const auto post = raw_request(
+        server.port(), "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nConnection: close\r\n\r\nhi", 10s);
     EXPECT_TRUE(post.text.ends_with("hi")) << post.text;
     std::this_thread::sleep_for(1s);
   }
 }
 
 TEST_F(AttackTest, OneAddressCannotTakeEveryRouteSlot) {
-  ServerProcess server({root_ / "routes", {"SERVER_MAX_PEER_REQUESTS=4", "SERVER_MAX_ROUTES=6"}},
-                       root_ / "log");
+  ServerProcess server({root_ / "routes", {"SERVER_MAX_PEER_REQUESTS=4", "SERVER_MAX_ROUTES=6"}}, root_ / "log");
   std::vector<std::future<int>> slow;
   for (int i = 0; i < 12; ++i) {
     slow.push_back(std::async(std::launch::async, [&server] {
-      return status_of(raw_request(server.port(), "GET /slow HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
-                                   30s, kAttacker)
-                           .text);
+      return status_of(
+          raw_request(server.port(), "GET /slow HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 30s, kAttacker)
+              .text);
     }));
   }
   std::this_thread::sleep_for(500ms);
@@ -290,7 +284,7 @@ TEST_F(AttackTest, OneAddressCannotTakeEveryRouteSlot) {
   const auto took = victim_wait(server, &status);
   std::printf("victim answered in %lld ms under 12 slow requests\n", static_cast<long long>(took.count()));
   EXPECT_EQ(status, 200);
-  EXPECT_LT(took, 1500ms);  // the attacker's routes take 2 s each
+  EXPECT_LT(took, 1500ms);                       // the attacker's routes take 2 s each
   for (auto& s : slow) EXPECT_EQ(s.get(), 200);  // they wait their turn, none is refused
 }
 
@@ -329,8 +323,7 @@ TEST_F(AttackTest, DescriptorLimitAtStartBoundsConnections) {
   ServerStart start(root_ / "routes");
   start.descriptor_limit = 64;
   ServerProcess server(start, root_ / "log");
-  EXPECT_NE(server.log().find("64 descriptors allow 4 routes and 28 connections at once"),
-            std::string::npos)
+  EXPECT_NE(server.log().find("64 descriptors allow 4 routes and 28 connections at once"), std::string::npos)
       << server.log();
   auto clients = idle_clients(server.port(), 80);
   std::this_thread::sleep_for(500ms);

@@ -18,7 +18,8 @@ TEST(CommandLine, BadCommandLinesExitWith2AndSayWhy) {
       {{"-p", "0"}, "-e SERVER_SCRIPT_DIR=DIR is required"},
       {{"-p", "0", "-x"}, "unknown argument '-x'"},
       {{"-p", "0", "-e", "NOEQUALS"}, "-e needs KEY=VALUE"},
-      {{"-p", "0", "-e", "SERVER_SCRIPT_DIR=/nonexistent/routes"}, "route directory '/nonexistent/routes' is not a directory"},
+      {{"-p", "0", "-e", "SERVER_SCRIPT_DIR=/nonexistent/routes"},
+       "route directory '/nonexistent/routes' is not a directory"},
       {{"-p", "0", "-e", ok_dir, "-e", "SERVER_SCRIPT_TIMEOUT=soon"}, "SERVER_SCRIPT_TIMEOUT"},
       {{"-p", "0", "-e", ok_dir, "-e", "SERVER_IP_WHITELIST=localhost"}, "SERVER_IP_WHITELIST"},
       {{"-p", "0", "-e", ok_dir, "-e", "SERVER_QUERY_STRING=cooked"}, "SERVER_QUERY_STRING"},
@@ -42,8 +43,8 @@ TEST(CommandLine, BusyPortExitsWith1) {
   TempDir dir;
   ServerProcess first({dir.path()}, dir / "log");
   std::string err;
-  const int status = run_server_command(
-      {"-p", std::to_string(first.port()), "-e", "SERVER_SCRIPT_DIR=" + dir.path()}, err);
+  const int status =
+      run_server_command({"-p", std::to_string(first.port()), "-e", "SERVER_SCRIPT_DIR=" + dir.path()}, err);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
   EXPECT_NE(err.find("cannot listen on port"), std::string::npos) << err;
 }

@@ -61,7 +61,8 @@ TEST_F(MetricsTest, CountsRequestsAndPassesPromtool) {
 
   const auto file = root_ / "metrics.txt";
   std::ofstream(file) << text;
-  const std::string check = "promtool check metrics < '" + file.string() + "' > '" + (root_ / "promtool.out").string() + "' 2>&1";
+  const std::string check =
+      "promtool check metrics < '" + file.string() + "' > '" + (root_ / "promtool.out").string() + "' 2>&1";
   EXPECT_EQ(std::system(check.c_str()), 0) << read_file(root_ / "promtool.out");
 }
 

@@ -11,8 +11,7 @@ class RoutesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     write_script(root_ / "routes/env", "printf 'Content-Type: text/plain\\r\\n\\r\\n'\nenv\n");
-    write_script(root_ / "routes/echo",
-                 "printf 'Content-Type: application/octet-stream\\r\\n\\r\\n'\nexec cat\n");
+    write_script(root_ / "routes/echo", "printf 'Content-Type: application/octet-stream\\r\\n\\r\\n'\nexec cat\n");
     write_script(root_ / "routes/count", "printf 'Content-Type: text/plain\\n\\n'\nwc -c\n");
     write_script(root_ / "routes/ignore", "printf 'Content-Type: text/plain\\n\\nignored'\n");
     write_script(root_ / "routes/index", "printf 'Content-Type: text/plain\\n\\nhome'\n");
@@ -33,16 +32,15 @@ class RoutesTest : public ::testing::Test {
 TEST_F(RoutesTest, RouteSeesTheRequestAndTheSettingsButNoInjectedIdentity) {
   ServerProcess server({root_ / "routes",
                         {"SERVER_QUERY_STRING=raw", "FOO=bar", "X_USER_ID=from-command-line"},
-                        {"HTTP_PROXY=http://proxy.invalid", "X_AUTHENTICATED=1",
-                         "X_USER_ID=someone", "X_USER_EMAIL=a@b.c", "QUERY_STRING=stale"}},
+                        {"HTTP_PROXY=http://proxy.invalid", "X_AUTHENTICATED=1", "X_USER_ID=someone",
+                         "X_USER_EMAIL=a@b.c", "QUERY_STRING=stale"}},
                        root_ / "log");
   auto c = client(server);
-  const auto res = c.Get("/env?q=a%20b&x=%2F+y",
-                         {{"Proxy", "http://evil.invalid"},
-                          {"X-Quor-Password", "pw"},
-                          {"X-Forwarded-Proto", "https"},
-                          {"X-User_Id", "smuggled"},
-                          {"Cookie", "a=1"}});
+  const auto res = c.Get("/env?q=a%20b&x=%2F+y", {{"Proxy", "http://evil.invalid"},
+                                                  {"X-Quor-Password", "pw"},
+                                                  {"X-Forwarded-Proto", "https"},
+                                                  {"X-User_Id", "smuggled"},
+                                                  {"Cookie", "a=1"}});
   ASSERT_TRUE(res);
   ASSERT_EQ(res->status, 200);
   const auto env = parse_env_lines(res->body);
@@ -109,8 +107,8 @@ TEST_F(RoutesTest, BodyUpToTheLimitIsTakenAndLargerGets413) {
   EXPECT_EQ(at_limit->status, 200);
   EXPECT_EQ(std::stoul(at_limit->body), limit);
 
-  const auto over = raw_exchange(server.port(), "POST /count HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                                                    std::to_string(limit + 1) + "\r\n\r\n");
+  const auto over = raw_exchange(
+      server.port(), "POST /count HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(limit + 1) + "\r\n\r\n");
   EXPECT_EQ(status_of(over), 413);
 
   // Without a length up front the limit holds too.
@@ -162,20 +160,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AnswerCase{"Crlf",
                    "printf 'Status: 418 Teapot\\r\\nContent-Type: text/x-tea\\r\\nX-One: 1\\r\\n\\r\\nbrew'\n",
-                   418, "brew", {{"Content-Type", "text/x-tea"}, {"X-One", "1"}}},
-        AnswerCase{"BareNewlines", "printf 'Status: 201\\nX-Two: 2\\n\\ncreated\\n'\n", 201,
-                   "created\n", {{"X-Two", "2"}}},
-        AnswerCase{"NoStatusIs200", "printf 'Content-Type: text/plain\\r\\n\\r\\nok'\n", 200, "ok",
-                   {}},
+                   418,
+                   "brew",
+                   {{"Content-Type", "text/x-tea"}, {"X-One", "1"}}},
+        AnswerCase{
+            "BareNewlines", "printf 'Status: 201\\nX-Two: 2\\n\\ncreated\\n'\n", 201, "created\n", {{"X-Two", "2"}}},
+        AnswerCase{"NoStatusIs200", "printf 'Content-Type: text/plain\\r\\n\\r\\nok'\n", 200, "ok", {}},
         AnswerCase{"LocationIs302",
                    "printf 'Location: /login\\r\\nContent-Type: text/html; charset=utf-8\\r\\n\\r\\n'\n",
-                   302, "", {{"Location", "/login"}}},
+                   302,
+                   "",
+                   {{"Location", "/login"}}},
         AnswerCase{"RouteErrorStatusKeepsItsBody",
-                   "printf 'Status: 404\\r\\nContent-Type: application/json\\r\\n\\r\\n{}'\n", 404,
-                   "{}", {}},
+                   "printf 'Status: 404\\r\\nContent-Type: application/json\\r\\n\\r\\n{}'\n",
+                   404,
+                   "{}",
+                   {}},
         AnswerCase{"ServerOwnsTheFraming",
-                   "printf 'Content-Length: 999\\r\\nConnection: close\\r\\n\\r\\nshort'\n", 200,
-                   "short", {{"Content-Length", "5"}}}),
+                   "printf 'Content-Length: 999\\r\\nConnection: close\\r\\n\\r\\nshort'\n",
+                   200,
+                   "short",
+                   {{"Content-Length", "5"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RoutesTest, PathsSelectRoutesAndMissingOnesGetFallbackOr404) {
@@ -215,16 +220,15 @@ TEST_F(RoutesTest, EveryRequestIsLoggedOnOneLine) {
 TEST(PingRoute, AnswersThroughTheServer) {
   TempDir dir;
   ServerProcess server({std::string(QUOR_BIN_DIR) + "/api",
-                        {"SERVER_ROUTE_PREFIX=/", "SERVER_SCRIPT_TIMEOUT=300",
-                         "SERVER_QUERY_STRING=raw", "SERVER_IP_WHITELIST=127.0.0.1"}},
+                        {"SERVER_ROUTE_PREFIX=/", "SERVER_SCRIPT_TIMEOUT=300", "SERVER_QUERY_STRING=raw",
+                         "SERVER_IP_WHITELIST=127.0.0.1"}},
                        dir / "log");
   httplib::Client c("127.0.0.1", server.port());
   const auto res = c.Get("/api/ping");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(res->get_header_value("Content-Type"), "application/json; charset=utf-8");
-  EXPECT_EQ(res->body.rfind("{\"ok\":true,\"service\":\"dravel-quor-api\",\"version\":\"1.0.0\",\"time\":\"", 0),
-            0u)
+  EXPECT_EQ(res->body.rfind("{\"ok\":true,\"service\":\"dravel-quor-api\",\"version\":\"1.0.0\",\"time\":\"", 0), 0u)
       << res->body;
 }
 

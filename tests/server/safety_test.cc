@@ -41,8 +41,8 @@ class SafetyTest : public ::testing::Test {
   }
 
   int get(const ServerProcess& server, const std::string& target) {
-    return status_of(raw_exchange(server.port(), "GET " + target +
-                                                     " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    return status_of(
+        raw_exchange(server.port(), "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
   }
 
   TempDir dir_;
@@ -61,10 +61,10 @@ TEST_F(SafetyTest, NothingOutsideTheRouteDirectoryRuns) {
       {"/./ok", 400},
       {"/ok%00", 400},
       {"/ok%0a", 400},
-      {"/link", 404},         // symbolic link to a file outside
-      {"/out/secret", 404},   // symbolic link to a directory outside
-      {"/noexec", 404},       // no execute bit
-      {"/sub", 404},          // a directory
+      {"/link", 404},        // symbolic link to a file outside
+      {"/out/secret", 404},  // symbolic link to a directory outside
+      {"/noexec", 404},      // no execute bit
+      {"/sub", 404},         // a directory
       {"/.hidden", 404},
       {"/sub/.hidden", 404},
       {"/%2fetc/passwd", 404},
@@ -83,8 +83,7 @@ TEST_F(SafetyTest, NothingOutsideTheRouteDirectoryRuns) {
 TEST_F(SafetyTest, PeersOutsideTheWhitelistGet403AndNoRouteRuns) {
   write_script(root_ / "routes/ok", "touch '" + marker_.string() + "'\n" + kOk);
   {
-    ServerProcess server({root_ / "routes", {"SERVER_IP_WHITELIST=127.0.0.2, 10.0.0.1"}},
-                         root_ / "log");
+    ServerProcess server({root_ / "routes", {"SERVER_IP_WHITELIST=127.0.0.2, 10.0.0.1"}}, root_ / "log");
     httplib::Client c("127.0.0.1", server.port());
     const auto res = c.Post("/ok", "body", "text/plain");
     ASSERT_TRUE(res);
@@ -109,9 +108,7 @@ TEST_F(SafetyTest, BrokenRoutesGet502AndTheServerCarriesOn) {
       {"badinterpreter", ""},
   };
   for (const auto& [name, script] : routes) write_script(root_ / "routes" / name, script);
-  {
-    std::ofstream(root_ / "routes/badinterpreter") << "#!/nonexistent/shell\n";
-  }
+  { std::ofstream(root_ / "routes/badinterpreter") << "#!/nonexistent/shell\n"; }
   ServerProcess server({root_ / "routes"}, root_ / "log");
   httplib::Client c("127.0.0.1", server.port());
   for (const auto& [name, script] : routes) {
@@ -125,11 +122,13 @@ TEST_F(SafetyTest, BrokenRoutesGet502AndTheServerCarriesOn) {
 }
 
 TEST_F(SafetyTest, RouteOverTheTimeLimitIsKilledWithItsChildrenAndGets504) {
-  write_script(root_ / "routes/slow",
-               "echo $$ > '" + (root_ / "route.pid").string() + "'\n"
-               "sleep 60 &\n"
-               "echo $! > '" + (root_ / "child.pid").string() + "'\n"
-               "wait\n");
+  write_script(root_ / "routes/slow", "echo $$ > '" + (root_ / "route.pid").string() +
+                                          "'\n"
+                                          "sleep 60 &\n"
+                                          "echo $! > '" +
+                                          (root_ / "child.pid").string() +
+                                          "'\n"
+                                          "wait\n");
   ServerProcess server({root_ / "routes", {"SERVER_SCRIPT_TIMEOUT=1"}}, root_ / "log");
   httplib::Client c("127.0.0.1", server.port());
   c.set_read_timeout(20, 0);
@@ -173,8 +172,8 @@ TEST_F(SafetyTest, RoutesDieWithTheServer) {
 
 TEST_F(SafetyTest, RoutesBeyondTheLimitWaitForASlot) {
   const auto trace = root_ / "trace";
-  write_script(root_ / "routes/step", "echo start >> '" + trace.string() + "'\nsleep 0.3\necho end >> '" +
-                                         trace.string() + "'\n" + kOk);
+  write_script(root_ / "routes/step",
+               "echo start >> '" + trace.string() + "'\nsleep 0.3\necho end >> '" + trace.string() + "'\n" + kOk);
   ServerProcess server({root_ / "routes", {"SERVER_MAX_ROUTES=1"}}, root_ / "log");
   std::vector<std::future<int>> requests;
   for (int i = 0; i < 3; ++i) {

@@ -46,8 +46,8 @@ std::string server_binary() { return std::string(QUOR_BIN_DIR) + "/dravel-server
 namespace {
 
 // posix_spawn of the server with its output in `out_fd` (and stderr in `err_fd`).
-pid_t spawn_server(const std::vector<std::string>& args, const std::vector<std::string>& extra_env,
-                   int out_fd, int err_fd, std::optional<rlim_t> descriptor_limit = std::nullopt) {
+pid_t spawn_server(const std::vector<std::string>& args, const std::vector<std::string>& extra_env, int out_fd,
+                   int err_fd, std::optional<rlim_t> descriptor_limit = std::nullopt) {
   std::vector<std::string> argv_store = {server_binary()};
   argv_store.insert(argv_store.end(), args.begin(), args.end());
   std::vector<char*> argv = quor::test::c_array(argv_store);
@@ -84,8 +84,7 @@ std::optional<int> wait_for(pid_t pid, std::chrono::milliseconds wait) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(const ServerStart& start, fs::path log_path)
-    : log_path_(std::move(log_path)) {
+ServerProcess::ServerProcess(const ServerStart& start, fs::path log_path) : log_path_(std::move(log_path)) {
   std::vector<std::string> args = {"-p", "0", "-e", "SERVER_SCRIPT_DIR=" + start.route_dir.string()};
   for (const auto& s : start.settings) {
     args.push_back("-e");
@@ -204,8 +203,8 @@ UniqueFd connect_from(int port, const std::string& source_ip) {
   return fd;
 }
 
-RawReply raw_request(int port, const std::string& bytes, std::chrono::milliseconds wait,
-                     const std::string& source_ip, bool half_close) {
+RawReply raw_request(int port, const std::string& bytes, std::chrono::milliseconds wait, const std::string& source_ip,
+                     bool half_close) {
   RawReply reply;
   const auto started = std::chrono::steady_clock::now();
   const auto fd = connect_from(port, source_ip);
@@ -229,15 +228,14 @@ RawReply raw_request(int port, const std::string& bytes, std::chrono::millisecon
     }
     reply.text.append(buf, static_cast<std::size_t>(n));
   }
-  reply.took = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - started);
+  reply.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   return reply;
 }
 
 int count_answers(const std::string& text) {
   static const std::regex status_line("HTTP/1\\.[01] [0-9]{3} ");
-  return static_cast<int>(std::distance(
-      std::sregex_iterator(text.begin(), text.end(), status_line), std::sregex_iterator()));
+  return static_cast<int>(
+      std::distance(std::sregex_iterator(text.begin(), text.end(), status_line), std::sregex_iterator()));
 }
 
 long cpu_ticks(pid_t pid) {

@@ -27,9 +27,7 @@ std::string read_file(const std::filesystem::path& path);
 struct ServerStart {
   ServerStart(std::filesystem::path dir, std::vector<std::string> more_settings = {},
               std::vector<std::string> more_environment = {})
-      : route_dir(std::move(dir)),
-        settings(std::move(more_settings)),
-        extra_environment(std::move(more_environment)) {}
+      : route_dir(std::move(dir)), settings(std::move(more_settings)), extra_environment(std::move(more_environment)) {}
 
   std::filesystem::path route_dir;
   std::vector<std::string> settings;           // more -e pairs
@@ -76,8 +74,8 @@ int status_of(const std::string& response);
 UniqueFd connect_from(int port, const std::string& source_ip = "127.0.0.1");
 
 struct RawReply {
-  std::string text;   // everything the server wrote
-  bool closed = false;  // the server closed the connection within the wait
+  std::string text;                   // everything the server wrote
+  bool closed = false;                // the server closed the connection within the wait
   std::chrono::milliseconds took{0};  // until closed or the wait ended
 };
 // Sends `bytes` from `source_ip`, then (with `half_close`) shuts down the sending side, and

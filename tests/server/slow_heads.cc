@@ -79,8 +79,7 @@ void raise_own_descriptor_limit(unsigned long wanted) {
 std::vector<VisitorTry> visit(int port, const std::string& target, int tries, std::chrono::milliseconds wait) {
   std::vector<VisitorTry> results;
   for (int i = 0; i < tries; ++i) {
-    const auto reply =
-        raw_request(port, "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", wait);
+    const auto reply = raw_request(port, "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", wait);
     results.push_back({status_of(reply.text), reply.took});
   }
   return results;

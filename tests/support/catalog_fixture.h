@@ -5,8 +5,8 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "api/core/files.h"
-#include "common/json.h"
 #include "api/core/text.h"
+#include "common/json.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/sealed_fixture.h"
 #include "tests/support/temp_dir.h"

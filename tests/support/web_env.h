@@ -19,11 +19,29 @@ class WebEnv {
  public:
   // Starts from a clean request: no request, gate or configuration variables.
   WebEnv() {
-    for (const char* name : {"REQUEST_URI", "QUERY_STRING", "DVQ_QS_IS_RAW", "REQUEST_METHOD", "HTTP_COOKIE",
-                             "HTTP_HOST", "HTTP_X_FORWARDED_PREFIX", "HTTP_X_FORWARDED_HOST", "HTTP_X_FORWARDED_PROTO",
-                             "HTTP_X_QUOR_PASSWORD", "X_AUTHENTICATED", "X_USER_ID", "X_USER_EMAIL", "QUOR_AUTH",
-                             "QUOR_PASSWORD", "QUOR_USER_ID", "QUOR_SITE_URL", "QUOR_API_URL", "QUOR_TIMEOUT",
-                             "QUOR_CARD_STYLE", "QUOR_ACCOUNT_URL", "QUOR_LOGOUT_URL", "QUOR_SPECIMEN_SOURCE"})
+    for (const char* name : {"REQUEST_URI",
+                             "QUERY_STRING",
+                             "DVQ_QS_IS_RAW",
+                             "REQUEST_METHOD",
+                             "HTTP_COOKIE",
+                             "HTTP_HOST",
+                             "HTTP_X_FORWARDED_PREFIX",
+                             "HTTP_X_FORWARDED_HOST",
+                             "HTTP_X_FORWARDED_PROTO",
+                             "HTTP_X_QUOR_PASSWORD",
+                             "X_AUTHENTICATED",
+                             "X_USER_ID",
+                             "X_USER_EMAIL",
+                             "QUOR_AUTH",
+                             "QUOR_PASSWORD",
+                             "QUOR_USER_ID",
+                             "QUOR_SITE_URL",
+                             "QUOR_API_URL",
+                             "QUOR_TIMEOUT",
+                             "QUOR_CARD_STYLE",
+                             "QUOR_ACCOUNT_URL",
+                             "QUOR_LOGOUT_URL",
+                             "QUOR_SPECIMEN_SOURCE"})
       env_.unset(name);
     // Files the gate keeps (sign-in throttling, the signed-out list) stay in the test's own
     // directories.

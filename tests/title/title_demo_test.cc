@@ -43,7 +43,8 @@ class TitleOverDemo : public ::testing::Test {
                                              std::string("QUOR_PASSWORD=") + PASSWORD, "no_proxy=127.0.0.1"};
     std::vector<std::string> api_settings = common;
     for (const std::string& s : {"QUOR_CACHE_DIR=" + dir_->path() + "/cache", "QUOR_DATA_DIR=" + dir_->path() + "/data",
-                                 "QUOR_DPIMDB_URL=" + demo_->url(), std::string("SERVER_IP_WHITELIST=127.0.0.1"), std::string("QUOR_USER_ID=title-viewer")})
+                                 "QUOR_DPIMDB_URL=" + demo_->url(), std::string("SERVER_IP_WHITELIST=127.0.0.1"),
+                                 std::string("QUOR_USER_ID=title-viewer")})
       api_settings.push_back(s);
     api_ = std::make_unique<quor::test::RouteServer>(QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api", api_settings);
     std::vector<std::string> web_settings = common;
@@ -133,7 +134,8 @@ TEST_F(TitleOverDemo, SeasonChipsAndTabsOfASeriesPage) {
   const std::string id = sample("specialsSeries");
   const auto page = web("/title?id=" + id + "&season=1&tab=episodes");
   ASSERT_EQ(page.status, 200);
-  EXPECT_NE(page.body.find("href='/title?id=" + id + "&amp;season=0&amp;tab=episodes#episodes'>Specials</a>"), std::string::npos);
+  EXPECT_NE(page.body.find("href='/title?id=" + id + "&amp;season=0&amp;tab=episodes#episodes'>Specials</a>"),
+            std::string::npos);
   EXPECT_NE(page.body.find("aria-current='page'>Season 1</a>"), std::string::npos);
   EXPECT_NE(page.body.find("<div class='ep-title'>1. Pilot</div>"), std::string::npos);
   const auto specials = web("/title?id=" + id + "&season=0&tab=episodes");
@@ -163,7 +165,8 @@ TEST_F(TitleOverDemo, JsonUnknownBadAndFailingTitles) {
   const auto failing = web("/title?id=tt7100099");
   EXPECT_EQ(failing.status, 502);
   EXPECT_NE(failing.body.find("Something went wrong"), std::string::npos);
-  EXPECT_NE(failing.body.find("(HTTP 502): the catalogue service did not give the title (status 503)."), std::string::npos);
+  EXPECT_NE(failing.body.find("(HTTP 502): the catalogue service did not give the title (status 503)."),
+            std::string::npos);
   EXPECT_EQ(web("/title?id=tt7100099&format=json").status, 502);
 }
 
@@ -262,11 +265,13 @@ TEST_F(TitleOverDemo, BrowseAndSearchPagesAreKeptForTheirViewer) {
 
   const auto kept_page_of = [&](const std::string& tag) -> std::optional<std::filesystem::path> {
     for (const auto& entry : std::filesystem::directory_iterator(dir_->path() + "/web-cache/web-models"))
-      if (const auto file = quor_read_file(entry.path().string()); file && entry.path().string().ends_with("-page.html"))
+      if (const auto file = quor_read_file(entry.path().string());
+          file && entry.path().string().ends_with("-page.html"))
         if (const auto text = quor_unseal(*file); text && text->starts_with(tag + "\n")) return entry.path();
     return std::nullopt;
   };
-  for (const std::string target : {"/browse?kind=series", "/browse?kind=movies&type=movie&sort=year", "/search?q=the"}) {
+  for (const std::string target :
+       {"/browse?kind=series", "/browse?kind=movies&type=movie&sort=year", "/search?q=the"}) {
     const auto with = [&](std::vector<std::pair<std::string, std::string>> headers) {
       headers.insert(headers.end(), SIGNED_IN.begin(), SIGNED_IN.end());
       return quor::test::http_request(web_->port(), "GET", target, headers);
@@ -298,7 +303,8 @@ TEST_F(TitleOverDemo, BrowseAndSearchPagesAreKeptForTheirViewer) {
       EXPECT_EQ(theirs.status, 200) << target << " " << cookie;
       EXPECT_NE(theirs.header("ETag"), tag) << target << " " << cookie;
       EXPECT_EQ(theirs.body.find("Kept-Page-Marker"), std::string::npos) << target << " " << cookie;
-      EXPECT_EQ(with({{"Cookie", cookie}, {"If-None-Match", theirs.header("ETag")}}).status, 304) << target << " " << cookie;
+      EXPECT_EQ(with({{"Cookie", cookie}, {"If-None-Match", theirs.header("ETag")}}).status, 304)
+          << target << " " << cookie;
     }
 
     const auto model = quor::test::http_request(web_->port(), "GET", target + "&format=json", SIGNED_IN);

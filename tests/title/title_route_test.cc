@@ -51,11 +51,12 @@ class TitleRoute : public ::testing::Test {
 
   quor::test::TempDir dir{"quor-title-route"};
   quor::test::UpstreamServer up;
-  quor::test::RouteServer server{QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api",
-                                 {"SERVER_ROUTE_PREFIX=/", "SERVER_QUERY_STRING=raw", "QUOR_AUTH=password",
-                                  std::string("QUOR_PASSWORD=") + PASSWORD,
-                                  "QUOR_CACHE_DIR=" + dir.path() + "/cache", "QUOR_DATA_DIR=" + dir.path() + "/data",
-                                  "QUOR_DPIMDB_URL=" + up.url(), "no_proxy=127.0.0.1"}};
+  quor::test::RouteServer server{
+      QUOR_BIN_DIR "/dravel-server",
+      QUOR_BIN_DIR "/api",
+      {"SERVER_ROUTE_PREFIX=/", "SERVER_QUERY_STRING=raw", "QUOR_AUTH=password",
+       std::string("QUOR_PASSWORD=") + PASSWORD, "QUOR_CACHE_DIR=" + dir.path() + "/cache",
+       "QUOR_DATA_DIR=" + dir.path() + "/data", "QUOR_DPIMDB_URL=" + up.url(), "no_proxy=127.0.0.1"}};
 };
 
 TEST_F(TitleRoute, MovieModelWithCardsFromTheBasicsFetch) {
@@ -75,8 +76,7 @@ TEST_F(TitleRoute, MovieModelWithCardsFromTheBasicsFetch) {
   EXPECT_EQ(up.count("/api/AAA/GetMovieDetails"), 1u);
   bool asked = false;
   for (const auto& r : up.requests())
-    if (r.path == "/api/AAA/GetMovieBasics")
-      asked = r.query.starts_with("ids=tt0100002,tt10000001,tt0100001&");
+    if (r.path == "/api/AAA/GetMovieBasics") asked = r.query.starts_with("ids=tt0100002,tt10000001,tt0100001&");
   EXPECT_TRUE(asked);
 
   // The second answer comes from the cache file, without a new detail request.
@@ -90,8 +90,8 @@ TEST_F(TitleRoute, SeriesSeasonFromTheQuery) {
     const char* query;
     int season;
     const char* first_episode;
-  } cases[] = {{"", 1, "1. Pilot"}, {"&season=0", 0, "1. Special"}, {"&season=2", 2, "1. Back"},
-               {"&season=7", 1, "1. Pilot"}, {"&season=-1", 1, "1. Pilot"}, {"&season=x", 1, "1. Pilot"}};
+  } cases[] = {{"", 1, "1. Pilot"},          {"&season=0", 0, "1. Special"}, {"&season=2", 2, "1. Back"},
+               {"&season=7", 1, "1. Pilot"}, {"&season=-1", 1, "1. Pilot"},  {"&season=x", 1, "1. Pilot"}};
   for (const auto& c : cases) {
     const json::Doc m = model(std::string("/title?id=tt0200001") + c.query);
     const json::Value& root = m.root();
@@ -126,8 +126,9 @@ TEST_F(TitleRoute, UnknownTitleAndFailingService) {
   up.on("/api/AAA/GetMovieDetails?ids=tt0100003", {.status = 503, .body = "busy"});
   const auto failing = get("/title?id=tt0100003");
   EXPECT_EQ(failing.status, 502);
-  EXPECT_EQ(failing.body,
-            R"j({"ok":false,"error":"upstream","message":"the catalogue service did not give the title (status 503)"})j");
+  EXPECT_EQ(
+      failing.body,
+      R"j({"ok":false,"error":"upstream","message":"the catalogue service did not give the title (status 503)"})j");
   up.on("/api/AAA/GetMovieDetails?ids=tt0100004", {.body = "<html>"});
   EXPECT_EQ(get("/title?id=tt0100004").status, 502);
   EXPECT_EQ(get("/title?id=tt0100003").status, 502);  // a failure is not cached

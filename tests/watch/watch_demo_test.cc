@@ -37,10 +37,11 @@ class WatchOverDemo : public ::testing::Test {
     const auto info = json::Doc::parse(demo_->get("/_demo/info").body);
     info_ = std::make_unique<json::Doc>(json::Doc::parse(json::write(info->root()).value()).value());
     user_ = str(info_->root()["account"], "userId");
-    std::vector<std::string> settings = {"SERVER_ROUTE_PREFIX=/", "SERVER_QUERY_STRING=raw", "QUOR_AUTH=password",
-                                         std::string("QUOR_PASSWORD=") + PASSWORD, "no_proxy=127.0.0.1",
-                                         "QUOR_CACHE_DIR=" + dir_->path() + "/cache", "QUOR_USER_ID=" + user_,
-                                         "QUOR_MARKER_HOST=" + str(info_->root(), "markerHost")};
+    std::vector<std::string> settings = {
+        "SERVER_ROUTE_PREFIX=/", "SERVER_QUERY_STRING=raw",
+        "QUOR_AUTH=password",    std::string("QUOR_PASSWORD=") + PASSWORD,
+        "no_proxy=127.0.0.1",    "QUOR_CACHE_DIR=" + dir_->path() + "/cache",
+        "QUOR_USER_ID=" + user_, "QUOR_MARKER_HOST=" + str(info_->root(), "markerHost")};
     for (const char* name : {"QUOR_DPIMDB_URL", "QUOR_GETLINK_BASE", "QUOR_STREAMING_URL"})
       settings.push_back(std::string(name) + "=" + demo_->url());
     settings_ = settings;

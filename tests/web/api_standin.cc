@@ -23,10 +23,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     const char* value = argv[i + 1];
-    if (flag == "--port") port = std::atoi(value);
-    else if (flag == "--shelves") options.shelves = std::atoi(value);
-    else if (flag == "--cards") options.cards = std::atoi(value);
-    else if (flag == "--password") password = value;
+    if (flag == "--port")
+      port = std::atoi(value);
+    else if (flag == "--shelves")
+      options.shelves = std::atoi(value);
+    else if (flag == "--cards")
+      options.cards = std::atoi(value);
+    else if (flag == "--password")
+      password = value;
     else {
       std::fprintf(stderr, "unknown option %s\n", flag.c_str());
       return 2;
@@ -55,8 +59,9 @@ int main(int argc, char** argv) {
           quor_password_token_valid(cookie.substr(at + 8, cookie.find(';', at) - at - 8), password, std::time(nullptr));
       if (!header_ok && !cookie_ok) {
         res.status = 401;
-        res.set_content(R"({"ok":false,"error":"unauthorized","message":"a valid X-Quor-Password header or quor_pw cookie is required"})",
-                        "application/json; charset=utf-8");
+        res.set_content(
+            R"({"ok":false,"error":"unauthorized","message":"a valid X-Quor-Password header or quor_pw cookie is required"})",
+            "application/json; charset=utf-8");
         return;
       }
     }

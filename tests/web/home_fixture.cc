@@ -6,14 +6,15 @@
 
 namespace {
 
-constexpr const char* kFirst[] = {"Silent", "Crimson", "Last", "Hidden", "Broken", "Golden", "Distant", "Electric",
-                                  "Quiet", "Wild", "Hollow", "Midnight", "Paper", "Iron", "Northern", "Velvet"};
-constexpr const char* kSecond[] = {"Harbor", "Orbit", "Garden", "Signal", "Empire", "River", "Frontier", "Echo",
-                                   "Horizon", "Lantern", "Circuit", "Meadow", "Atlas", "Tide", "Canyon"};
-constexpr const char* kGenres[] = {"Action", "Drama", "Comedy", "Sci-Fi", "Thriller", "Romance", "Animation",
-                                   "Documentary", "Crime", "Fantasy"};
-constexpr const char* kShelfTitles[] = {"New to DRAVE+", "High Speed Server", "In Cinemas Now", "On the Air This Week",
-                                        "Award Winners", "Late Night Picks", "Family Favourites", "Hidden Gems"};
+constexpr const char* kFirst[] = {"Silent", "Crimson", "Last",   "Hidden",   "Broken", "Golden", "Distant",  "Electric",
+                                  "Quiet",  "Wild",    "Hollow", "Midnight", "Paper",  "Iron",   "Northern", "Velvet"};
+constexpr const char* kSecond[] = {"Harbor",  "Orbit",   "Garden",  "Signal", "Empire", "River", "Frontier", "Echo",
+                                   "Horizon", "Lantern", "Circuit", "Meadow", "Atlas",  "Tide",  "Canyon"};
+constexpr const char* kGenres[] = {"Action",  "Drama",     "Comedy",      "Sci-Fi", "Thriller",
+                                   "Romance", "Animation", "Documentary", "Crime",  "Fantasy"};
+constexpr const char* kShelfTitles[] = {"New to DRAVE+",        "High Speed Server", "In Cinemas Now",
+                                        "On the Air This Week", "Award Winners",     "Late Night Picks",
+                                        "Family Favourites",    "Hidden Gems"};
 
 std::string id_of(int n) {
   char buf[16];
@@ -34,12 +35,14 @@ void card(sbuf& sb, int n, const HomeFixtureOptions& o, int seconds = 0) {
             o.image_base.c_str(), id.c_str(), o.image_base.c_str(), id.c_str(), o.image_base.c_str(), id.c_str());
   sb_puts(sb, "A small crew follows a signal to the edge of the map & finds out who sent it <before> it is too late.");
   sb_printf(sb, "\",\"year\":%d,\"duration\":%d,\"tv\":%d,\"isTVShow\":%s,\"genres\":[\"%s\",\"%s\"],", 1990 + n % 35,
-            seconds > 0 ? seconds : 85 + n % 70, tv ? 1 : 0, tv ? "true" : "false", kGenres[n % 10], kGenres[(n + 3) % 10]);
+            seconds > 0 ? seconds : 85 + n % 70, tv ? 1 : 0, tv ? "true" : "false", kGenres[n % 10],
+            kGenres[(n + 3) % 10]);
   const double imdb = 0.55 + (n % 40) / 100.0;
-  sb_printf(sb,
-            "\"ratings\":{\"Internet Movie Database\":%.2f,\"Rotten Tomatoes\":%.2f,\"Metacritic\":%.2f},\"rating\":%.1f,"
-            "\"hosted\":%d}",
-            imdb, 0.5 + (n % 50) / 100.0, 0.45 + (n % 45) / 100.0, imdb * 10, n % 2);
+  sb_printf(
+      sb,
+      "\"ratings\":{\"Internet Movie Database\":%.2f,\"Rotten Tomatoes\":%.2f,\"Metacritic\":%.2f},\"rating\":%.1f,"
+      "\"hosted\":%d}",
+      imdb, 0.5 + (n % 50) / 100.0, 0.45 + (n % 45) / 100.0, imdb * 10, n % 2);
 }
 
 }  // namespace
@@ -64,7 +67,8 @@ std::string make_home_model(const HomeFixtureOptions& o) {
   for (int s = 0; s < o.shelves; ++s) {
     const std::string title =
         s < 8 ? kShelfTitles[s] : std::string(kGenres[s % 10]) + " Collection " + std::to_string(s);
-    sb_printf(sb, "%s{\"id\":\"row-%d\",\"group\":\"%s\",\"title\":\"", s ? "," : "", s, s % 3 == 2 ? "Series" : "list");
+    sb_printf(sb, "%s{\"id\":\"row-%d\",\"group\":\"%s\",\"title\":\"", s ? "," : "", s,
+              s % 3 == 2 ? "Series" : "list");
     sb_json(sb, title);
     sb_printf(sb, "\",\"count\":%d,\"shown\":%d,\"items\":[", o.cards + 10, o.cards);
     for (int c = 0; c < o.cards; ++c) {
@@ -85,8 +89,8 @@ std::string make_home_model(const HomeFixtureOptions& o) {
       if (c) sb_puts(sb, ",");
       card(sb, 700 + c, o, 5400);
       sb.len -= 1;  // reopen the card object to add the progress members
-      sb_printf(sb, ",\"position\":%d,\"season\":%d,\"episode\":%d,\"fraction\":%.2f}", 600 + c * 1000,
-                c % 2 ? 1 : 0, c % 2 ? c + 1 : 0, (600 + c * 1000) / 5400.0);
+      sb_printf(sb, ",\"position\":%d,\"season\":%d,\"episode\":%d,\"fraction\":%.2f}", 600 + c * 1000, c % 2 ? 1 : 0,
+                c % 2 ? c + 1 : 0, (600 + c * 1000) / 5400.0);
     }
     sb_puts(sb, "]");
   }
@@ -111,11 +115,14 @@ std::string fixture_picture_svg(std::string_view name, std::string_view size) {
             "<circle cx='%d' cy='%d' r='%d' fill='rgba(255,255,255,.08)'/>",
             w, h, w, h, hash % 360, (hash / 360) % 360, w * 3 / 4, h / 3, h / 3);
   if (poster) {  // backdrops carry no text, as real ones do not
-    sb_printf(sb, "<text x='%d' y='%d' font-family='DejaVu Sans,sans-serif' font-size='34' font-weight='700' fill='#fff' opacity='.9'>",
+    sb_printf(sb,
+              "<text x='%d' y='%d' font-family='DejaVu Sans,sans-serif' font-size='34' font-weight='700' fill='#fff' "
+              "opacity='.9'>",
               w / 14, h - 70);
     sb_html(sb, fixture_title(n));
-    sb_printf(sb, "</text><text x='%d' y='%d' font-family='DejaVu Sans,sans-serif' font-size='20' fill='#fff' opacity='.55'>",
-              w / 14, h - 34);
+    sb_printf(
+        sb, "</text><text x='%d' y='%d' font-family='DejaVu Sans,sans-serif' font-size='20' fill='#fff' opacity='.55'>",
+        w / 14, h - 34);
     sb_html(sb, size);
     sb_puts(sb, "</text>");
   }

@@ -10,7 +10,7 @@ struct HomeFixtureOptions {
   std::string image_base = "http://127.0.0.1:9";
   int heroes = 6;
   int shelves = 8;
-  int cards = 16;     // per shelf
+  int cards = 16;  // per shelf
   int featured = 10;
   int continues = 4;  // 0: no "continue" member
 };

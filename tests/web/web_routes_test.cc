@@ -8,11 +8,11 @@
 
 #include "common/json.h"
 #include "common/password_token.h"
+#include "tests/server/server_process.h"
 #include "tests/support/html_probe.h"
 #include "tests/support/route_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/throttle_seed.h"
-#include "tests/server/server_process.h"
 #include "tests/support/upstream_server.h"
 #include "tests/web/home_fixture.h"
 
@@ -29,9 +29,13 @@ std::string server_bin() { return QUOR_BIN_DIR "/dravel-server"; }
 
 // The settings of a web daemon; its cache and data files go under `files`.
 std::vector<std::string> web_settings(const std::string& api_url, const std::string& files) {
-  return {"SERVER_ROUTE_PREFIX=/", "SERVER_QUERY_STRING=raw", "QUOR_AUTH=password",
-          std::string("QUOR_PASSWORD=") + kPassword, "QUOR_API_URL=" + api_url,
-          "QUOR_CACHE_DIR=" + files + "/cache", "QUOR_DATA_DIR=" + files + "/data"};
+  return {"SERVER_ROUTE_PREFIX=/",
+          "SERVER_QUERY_STRING=raw",
+          "QUOR_AUTH=password",
+          std::string("QUOR_PASSWORD=") + kPassword,
+          "QUOR_API_URL=" + api_url,
+          "QUOR_CACHE_DIR=" + files + "/cache",
+          "QUOR_DATA_DIR=" + files + "/data"};
 }
 
 // The token in a Set-Cookie line for quor_pw; "" when there is none.
@@ -155,13 +159,14 @@ TEST_F(WebRoutes, SignOutIsAPostThatEndsTheTokenForGood) {
 
 TEST_F(WebRoutes, SignInFromAnotherSiteIsRefused) {
   EXPECT_EQ(sign_in("correct+horse", "%2F", "http://evil.example").status, 403);
-  const auto bare = http_request(web_->port(), "POST", "/login", {{"Content-Type", "application/x-www-form-urlencoded"}},
-                                 "next=%2F&password=correct+horse");
+  const auto bare =
+      http_request(web_->port(), "POST", "/login", {{"Content-Type", "application/x-www-form-urlencoded"}},
+                   "next=%2F&password=correct+horse");
   EXPECT_EQ(bare.status, 403) << "neither Origin nor Referer: not a form of this site";
-  const auto referred = http_request(web_->port(), "POST", "/login",
-                                     {{"Content-Type", "application/x-www-form-urlencoded"},
-                                      {"Referer", own_origin() + "/login?next=%2F"}},
-                                     "next=%2F&password=correct+horse");
+  const auto referred = http_request(
+      web_->port(), "POST", "/login",
+      {{"Content-Type", "application/x-www-form-urlencoded"}, {"Referer", own_origin() + "/login?next=%2F"}},
+      "next=%2F&password=correct+horse");
   EXPECT_EQ(referred.status, 302) << "the Referer names this site";
   EXPECT_EQ(sign_in("correct+horse", "%2F", own_origin()).status, 302);
 }
@@ -262,8 +267,7 @@ TEST_F(WebRoutes, TheAppFilesAnswerWithoutSignIn) {
   EXPECT_EQ(std::string(icons[2]["purpose"].GetString()), "maskable");
 
   // Behind a prefix, every address in them carries it.
-  const auto prefixed =
-      http_request(web_->port(), "GET", "/sw.js", {{"X-Forwarded-Prefix", "/quor"}}).body;
+  const auto prefixed = http_request(web_->port(), "GET", "/sw.js", {{"X-Forwarded-Prefix", "/quor"}}).body;
   EXPECT_NE(prefixed.find("\"/quor/offline\""), std::string::npos) << prefixed.substr(0, 600);
   // The worker keeps only the shell's own files: never a page of the site.
   EXPECT_NE(prefixed.find("var SHELL = [\"/quor/offline\",\"/quor/manifest.webmanifest\",\"/quor/icons/icon-192.png\""),

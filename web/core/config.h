@@ -17,7 +17,6 @@ namespace quor::web {
 inline constexpr std::size_t QUOR_WEB_CFG_MAX = 64;
 inline constexpr std::size_t QUOR_WEB_CFG_NAME_MAX = 96;
 
-
 // Fills the table once per process; later calls do nothing.
 void cfg_load();
 // Empties the table and fills it from `env` (a null-terminated "NAME=value" list) and the

@@ -16,7 +16,8 @@ std::string quor_form_body() {
   char* end = nullptr;
   const long long n = std::strtoll(length, &end, 10);
   if (n <= 0) return {};
-  const std::size_t want = static_cast<unsigned long long>(n) < QUOR_FORM_MAX ? static_cast<std::size_t>(n) : QUOR_FORM_MAX;
+  const std::size_t want =
+      static_cast<unsigned long long>(n) < QUOR_FORM_MAX ? static_cast<std::size_t>(n) : QUOR_FORM_MAX;
   return read_upto(STDIN_FILENO, want);
 }
 

@@ -3,15 +3,15 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "common/password_token.h"
 #include "common/env.h"
 #include "common/files.h"
+#include "common/password_token.h"
+#include "common/text_codec.h"
 #include "web/core/config.h"
 #include "web/core/links.h"
 #include "web/core/out.h"
 #include "web/core/query.h"
 #include "web/core/throttle.h"
-#include "common/text_codec.h"
 
 namespace quor::web {
 

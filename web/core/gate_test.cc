@@ -73,7 +73,8 @@ TEST(WebGate, ExpiredAndSignedOutTokensNoLongerPass) {
   WebEnv env;
   env.set("QUOR_AUTH", "password").set("QUOR_PASSWORD", "s3cret");
   const long long now = std::time(nullptr);
-  env.set("HTTP_COOKIE", "quor_pw=" + quor_password_token_at("s3cret", now - QUOR_TOKEN_MAX_AGE - 5, "0123456789abcdef"));
+  env.set("HTTP_COOKIE",
+          "quor_pw=" + quor_password_token_at("s3cret", now - QUOR_TOKEN_MAX_AGE - 5, "0123456789abcdef"));
   EXPECT_FALSE(quor_authenticated()) << "older than the cookie's age";
   const std::string token = quor_password_token("s3cret");
   env.set("HTTP_COOKIE", "quor_pw=" + token);
@@ -115,9 +116,9 @@ TEST(WebGate, RefusalIsJson401OrARedirectWithTheEncodedPath) {
   WebEnv env;
   env.set("QUOR_AUTH", "password").set("QUOR_PASSWORD", "s3cret");
   env.request("/title?id=tt1&format=json");
-  EXPECT_EQ(quor_gate_refusal(),
-            "Status: 401\r\n" + std::string(QUOR_JSON_HEADERS) + "Content-Type: application/json; charset=utf-8\r\n\r\n"
-            "{\"ok\":false,\"error\":\"unauthorized\",\"message\":\"Sign in first.\"}\n");
+  EXPECT_EQ(quor_gate_refusal(), "Status: 401\r\n" + std::string(QUOR_JSON_HEADERS) +
+                                     "Content-Type: application/json; charset=utf-8\r\n\r\n"
+                                     "{\"ok\":false,\"error\":\"unauthorized\",\"message\":\"Sign in first.\"}\n");
   env.request("/watch?id=tt1375666").set("HTTP_X_FORWARDED_PREFIX", "/media");
   const auto refusal = quor_gate_refusal();
   ASSERT_TRUE(refusal);

@@ -11,7 +11,7 @@ namespace quor::web {
 
 struct quor_http_resp {
   int status = 0;
-  std::string body;  // may hold NUL bytes
+  std::string body;       // may hold NUL bytes
   std::string head = {};  // status line and header lines, as received
 };
 

@@ -10,7 +10,6 @@ namespace quor::web {
 
 namespace {
 
-
 bool only_bytes_of(std::string_view text, std::string_view extra) {
   for (char c : text) {
     const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -44,8 +43,8 @@ std::string quor_prefix() {
   return last_prefix;
 }
 
-std::string quor_page_path(std::string_view path, std::string_view name, std::string_view value,
-                           std::int64_t page, bool first_page_bare) {
+std::string quor_page_path(std::string_view path, std::string_view name, std::string_view value, std::int64_t page,
+                           bool first_page_bare) {
   std::string out = std::string(path) + "?" + std::string(name) + "=" + percent_encode(value);
   if (page > 1 || !first_page_bare) out += "&page=" + std::to_string(page);
   return out;

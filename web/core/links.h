@@ -18,8 +18,8 @@ std::string quor_link(std::string_view path);
 // "<path>?<name>=<value, percent-encoded>&page=N": the address of one page of a list, for
 // the API (which is always told the page) or, with `first_page_bare`, for a link, where
 // page 1 goes without "&page=1".
-std::string quor_page_path(std::string_view path, std::string_view name, std::string_view value,
-                           std::int64_t page, bool first_page_bare);
+std::string quor_page_path(std::string_view path, std::string_view name, std::string_view value, std::int64_t page,
+                           bool first_page_bare);
 // QUOR_SITE_URL, or "".
 std::string quor_site_url();
 // Scheme and host of the site: forwarded host behind a proxy, QUOR_SITE_URL, Host; or "".

@@ -9,8 +9,8 @@ namespace quor::web {
 
 TEST(WebLinks, ForwardedPrefixIsValidated) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/site///", "/site"}, {"/media/", "/media"}, {"/a/../b", ""}, {"//x", ""},     {"/a b", ""},
-      {"media", ""},         {"///", ""},           {"/a.b", ""},    {"/ok-1_2", "/ok-1_2"},
+      {"/site///", "/site"}, {"/media/", "/media"}, {"/a/../b", ""},        {"//x", ""}, {"/a b", ""}, {"media", ""},
+      {"///", ""},           {"/a.b", ""},          {"/ok-1_2", "/ok-1_2"},
   };
   for (const auto& [header, prefix] : cases) {
     WebEnv env;
@@ -62,8 +62,8 @@ TEST(WebLinks, ImageSizes) {
   EXPECT_EQ(quor_img(url, ""), url);
   EXPECT_EQ(quor_img("https://example.org/poster.jpg", "w342"), "https://example.org/poster.jpg");
   EXPECT_EQ(quor_img("", "w342"), "");
-  for (const char* hostile : {"javascript:alert(1)", "data:image/svg+xml,<svg onload=x>", "JAVASCRIPT:x", "//evil/p.jpg",
-                              "/\\evil/p.jpg", " https://x/y.jpg", "p.jpg"})
+  for (const char* hostile : {"javascript:alert(1)", "data:image/svg+xml,<svg onload=x>", "JAVASCRIPT:x",
+                              "//evil/p.jpg", "/\\evil/p.jpg", " https://x/y.jpg", "p.jpg"})
     EXPECT_EQ(quor_img(hostile, "w342"), "") << hostile;
   EXPECT_EQ(quor_img("http://127.0.0.1:8155/t/p/original/p.svg", "w342"), "http://127.0.0.1:8155/t/p/w342/p.svg");
   EXPECT_EQ(quor_img("/local/bg.jpg", "w1280"), "/local/bg.jpg") << "a path of this site";

@@ -7,8 +7,8 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 
 #include "common/files.h"
@@ -187,9 +187,7 @@ std::optional<EncodedPage> quor_keep_page(std::string_view slot, std::string_vie
   return page;
 }
 
-void quor_forget_kept_model(std::string_view path) {
-  quor_forget_kept(kept_slot(quor_api_profile_path(path)));
-}
+void quor_forget_kept_model(std::string_view path) { quor_forget_kept(kept_slot(quor_api_profile_path(path))); }
 
 void quor_forget_kept(std::string_view slot) {
   for (const char* extension : {".json", ".html", ".br"})

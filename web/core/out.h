@@ -4,9 +4,9 @@
 // return the exact bytes the writers send, so the rules can be tested in-process.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
 
 namespace quor::web {
 

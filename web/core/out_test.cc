@@ -19,19 +19,22 @@ TEST(WebOut, StatusLine) {
 
 TEST(WebOut, RedirectEscapesTheLinkAndKeepsExtraHeadersInTheHead) {
   const std::string text = out_redirect_text("/a?b=1&c='x'", "Set-Cookie: k=v\r\n");
-  EXPECT_EQ(text.substr(0, text.find("\r\n\r\n") + 4),
-            "Status: 302\r\nLocation: /a?b=1&c='x'\r\nSet-Cookie: k=v\r\nContent-Type: text/html; charset=utf-8\r\n\r\n");
+  EXPECT_EQ(
+      text.substr(0, text.find("\r\n\r\n") + 4),
+      "Status: 302\r\nLocation: /a?b=1&c='x'\r\nSet-Cookie: k=v\r\nContent-Type: text/html; charset=utf-8\r\n\r\n");
   EXPECT_NE(text.find("<a href=\"/a?b=1&amp;c=&#x27;x&#x27;\">Continue</a>"), std::string::npos);
 }
 
 TEST(WebOut, PassthroughKeepsTheApisAnswerOrReportsUpstream) {
   EXPECT_EQ(quor_json_passthrough_text(quor_http_resp{503, "{\"x\":1}"}),
-            "Status: 503\r\n" + std::string(QUOR_JSON_HEADERS) + "Content-Type: application/json; charset=utf-8\r\n\r\n{\"x\":1}");
+            "Status: 503\r\n" + std::string(QUOR_JSON_HEADERS) +
+                "Content-Type: application/json; charset=utf-8\r\n\r\n{\"x\":1}");
   EXPECT_EQ(quor_json_passthrough_text(quor_http_resp{200, "{}"}),
             std::string(QUOR_JSON_HEADERS) + "Content-Type: application/json; charset=utf-8\r\n\r\n{}");
   EXPECT_EQ(quor_json_passthrough_text(quor_http_resp{}),
-            "Status: 502\r\n" + std::string(QUOR_JSON_HEADERS) + "Content-Type: application/json; charset=utf-8\r\n\r\n"
-            "{\"ok\":false,\"error\":\"upstream\",\"message\":\"The DRAVE+ API did not answer.\"}\n");
+            "Status: 502\r\n" + std::string(QUOR_JSON_HEADERS) +
+                "Content-Type: application/json; charset=utf-8\r\n\r\n"
+                "{\"ok\":false,\"error\":\"upstream\",\"message\":\"The DRAVE+ API did not answer.\"}\n");
 }
 
 }  // namespace quor::web

@@ -55,8 +55,8 @@ void quor_require_same_site_post() {
   if (!refusal) return;
   const bool method = *refusal == "method";
   const int status = method ? 405 : 403;
-  const std::string_view message = method ? "This address takes POST forms only."
-                                          : "This form was sent from another site, so nothing was changed.";
+  const std::string_view message =
+      method ? "This address takes POST forms only." : "This form was sent from another site, so nothing was changed.";
   if (quor_wants_script_answer()) out_json_err(status, *refusal, message);
   out_status(status);
   if (method) out_header("Allow: POST");
@@ -68,8 +68,9 @@ bool quor_wants_script_answer() { return env("HTTP_ACCEPT").starts_with("applica
 
 std::string quor_cookie_line(std::string_view name, std::string_view value, int max_age) {
   const std::string prefix = quor_prefix();
-  return quor_set_cookie_header(std::string(name) + "=" + std::string(value) + "; Path=" + (prefix.empty() ? "/" : prefix) +
-                                "; Max-Age=" + std::to_string(max_age) + "; HttpOnly; SameSite=Lax");
+  return quor_set_cookie_header(std::string(name) + "=" + std::string(value) +
+                                "; Path=" + (prefix.empty() ? "/" : prefix) + "; Max-Age=" + std::to_string(max_age) +
+                                "; HttpOnly; SameSite=Lax");
 }
 
 std::string quor_set_cookie_header(std::string_view attributes) {

@@ -50,8 +50,8 @@ TEST(PostGuard, OnlySameSitePostsMayChangeState) {
       {{"POST", "", "http://tv.local:8154", ""}, "origin"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(refusal(c.request).value_or(""), c.refused) << c.request.method << " " << c.request.origin << " "
-                                                          << c.request.referer;
+    EXPECT_EQ(refusal(c.request).value_or(""), c.refused)
+        << c.request.method << " " << c.request.origin << " " << c.request.referer;
   // Behind a published address the site's own origin is the one to match.
   EXPECT_FALSE(refusal({"POST", "127.0.0.1:8154", "https://tv.example.org", ""}, "https://tv.example.org"));
   EXPECT_EQ(refusal({"POST", "127.0.0.1:8154", "http://127.0.0.1:8154", ""}, "https://tv.example.org"), "origin");
@@ -59,9 +59,11 @@ TEST(PostGuard, OnlySameSitePostsMayChangeState) {
 
 TEST(PostGuard, CookieLinesUnderThePrefix) {
   WebEnv env;
-  EXPECT_EQ(quor_cookie_line("quor_profile", "3", 60), "Set-Cookie: quor_profile=3; Path=/; Max-Age=60; HttpOnly; SameSite=Lax\r\n");
+  EXPECT_EQ(quor_cookie_line("quor_profile", "3", 60),
+            "Set-Cookie: quor_profile=3; Path=/; Max-Age=60; HttpOnly; SameSite=Lax\r\n");
   env.set("HTTP_X_FORWARDED_PREFIX", "/media");
-  EXPECT_EQ(quor_cookie_line("quor_card", "tv", 0), "Set-Cookie: quor_card=tv; Path=/media; Max-Age=0; HttpOnly; SameSite=Lax\r\n");
+  EXPECT_EQ(quor_cookie_line("quor_card", "tv", 0),
+            "Set-Cookie: quor_card=tv; Path=/media; Max-Age=0; HttpOnly; SameSite=Lax\r\n");
 }
 
 TEST(PostGuard, SetCookieHeaderEndsOnceWithCrlf) {

@@ -37,8 +37,12 @@ TEST(WebQuery, PageSwitches) {
     bool bare;
   };
   const Case cases[] = {
-      {"/?format=json", true, false}, {"/?format=JSON", false, false}, {"/?embed=1", false, true},
-      {"/?embed=true", false, false}, {"/?header=0", false, true},      {"/?no_header=1", false, true},
+      {"/?format=json", true, false},
+      {"/?format=JSON", false, false},
+      {"/?embed=1", false, true},
+      {"/?embed=true", false, false},
+      {"/?header=0", false, true},
+      {"/?no_header=1", false, true},
       {"/", false, false},
   };
   for (const Case& c : cases) {

@@ -26,8 +26,8 @@ std::string web_origin(std::string_view url) {
 // The upstream services the browser may reach directly: pictures, links and streams.
 std::string upstream_sources() {
   std::string out;
-  for (const char* name : {"QUOR_DPIMDB_URL", "QUOR_GETLINK_BASE", "QUOR_STREAMING_URL", "QUOR_MARKER_HOST",
-                           "QUOR_IMAGE_ORIGIN"}) {
+  for (const char* name :
+       {"QUOR_DPIMDB_URL", "QUOR_GETLINK_BASE", "QUOR_STREAMING_URL", "QUOR_MARKER_HOST", "QUOR_IMAGE_ORIGIN"}) {
     const std::string origin = web_origin(quor_config(name, ""));
     if (!origin.empty() && out.find(" " + origin) == std::string::npos) out += " " + origin;
   }
@@ -44,7 +44,8 @@ std::vector<std::string> quor_inline_script_hashes(std::string_view html) {
     if (end == std::string_view::npos) break;
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(html.data() + start), end - start);
-    std::string hash = "'sha256-" + base64_encode(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest)) + "'";
+    std::string hash =
+        "'sha256-" + base64_encode(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest)) + "'";
     bool seen = false;
     for (const auto& h : hashes) seen = seen || h == hash;
     if (!seen) hashes.push_back(std::move(hash));
@@ -57,8 +58,9 @@ std::string quor_content_security_policy(std::string_view html) {
   const std::string upstream = upstream_sources();
   std::string scripts = "'self'";
   for (const auto& hash : quor_inline_script_hashes(html)) scripts += " " + hash;
-  return "default-src 'self'; script-src " + scripts + "; style-src 'self' 'unsafe-inline'; img-src 'self' data: https:" +
-         upstream + "; media-src 'self' blob: https:" + upstream + "; connect-src 'self'" + upstream +
+  return "default-src 'self'; script-src " + scripts +
+         "; style-src 'self' 'unsafe-inline'; img-src 'self' data: https:" + upstream +
+         "; media-src 'self' blob: https:" + upstream + "; connect-src 'self'" + upstream +
          "; worker-src 'self' blob:; object-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
 }
 
@@ -85,7 +87,7 @@ std::string quor_with_security_headers(std::string_view answer) {
   }
   // A 304 has no body of its own: a policy for it would replace the kept page's.
   const std::string headers = head.starts_with("Status: 304\r\n") ? std::string(kEveryAnswer)
-                                                                     : quor_security_headers(type, answer.substr(end + 4));
+                                                                  : quor_security_headers(type, answer.substr(end + 4));
   return std::string(head) + headers + std::string(answer.substr(end + 2));
 }
 

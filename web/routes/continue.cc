@@ -1,13 +1,13 @@
 // POST /continue (id, s, e, back): takes a title or episode off the visitor's continue
 // watching, then goes back; the page script gets JSON. Same-site POST only.
+#include "common/text_codec.h"
 #include "web/core/form.h"
 #include "web/core/model_cache.h"
 #include "web/core/post_guard.h"
 #include "web/core/quor.h"
 #include "web/ui/forms.h"
-#include "web/ui/watched_marks.h"
 #include "web/ui/ui.h"
-#include "common/text_codec.h"
+#include "web/ui/watched_marks.h"
 
 using namespace quor::web;
 

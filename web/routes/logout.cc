@@ -36,7 +36,8 @@ int main() {
   if (const auto token = quor_cookie("quor_pw", 256);
       token && quor_password_credential() == QuorCredential::cookie &&
       !quor_token_sign_out(quor_signed_out_path(quor_web_data_dir()), *token, std::time(nullptr)))
-    quor_error_page(500, "Signing out could not be recorded on this server, so this sign-in still works. "
-                         "Try again later, or ask the owner to free space in its data directory.");
+    quor_error_page(500,
+                    "Signing out could not be recorded on this server, so this sign-in still works. "
+                    "Try again later, or ask the owner to free space in its data directory.");
   out_redirect(quor_link("/login"), quor_set_cookie_header(quor_clear_password_cookie()));
 }

@@ -2,10 +2,10 @@
 // (the file list, link and probe of the episode /watch would play) for the visitor's
 // profile, so that Play starts at once. The title page's script sends it in the background
 // when a visitor opens a playable title. Same-site POST only; answers the API's JSON.
+#include "common/text_codec.h"
 #include "web/core/form.h"
 #include "web/core/post_guard.h"
 #include "web/core/quor.h"
-#include "common/text_codec.h"
 
 using namespace quor::web;
 

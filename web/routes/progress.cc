@@ -2,12 +2,12 @@
 // the API's /progress for the visitor's profile. The player sends it every 15 seconds, on
 // pause and seek, and with sendBeacon when the page is left. Same-site POST only; answers
 // the API's JSON.
+#include "common/text_codec.h"
 #include "web/core/form.h"
 #include "web/core/model_cache.h"
 #include "web/core/post_guard.h"
 #include "web/core/quor.h"
 #include "web/ui/watched_marks.h"
-#include "common/text_codec.h"
 
 using namespace quor::web;
 

@@ -14,8 +14,7 @@ int main() {
   quor_require_login();
   const std::string query = quor_query("q").value_or("");
   const std::int64_t page = quor_page_param(quor_query("page").value_or(""));
-  quor_kept_model_page(search_api_path(query, page), "the search results",
-                       [&](sbuf& sb, const quor::json::Value& model) {
-                         quor_search_page(sb, query.empty() ? nullptr : &model, query);
-                       });
+  quor_kept_model_page(
+      search_api_path(query, page), "the search results",
+      [&](sbuf& sb, const quor::json::Value& model) { quor_search_page(sb, query.empty() ? nullptr : &model, query); });
 }

@@ -1,6 +1,6 @@
 // /settings: GET draws the card style, theme and watched-titles form; POST (same-site
-// only) keeps the choices (the navigation's theme toggle posts the theme alone) in the "quor_card", "quor_theme" and "quor_watched" cookies and
-// comes back to the page. A form without "watched" leaves shelves showing watched titles.
+// only) keeps the choices (the navigation's theme toggle posts the theme alone) in the "quor_card", "quor_theme" and
+// "quor_watched" cookies and comes back to the page. A form without "watched" leaves shelves showing watched titles.
 #include "web/core/card_style.h"
 #include "web/core/form.h"
 #include "web/core/post_guard.h"
@@ -8,8 +8,8 @@
 #include "web/ui/forms.h"
 #include "web/ui/page.h"
 #include "web/ui/settings_page.h"
-#include "web/ui/watched_marks.h"
 #include "web/ui/ui.h"
+#include "web/ui/watched_marks.h"
 
 using namespace quor::web;
 
@@ -50,9 +50,11 @@ int main() {
   const int style = quor_card_style_parse(quor_form_field(body, "card").value_or("").c_str());
   const std::string theme = quor_form_field(body, "theme").value_or("");
   const std::string watched = quor_form_field(body, "watched").value_or("show");
-  if (style < 0 || (theme != "system" && theme != "dark" && theme != "light") || (watched != "show" && watched != "hide"))
-    quor_error_page(400, "Choose a card style (tv or classic), a theme (system, dark or light) and whether shelves "
-                         "show watched titles (show or hide).");
+  if (style < 0 || (theme != "system" && theme != "dark" && theme != "light") ||
+      (watched != "show" && watched != "hide"))
+    quor_error_page(400,
+                    "Choose a card style (tv or classic), a theme (system, dark or light) and whether shelves "
+                    "show watched titles (show or hide).");
   const std::string cookies =
       quor_cookie_line("quor_card", quor_card_style_name(style), QUOR_SETTINGS_COOKIE_AGE) +
       quor_cookie_line("quor_theme", theme, theme == "system" ? 0 : QUOR_SETTINGS_COOKIE_AGE) +

@@ -7,17 +7,17 @@
 // The page is kept like the home page: its tag follows the kept copies of the title model,
 // the places, the check and the watched and watchlist ids, so an unchanged page is sent as
 // kept (or answered 304) and a form that changes one of them changes the page.
+#include "common/text_codec.h"
+#include "common/text_ids.h"
 #include "web/core/model_cache.h"
 #include "web/core/quor.h"
 #include "web/ui/page.h"
 #include "web/ui/page_tag.h"
 #include "web/ui/title_page.h"
 #include "web/ui/title_play.h"
-#include "web/ui/watched_marks.h"
 #include "web/ui/ui.h"
+#include "web/ui/watched_marks.h"
 #include "web/ui/watchlist_button.h"
-#include "common/text_codec.h"
-#include "common/text_ids.h"
 
 using namespace quor::web;
 
@@ -80,8 +80,8 @@ int main() {
   // Every part of the page has a tag only when the API gave one; otherwise it is drawn.
   std::string page_tag;
   if (!title.kept.etag.empty() && usable(progress) && !progress.kept.etag.empty()) {
-    std::string sources = title.kept.etag + "|" + progress.kept.etag + "|" + (play.available ? "file" : "none") +
-                          "|" + quor_watched_signature() + "|" + quor_watchlist_signature();
+    std::string sources = title.kept.etag + "|" + progress.kept.etag + "|" + (play.available ? "file" : "none") + "|" +
+                          quor_watched_signature() + "|" + quor_watchlist_signature();
     page_tag = quor_page_etag(sources);
   }
   const std::string page_slot = title.kept.slot + "-" + quor_hash_hex(quor_query("tab").value_or(""));

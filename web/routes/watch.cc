@@ -5,6 +5,7 @@
 // "format=json" answers the document as the API gave it. A title that cannot be played gets
 // a page that says why, never a spinning player; one with no file at all gets its name and a
 // way back.
+#include "common/text_codec.h"
 #include "web/core/post_guard.h"
 #include "web/core/quor.h"
 #include "web/ui/page.h"
@@ -12,7 +13,6 @@
 #include "web/ui/ui.h"
 #include "web/ui/watch_page.h"
 #include "web/ui/watch_unavailable.h"
-#include "common/text_codec.h"
 
 using namespace quor::web;
 
@@ -29,7 +29,8 @@ int main() {
   if (quor_wants_json()) quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
   if (!answered) quor_error_page(502, "The DRAVE+ API did not answer, so this title cannot be played right now.");
   const auto* m = api.doc ? quor::json::get_present(api.doc->root(), "message") : nullptr;
-  const std::string message = m && m->IsString() ? std::string(quor::json::as_view(*m)) : "HTTP " + std::to_string(api.status);
+  const std::string message =
+      m && m->IsString() ? std::string(quor::json::as_view(*m)) : "HTTP " + std::to_string(api.status);
   if (api.status == 400) quor_error_page(400, "This address does not name a title: " + message + ".");
   if (api.status == 404) {
     quor_api_result title;
@@ -45,7 +46,8 @@ int main() {
     std::string path = "/title?id=" + percent_encode(view.id);
     if (view.is_tv) path += "&season=" + std::to_string(view.season);
     quor_api_result title;
-    if (quor_api_get_full(path, title) && title.status == 200 && title.doc) view = watch_view(api.doc->root(), &title.doc->root());
+    if (quor_api_get_full(path, title) && title.status == 200 && title.doc)
+      view = watch_view(api.doc->root(), &title.doc->root());
   }
   if (const auto start = watch_start(quor_query("t"))) view.resume = *start;
   view.hls_link = player_asset_link(HLS_ASSET).value_or("");

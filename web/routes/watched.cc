@@ -3,14 +3,14 @@
 // page script gets JSON. The place's position keys are taken off first, so an older
 // position of another file cannot outlive the mark; watched is then the position at the
 // end (position = duration). Same-site POST only.
+#include "common/text_codec.h"
 #include "web/core/form.h"
 #include "web/core/model_cache.h"
 #include "web/core/post_guard.h"
 #include "web/core/quor.h"
 #include "web/ui/forms.h"
-#include "web/ui/watched_marks.h"
 #include "web/ui/ui.h"
-#include "common/text_codec.h"
+#include "web/ui/watched_marks.h"
 
 using namespace quor::web;
 

@@ -3,6 +3,7 @@
 // POST /watchlist (id, action add|remove, back): adds a title to the visitor's watchlist or
 // takes it off, then goes back to the page the form was on; the page script gets the
 // API's JSON answer instead. Same-site POST only.
+#include "common/text_codec.h"
 #include "web/core/form.h"
 #include "web/core/model_cache.h"
 #include "web/core/post_guard.h"
@@ -13,7 +14,6 @@
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
 #include "web/ui/watchlist_button.h"
-#include "common/text_codec.h"
 
 using namespace quor::web;
 

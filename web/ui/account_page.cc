@@ -19,7 +19,9 @@ namespace {
 
 using quor::json::Value;
 
-void section_open(sbuf& sb, std::string_view id, std::string_view title) { html_section_open(sb, "acct-sec", title, id); }
+void section_open(sbuf& sb, std::string_view id, std::string_view title) {
+  html_section_open(sb, "acct-sec", title, id);
+}
 
 void empty_note(sbuf& sb, std::string_view text, std::string_view href, std::string_view label) {
   sb_puts(sb, "<p class='acct-empty'>");
@@ -154,10 +156,13 @@ void card_grid(sbuf& sb, const Value* items, const CardGrid& g, Item item) {
 }
 
 void continue_grid(sbuf& sb, const Value* items) {
-  const CardGrid grid = {.id = "continue", .heading = "Continue Watching", .grid_class = "acct-grid landscape",
+  const CardGrid grid = {.id = "continue",
+                         .heading = "Continue Watching",
+                         .grid_class = "acct-grid landscape",
                          .failed = "Continue watching could not be loaded just now.",
                          .empty = "Nothing to resume yet. Titles you start watching show up here.",
-                         .empty_href = "/", .empty_label = "Find something to watch"};
+                         .empty_href = "/",
+                         .empty_label = "Find something to watch"};
   card_grid(sb, items, grid, [&sb](const Value& card, std::string_view id) {
     sb_puts(sb, "<div class='acct-item'>");
     const card_extras extras = card_continue_extras(card);
@@ -172,10 +177,13 @@ void continue_grid(sbuf& sb, const Value* items) {
 }
 
 void watchlist_grid(sbuf& sb, const Value* items) {
-  const CardGrid grid = {.id = "watchlist", .heading = "My List", .grid_class = "acct-grid",
+  const CardGrid grid = {.id = "watchlist",
+                         .heading = "My List",
+                         .grid_class = "acct-grid",
                          .failed = "My List could not be loaded just now.",
                          .empty = QUOR_MYLIST_EMPTY,
-                         .empty_href = "/", .empty_label = "Browse the catalogue"};
+                         .empty_href = "/",
+                         .empty_label = "Browse the catalogue"};
   card_grid(sb, items, grid, [&sb](const Value& card, std::string_view id) {
     quor_watchlist_mark(id, true);
     sb_puts(sb, "<div class='acct-item'>");

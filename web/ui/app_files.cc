@@ -55,8 +55,9 @@ std::string shell_list() {
 
 std::string quor_app_manifest() {
   sbuf sb;
-  sb_puts(sb, "{\"name\":\"DRAVE+\",\"short_name\":\"DRAVE+\",\"description\":\"Self-hosted streaming front end\","
-              "\"id\":\"");
+  sb_puts(sb,
+          "{\"name\":\"DRAVE+\",\"short_name\":\"DRAVE+\",\"description\":\"Self-hosted streaming front end\","
+          "\"id\":\"");
   json_link(sb, "/");
   sb_puts(sb, "\",\"start_url\":\"");
   json_link(sb, "/");
@@ -91,8 +92,9 @@ std::string quor_app_offline_page() {
   sb_puts(sb, quor_offline_css());
   sb_puts(sb, "</style>\n</head>\n<body>\n<main class='offline' id='main'>");
   quor_brand_mark(sb);
-  sb_puts(sb, "<h1>You are offline</h1><p>DRAVE+ cannot reach its server right now. Check the connection, then try "
-              "again.</p><a class='quor-btn' href='");
+  sb_puts(sb,
+          "<h1>You are offline</h1><p>DRAVE+ cannot reach its server right now. Check the connection, then try "
+          "again.</p><a class='quor-btn' href='");
   sb_html(sb, quor_link("/"));
   sb_puts(sb, "'>Try again</a></main>\n</body></html>\n");
   return sb.str();
@@ -126,8 +128,8 @@ std::optional<AppFile> quor_app_file(std::string_view path) {
 }
 
 std::string quor_app_file_answer(const AppFile& file) {
-  return out_status_text(200) + "Content-Type: " + std::string(file.type) + "\r\nCache-Control: " +
-         std::string(file.cache_control) + "\r\n\r\n" + file.body;
+  return out_status_text(200) + "Content-Type: " + std::string(file.type) +
+         "\r\nCache-Control: " + std::string(file.cache_control) + "\r\n\r\n" + file.body;
 }
 
 void quor_app_head(sbuf& sb) {

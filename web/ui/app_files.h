@@ -18,7 +18,7 @@ inline constexpr std::string_view QUOR_APP_WORKER = "/sw.js";
 inline constexpr std::string_view QUOR_APP_OFFLINE = "/offline";
 
 struct AppFile {
-  std::string_view type;           // the Content-Type
+  std::string_view type;  // the Content-Type
   std::string body;
   std::string_view cache_control;  // the Cache-Control value
 };

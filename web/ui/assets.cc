@@ -5,12 +5,10 @@
 namespace quor::web {
 
 // Generated at build time from shared/ (see web/embed.cmake).
-#define QUOR_ASSET(name)                          \
-  extern const unsigned char name[];              \
-  extern const std::size_t name##_len;            \
-  static std::string_view name##_view() {         \
-    return {reinterpret_cast<const char*>(name), name##_len}; \
-  }
+#define QUOR_ASSET(name)               \
+  extern const unsigned char name[];   \
+  extern const std::size_t name##_len; \
+  static std::string_view name##_view() { return {reinterpret_cast<const char*>(name), name##_len}; }
 QUOR_ASSET(quor_theme_css_blob)
 QUOR_ASSET(quor_usermenu_css_blob)
 QUOR_ASSET(quor_browse_css_blob)

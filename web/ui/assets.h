@@ -14,21 +14,21 @@ std::string_view quor_browse_css();    // search field, grids, pager, browse, se
 std::string_view quor_theme_js();      // the theme toggle script at the end of a page
 const char* quor_css();                // page style
 std::size_t quor_css_len();
-const char* quor_js();                 // media-layer script
+const char* quor_js();  // media-layer script
 std::size_t quor_js_len();
-std::string_view quor_player_css();   // the /watch player page
-std::string_view quor_player_js();    // the /watch player script
-std::string_view card_css_text();      // card style with its @@IMDB@@ / @@RT@@ placeholders
-std::string_view quor_head_js();       // the head script: saved theme and embedded mode
-std::string_view quor_embedded_css();  // what an embedded page hides
-std::string_view quor_account_css();   // the /account page
-std::string_view quor_settings_css();  // the /settings page
-std::string_view quor_watchlist_css(); // the Watchlist toggle button
-std::string_view quor_watchlist_js();  // its script: toggles in place
-std::string_view quor_sw_js();         // the service worker, with its @@...@@ placeholders
-std::string_view quor_offline_css();   // the offline page's own rules
-std::string_view quor_suggest_js();    // suggestions while typing in a search field
-std::string_view quor_couch_js();      // arrow-key (remote control) navigation of every page
+std::string_view quor_player_css();     // the /watch player page
+std::string_view quor_player_js();      // the /watch player script
+std::string_view card_css_text();       // card style with its @@IMDB@@ / @@RT@@ placeholders
+std::string_view quor_head_js();        // the head script: saved theme and embedded mode
+std::string_view quor_embedded_css();   // what an embedded page hides
+std::string_view quor_account_css();    // the /account page
+std::string_view quor_settings_css();   // the /settings page
+std::string_view quor_watchlist_css();  // the Watchlist toggle button
+std::string_view quor_watchlist_js();   // its script: toggles in place
+std::string_view quor_sw_js();          // the service worker, with its @@...@@ placeholders
+std::string_view quor_offline_css();    // the offline page's own rules
+std::string_view quor_suggest_js();     // suggestions while typing in a search field
+std::string_view quor_couch_js();       // arrow-key (remote control) navigation of every page
 
 // The brand images as raw PNG bytes.
 std::string_view brand_png_logo();

@@ -3,12 +3,12 @@
 #include <array>
 #include <vector>
 
+#include "common/text_codec.h"
 #include "web/core/links.h"
 #include "web/ui/browse_refine.h"
 #include "web/ui/grid.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
-#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -99,7 +99,8 @@ std::string titles_text(const json::Value& model, const BrowseQuery& q) {
 }  // namespace
 
 std::string browse_api_path(const BrowseQuery& q) {
-  std::string path = q.row.empty() ? "/playlists?kind=" + percent_encode(q.kind) : "/playlists?row=" + percent_encode(q.row);
+  std::string path =
+      q.row.empty() ? "/playlists?kind=" + percent_encode(q.kind) : "/playlists?row=" + percent_encode(q.row);
   if (q.row.empty() && !q.list.empty()) path += "&list=" + percent_encode(q.list);
   return path + "&page=" + std::to_string(q.page) + q.filters.query();
 }
@@ -161,7 +162,8 @@ void quor_browse_page(sbuf& sb, const json::Value& model, const BrowseQuery& q) 
     browse_no_match(sb, model, q);
   } else {
     quor_empty(sb, "Nothing here yet",
-               list.empty() && !row_view ? "This section has no playlists right now." : "This list has no titles to show right now.",
+               list.empty() && !row_view ? "This section has no playlists right now."
+                                         : "This list has no titles to show right now.",
                quor_link("/"), "Back to Home", 2);
   }
   const std::int64_t page = model_int(model, "page", 1);

@@ -63,7 +63,8 @@ TEST(BrowsePage, AHomeShelfViewAndAnEmptyList) {
   EXPECT_EQ(row.texts("//nav[@class='tabs']/*"), (std::vector<std::string>{"All", "Movies", "Series"}));
   EXPECT_EQ(row.text("//nav[@class='tabs']/*[@aria-current='page']"), "All");
   EXPECT_EQ(row.count("//nav[@class='pager']"), 0);
-  const HtmlProbe empty(page(R"({"ok":true,"kind":"series","title":"Series","kinds":[],"list":"","cards":[]})", BrowseQuery{}));
+  const HtmlProbe empty(
+      page(R"({"ok":true,"kind":"series","title":"Series","kinds":[],"list":"","cards":[]})", BrowseQuery{}));
   EXPECT_EQ(empty.count("//div[@class='quor-empty']"), 1);
 }
 
@@ -77,7 +78,8 @@ TEST(Pager, ShowsTheEndsThePagesAroundAndGaps) {
   };
   EXPECT_TRUE(numbers(1, 1).empty());
   EXPECT_EQ(numbers(1, 3), (std::vector<std::string>{"1", "2", "3"}));
-  EXPECT_EQ(numbers(10, 20), (std::vector<std::string>{"1", "\xE2\x80\xA6", "8", "9", "10", "11", "12", "\xE2\x80\xA6", "20"}));
+  EXPECT_EQ(numbers(10, 20),
+            (std::vector<std::string>{"1", "\xE2\x80\xA6", "8", "9", "10", "11", "12", "\xE2\x80\xA6", "20"}));
   EXPECT_EQ(numbers(1000000000, 1000000000),
             (std::vector<std::string>{"1", "\xE2\x80\xA6", "999999998", "999999999", "1000000000"}));
 }
@@ -140,7 +142,8 @@ TEST(BrowsePage, SortAndFiltersLiveInEveryLinkOfTheView) {
             "/browse?kind=movies&list=Featured&sort=rating&genre=Drama");
   EXPECT_EQ(movies.texts("//nav[@class='browse-sort']/a"), (std::vector<std::string>{"Rating", "Year", "Title"}));
   EXPECT_EQ(movies.text("//nav[@class='browse-sort']/a[@aria-current='true']"), "Rating");
-  EXPECT_EQ(movies.attr("//nav[@class='browse-sort']/a[.='Rating']", "href"), "/browse?kind=movies&list=Featured&genre=Drama");
+  EXPECT_EQ(movies.attr("//nav[@class='browse-sort']/a[.='Rating']", "href"),
+            "/browse?kind=movies&list=Featured&genre=Drama");
   EXPECT_EQ(movies.count("//select[@name='type']"), 1);
   EXPECT_EQ(movies.texts("//select[@name='genre']/option"), (std::vector<std::string>{"Any genre", "Drama"}))
       << "without the API's list: the page's genres and the chosen one";

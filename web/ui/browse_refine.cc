@@ -44,8 +44,9 @@ void option(sbuf& sb, std::string_view value, std::string_view label, bool selec
 }
 
 void year_field(sbuf& sb, std::string_view name, std::string_view label, int year) {
-  sb_printf(sb, "<label class='bf-field bf-year'><span>%.*s</span><input type='number' name='%.*s' min='%d' max='%d' "
-                "inputmode='numeric' placeholder='Year' value='",
+  sb_printf(sb,
+            "<label class='bf-field bf-year'><span>%.*s</span><input type='number' name='%.*s' min='%d' max='%d' "
+            "inputmode='numeric' placeholder='Year' value='",
             static_cast<int>(label.size()), label.data(), static_cast<int>(name.size()), name.data(), BROWSE_YEAR_MIN,
             BROWSE_YEAR_MAX);
   if (year) sb_printf(sb, "%d", year);
@@ -146,9 +147,9 @@ std::string browse_loosened_href(const BrowseQuery& q) {
 
 void browse_no_match(sbuf& sb, const json::Value& model, const BrowseQuery& q) {
   const std::int64_t all = model_int(model, "listTotal", 0);
-  std::string text = all > 0 ? "None of the " + std::to_string(all) + (all == 1 ? " title" : " titles") +
-                                   " here match these filters."
-                             : "No title here matches these filters.";
+  std::string text =
+      all > 0 ? "None of the " + std::to_string(all) + (all == 1 ? " title" : " titles") + " here match these filters."
+              : "No title here matches these filters.";
   text += " Clear them to see the whole list, or widen the years or the rating.";
   quor_empty(sb, "No titles match", text, browse_loosened_href(q), "Clear filters", 2);
 }

@@ -148,15 +148,16 @@ void card_render(sbuf& sb, const Value& card, const card_options* options) {
     sb_puts(sb, "</div>");
   }
   sb_puts(sb, "</div>");
-  sb_puts(sb, status ? "<div class=\"dvc-meta dvc-has-st\"><p class=\"dvc-t\">" : "<div class=\"dvc-meta\"><p class=\"dvc-t\">");
+  sb_puts(sb, status ? "<div class=\"dvc-meta dvc-has-st\"><p class=\"dvc-t\">"
+                     : "<div class=\"dvc-meta\"><p class=\"dvc-t\">");
   sb_html(sb, v.title);
   sb_puts(sb, "</p>");
   if (o.show_ratings && (v.imdb > 0 || v.rotten > 0 || v.metacritic > 0)) {
     sb_puts(sb, "<div class=\"dvc-r\">");
     if (v.imdb > 0) {
       const long long n = scaled(v.imdb, 1000);
-      sb_printf(sb, "<span><i class=\"dvc-ic dvc-imdb\" role=\"img\" aria-label=\"IMDb\"></i>%lld.%lld/10</span>", n / 100,
-                (n % 100) / 10);
+      sb_printf(sb, "<span><i class=\"dvc-ic dvc-imdb\" role=\"img\" aria-label=\"IMDb\"></i>%lld.%lld/10</span>",
+                n / 100, (n % 100) / 10);
     }
     if (v.rotten > 0)
       sb_printf(sb, "<span><i class=\"dvc-ic dvc-rt\" role=\"img\" aria-label=\"Rotten Tomatoes\"></i>%lld%%</span>",

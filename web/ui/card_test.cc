@@ -41,7 +41,7 @@ TEST(CardInfo, LoadsBothCasesAndNormalisesValues) {
       "isTVShow":1,"inDraveQuor":true,"InHighSpeed":0,
       "genres":["a","","b","c","d","e","f","g","h","i"],
       "ratings":{"Internet Movie Database":"0.81","Rotten Tomatoes":1.2,"Metacritic":0}})")
-                                 .root()));
+                                    .root()));
   EXPECT_EQ(v.year, 2010);
   EXPECT_EQ(v.duration, 148);
   EXPECT_TRUE(v.is_series);
@@ -59,7 +59,8 @@ TEST(CardInfo, LoadsBothCasesAndNormalisesValues) {
 
 TEST(CardInfo, InfoBar) {
   card_view v;
-  ASSERT_TRUE(card_info_load(v, parse(R"({"title":"T","year":2010,"duration":148,"genres":["Action","Sci-Fi"]})").root()));
+  ASSERT_TRUE(
+      card_info_load(v, parse(R"({"title":"T","year":2010,"duration":148,"genres":["Action","Sci-Fi"]})").root()));
   sbuf sb;
   card_info_bar(sb, v);
   EXPECT_EQ(sb.str(), "2010 &middot; 148 min &middot; Action, Sci-Fi");
@@ -78,8 +79,7 @@ TEST(ClassicCard, RatingsPosterAndDots) {
   EXPECT_EQ(card.attr("//a[@class='dvc-card']", "href"), "/title?id=tt1");
   EXPECT_EQ(card.attr("//a[@class='dvc-card']", "title"), "A <b>");
   EXPECT_EQ(card.attr("//div[@class='dvc-pw']/img", "src"), "https://i/t/p/w342/p.jpg");
-  EXPECT_EQ(card.texts("//div[@class='dvc-r']/span"),
-            (std::vector<std::string>{"10.0/10", "91%", "66Metascore"}));
+  EXPECT_EQ(card.texts("//div[@class='dvc-r']/span"), (std::vector<std::string>{"10.0/10", "91%", "66Metascore"}));
   EXPECT_EQ(card.count("//div[@class='dvc-meta dvc-has-st']"), 1);
   EXPECT_EQ(card.count("//i[@class='dvc-dot dvc-dot-g']"), 1);
   EXPECT_EQ(card.count("//i[@class='dvc-dot dvc-dot-y']"), 0);
@@ -106,9 +106,11 @@ TEST(ClassicCard, NoPosterAndNoTarget) {
 }
 
 TEST(CardBrand, ImagesAreDataAddressesOfTheStatedSizes) {
-  const std::pair<const std::string*, std::pair<int, int>> cases[] = {
-      {&card_brand_logo(), {59, 64}},  {&card_brand_logo_lg(), {88, 96}}, {&card_brand_favicon(), {29, 32}},
-      {&card_brand_imdb(), {48, 48}}, {&card_brand_rotten(), {44, 48}}};
+  const std::pair<const std::string*, std::pair<int, int>> cases[] = {{&card_brand_logo(), {59, 64}},
+                                                                      {&card_brand_logo_lg(), {88, 96}},
+                                                                      {&card_brand_favicon(), {29, 32}},
+                                                                      {&card_brand_imdb(), {48, 48}},
+                                                                      {&card_brand_rotten(), {44, 48}}};
   for (const auto& [uri, size] : cases) {
     ASSERT_TRUE(uri->starts_with("data:image/png;base64,"));
     const auto png = base64_decode(std::string_view(*uri).substr(uri->find(',') + 1));
@@ -118,7 +120,6 @@ TEST(CardBrand, ImagesAreDataAddressesOfTheStatedSizes) {
     EXPECT_EQ(static_cast<unsigned char>((*png)[25]), 6u) << "RGBA";
   }
 }
-
 
 TEST(CardCss, PlaceholdersAreFilled) {
   const std::string_view css(card_css(), card_css_len());

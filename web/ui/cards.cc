@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/text_codec.h"
 #include "web/core/card_style.h"
 #include "web/core/links.h"
 #include "web/ui/card.h"
@@ -9,7 +10,6 @@
 #include "web/ui/jread.h"
 #include "web/ui/ui.h"
 #include "web/ui/watched_marks.h"
-#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -122,7 +122,8 @@ void quor_card_landscape(sbuf& sb, const Value& card, std::string_view href, con
   dots(sb, v);
   badge(sb, extras);
   if (extras && extras->progress >= 0)
-    sb_printf(sb, "<span class='pc-progress'><i style='width:%d%%'></i></span>", card_progress_percent(extras->progress));
+    sb_printf(sb, "<span class='pc-progress'><i style='width:%d%%'></i></span>",
+              card_progress_percent(extras->progress));
   tail(sb, v.title, v.id, &v, extras);
 }
 

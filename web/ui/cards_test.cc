@@ -74,8 +74,9 @@ TEST(TvCards, PersonTiles) {
   actor.sub = "Actor";
   actor.badge = "ignored";
   actor.progress = 0.5;
-  const HtmlProbe p(draw(R"({"name":"","title":"Named By Title","imdb":"nm1","profile":"https://i/t/p/original/f.jpg"})",
-                         QUOR_SHELF_PERSON, "/person?id=%s", &actor));
+  const HtmlProbe p(
+      draw(R"({"name":"","title":"Named By Title","imdb":"nm1","profile":"https://i/t/p/original/f.jpg"})",
+           QUOR_SHELF_PERSON, "/person?id=%s", &actor));
   EXPECT_EQ(p.attr("//a", "class"), "quor-card person");
   EXPECT_EQ(p.attr("//a", "href"), "/person?id=nm1");
   EXPECT_EQ(p.text("//span[@class='pc-title']"), "Named By Title");

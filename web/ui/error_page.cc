@@ -34,7 +34,10 @@ std::string quor_error_answer(int status, std::string_view message) {
   sb_puts(sb, out_status_text(status));
   sb_puts(sb, "Cache-Control: no-store\r\nContent-Type: text/html; charset=utf-8\r\n\r\n");
   quor_page_begin(sb, "DRAVE+", "");
-  sb_printf(sb, "<div class='quor-wrap'><div class='quor-empty'><div class='empty-code' data-code='%d' aria-hidden='true'></div><h1>", status);
+  sb_printf(sb,
+            "<div class='quor-wrap'><div class='quor-empty'><div class='empty-code' data-code='%d' "
+            "aria-hidden='true'></div><h1>",
+            status);
   sb_html(sb, heading_of(status));
   sb_puts(sb, "</h1><p>");
   sb_html(sb, message);

@@ -36,7 +36,8 @@ void step_link(sbuf& sb, const PageHref& href, std::int64_t page, bool enabled, 
 void quor_poster_grid(sbuf& sb, const quor::json::Value* cards) {
   if (!cards || !cards->IsArray() || cards->Empty()) return;
   sb_puts(sb, "<div class='quor-grid'>");
-  for (const quor::json::Value& card : cards->GetArray()) quor_card(sb, card, QUOR_SHELF_POSTER, kTitlePattern, nullptr);
+  for (const quor::json::Value& card : cards->GetArray())
+    quor_card(sb, card, QUOR_SHELF_POSTER, kTitlePattern, nullptr);
   sb_puts(sb, "</div>\n");
 }
 
@@ -49,8 +50,10 @@ void quor_pager(sbuf& sb, std::int64_t page, std::int64_t pages, const PageHref&
   for (std::int64_t p = 1; p <= pages; ++p) {
     const bool near = p == 1 || p == pages || (p >= page - kAround && p <= page + kAround);
     if (!near) {
-      if (p < page) p = page - kAround - 1;
-      else p = pages - 1;
+      if (p < page)
+        p = page - kAround - 1;
+      else
+        p = pages - 1;
       sb_puts(sb, "<span class='pager-gap' aria-hidden='true'>&hellip;</span>");
       continue;
     }

@@ -19,7 +19,8 @@ constexpr std::string_view kAvatarColours[] = {"#0b6bcb", "#7c3aed", "#b4235a", 
 std::optional<HeaderIdentity> load_identity() {
   // Only a signed-in visitor of a gated site has a chip to fill.
   const int mode = quor_auth_mode();
-  if (mode == QUOR_AUTH_NONE || (mode == QUOR_AUTH_PASSWORD && quor_config("QUOR_PASSWORD", "").empty())) return std::nullopt;
+  if (mode == QUOR_AUTH_NONE || (mode == QUOR_AUTH_PASSWORD && quor_config("QUOR_PASSWORD", "").empty()))
+    return std::nullopt;
   // The credential the gate already checked, not a second look at the signed-out list.
   const bool signed_in =
       mode == QUOR_AUTH_PASSWORD ? quor_gate_credential() != QuorCredential::none : quor_authenticated();

@@ -37,8 +37,8 @@ TEST(HeaderIdentity, TheActiveProfileOfTheAccountModel) {
       EXPECT_EQ(who->picture, c.picture) << c.model;
     }
   }
-  const auto long_name = quor::json::Doc::parse(R"({"profile":0,"profiles":[{"id":0,"name":")" +
-                                                std::string(300, 'x') + R"("}]})");
+  const auto long_name =
+      quor::json::Doc::parse(R"({"profile":0,"profiles":[{"id":0,"name":")" + std::string(300, 'x') + R"("}]})");
   EXPECT_EQ(quor_identity_from_account(long_name->root())->name.size(), 255u);
 }
 

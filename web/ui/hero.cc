@@ -24,8 +24,12 @@ constexpr PictureWidth kBackdropWidths[] = {{"w780", "780w"}, {"w1280", "1280w"}
 
 void hero_backdrop(sbuf& sb, std::string_view picture) {
   sb_puts(sb, "<div class='hero-bg'>");
-  html_picture(sb, {.url = picture, .size = "w1280", .loading = "eager", .async = true,
-                    .widths = kBackdropWidths, .sizes = "100vw"});
+  html_picture(sb, {.url = picture,
+                    .size = "w1280",
+                    .loading = "eager",
+                    .async = true,
+                    .widths = kBackdropWidths,
+                    .sizes = "100vw"});
   sb_puts(sb, "</div>");
 }
 
@@ -96,7 +100,8 @@ void hero_slide(sbuf& sb, const Value& group, std::string_view pattern, std::siz
 void quor_hero(sbuf& sb, const Value* heroes, std::string_view pattern) {
   if (!heroes || !heroes->IsArray() || heroes->Empty()) return;
   const std::size_t slides = std::min<std::size_t>(heroes->Size(), kMaxSlides);
-  sb_puts(sb, "<section class='quor-hero' aria-label='Featured' aria-roledescription='carousel'><div class='hero-track'>");
+  sb_puts(sb,
+          "<section class='quor-hero' aria-label='Featured' aria-roledescription='carousel'><div class='hero-track'>");
   for (std::size_t i = 0; i < slides; ++i) {
     const Value& group = (*heroes)[static_cast<rapidjson::SizeType>(i)];
     static const Value kEmpty(rapidjson::kObjectType);
@@ -108,7 +113,8 @@ void quor_hero(sbuf& sb, const Value* heroes, std::string_view pattern) {
     // control appears when the script runs the auto-advance.
     sb_puts(sb, "<div class='hero-controls'><div class='hero-dots' data-rove>");
     for (std::size_t i = 0; i < slides; ++i)
-      sb_printf(sb, "<button class='hero-dot%s' type='button' aria-label='Slide %zu' aria-controls='heroSlide%zu'%s>"
+      sb_printf(sb,
+                "<button class='hero-dot%s' type='button' aria-label='Slide %zu' aria-controls='heroSlide%zu'%s>"
                 "</button>",
                 i == 0 ? " on" : "", i + 1, i + 1, i == 0 ? " aria-current='true'" : "");
     sb_puts(sb,
@@ -147,7 +153,8 @@ void quor_shelf_begin(sbuf& sb, std::string_view title, std::string_view subtitl
 
 void quor_shelf_end(sbuf& sb) {
   sb_puts(sb,
-          "</div><button class='shelf-nav next' type='button' aria-label='Scroll right' tabindex='-1' hidden><svg class='ico' "
+          "</div><button class='shelf-nav next' type='button' aria-label='Scroll right' tabindex='-1' hidden><svg "
+          "class='ico' "
           "viewBox='0 0 24 24' aria-hidden='true' stroke-width='2.2'><path d='M9 5l7 7-7 7'/></svg></button></div>"
           "</div></section>\n");
 }

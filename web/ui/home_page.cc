@@ -3,13 +3,13 @@
 #include <optional>
 #include <set>
 
+#include "common/text_codec.h"
 #include "web/core/links.h"
 #include "web/ui/cards.h"
 #include "web/ui/jread.h"
 #include "web/ui/page.h"
 #include "web/ui/shelf_repeats.h"
 #include "web/ui/ui.h"
-#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -25,11 +25,11 @@ struct KnownList {
   std::string_view title;
 };
 constexpr KnownList kKnownLists[] = {
-    {"MoviePopular", "Popular Movies"},          {"TVShowPopular", "Popular TV Shows"},
-    {"MovieTopRated", "Top Rated Movies"},       {"TVShowTopRated", "Top Rated TV Shows"},
-    {"MovieNowPlaying", "In Cinemas Now"},       {"MovieUpcoming", "Coming Soon"},
-    {"TVShowOnTheAir", "On the Air This Week"},  {"TVShowAiringToday", "Airing Today"},
-    {"MovieTrending", "Trending Movies"},        {"TVShowTrending", "Trending TV Shows"},
+    {"MoviePopular", "Popular Movies"},         {"TVShowPopular", "Popular TV Shows"},
+    {"MovieTopRated", "Top Rated Movies"},      {"TVShowTopRated", "Top Rated TV Shows"},
+    {"MovieNowPlaying", "In Cinemas Now"},      {"MovieUpcoming", "Coming Soon"},
+    {"TVShowOnTheAir", "On the Air This Week"}, {"TVShowAiringToday", "Airing Today"},
+    {"MovieTrending", "Trending Movies"},       {"TVShowTrending", "Trending TV Shows"},
 };
 
 // The titles already used on the page: no two shelves share one.
@@ -70,9 +70,11 @@ std::string see_all_href(const Value& shelf, std::string_view title) {
   const int shown = jread_int(quor::json::get_present(shelf, "shown"));
   if (count <= shown) return {};
   const std::string_view group = jget_str(shelf, "group").value_or("");
-  const char* kind = group == "Movies" ? "movies" : group == "Series" ? "series" : group == "Playlists" ? "production" : "";
-  if (*kind && !title.empty())
-    return quor_link(std::string("/browse?kind=") + kind + "&list=" + percent_encode(title));
+  const char* kind = group == "Movies"      ? "movies"
+                     : group == "Series"    ? "series"
+                     : group == "Playlists" ? "production"
+                                            : "";
+  if (*kind && !title.empty()) return quor_link(std::string("/browse?kind=") + kind + "&list=" + percent_encode(title));
   const std::string_view id = jget_str(shelf, "id").value_or("");
   return id.empty() ? std::string() : quor_link("/browse?row=" + percent_encode(id));
 }
@@ -98,8 +100,7 @@ void my_list_shelf(sbuf& sb, const Value& items) {
 void model_shelf(sbuf& sb, const Value& shelf, const std::string& shown) {
   const std::string_view title = jget_str(shelf, "title").value_or("Shelf");
   quor_shelf_begin(sb, shown, "", QUOR_SHELF_POSTER, see_all_href(shelf, title));
-  for (const Value& card : jget_items(shelf, "items")->GetArray())
-    quor_shelf_card(sb, card, kTitlePattern);
+  for (const Value& card : jget_items(shelf, "items")->GetArray()) quor_shelf_card(sb, card, kTitlePattern);
   quor_shelf_end(sb);
 }
 
@@ -139,8 +140,7 @@ std::string home_shelf_title(std::string_view raw) {
   std::string out;
   for (std::size_t i = 0; i < raw.size(); ++i) {
     const char c = raw[i];
-    if (i > 0 && upper(c) &&
-        (lower(raw[i - 1]) || (upper(raw[i - 1]) && i + 1 < raw.size() && lower(raw[i + 1]))))
+    if (i > 0 && upper(c) && (lower(raw[i - 1]) || (upper(raw[i - 1]) && i + 1 < raw.size() && lower(raw[i + 1]))))
       out += ' ';
     out += c;
   }

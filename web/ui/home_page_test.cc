@@ -82,8 +82,9 @@ TEST(HomePage, LaterShelvesComeInPartsBehindAMoreBlock) {
   WebEnv env;
   std::string model = R"({"continue":[{"imDbId":"tt0","title":"C"}],"shelves":[)";
   for (int i = 0; i < 12; ++i)
-    model += (i ? "," : "") + std::string(R"({"title":")") + (i == 1 || i == 7 ? "Picks" : "Shelf " + std::to_string(i)) +
-             R"(","items":[{"imDbId":"tt)" + std::to_string(i + 1) + R"(","title":"T"}]})";
+    model += (i ? "," : "") + std::string(R"({"title":")") +
+             (i == 1 || i == 7 ? "Picks" : "Shelf " + std::to_string(i)) + R"(","items":[{"imDbId":"tt)" +
+             std::to_string(i + 1) + R"(","title":"T"}]})";
   model += R"(],"featured":[{"imDbId":"tt99","title":"F"}]})";
 
   const HtmlProbe first(part(model, 0, false));
@@ -175,7 +176,8 @@ TEST(HomePage, GenresLegendAndOneHeading) {
   sbuf sb;
   quor_home_page(sb, doc->root());
   const HtmlProbe p(sb.str());
-  EXPECT_EQ(p.texts("//nav[@class='genre-row']//a[@class='chip']"), (std::vector<std::string>{"Drama", "Sci-Fi & Fantasy"}));
+  EXPECT_EQ(p.texts("//nav[@class='genre-row']//a[@class='chip']"),
+            (std::vector<std::string>{"Drama", "Sci-Fi & Fantasy"}));
   EXPECT_EQ(p.attrs("//nav[@class='genre-row']//a[@class='chip']", "href"),
             (std::vector<std::string>{"/browse?row=genre-drama", "/browse?row=genre-sci-fi"}));
   EXPECT_EQ(p.texts("//p[@id='dotsLegend']/span"), (std::vector<std::string>{"Ready to play", "Streams fastest"}));

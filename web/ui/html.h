@@ -49,8 +49,8 @@ struct Picture {
   std::string_view sizes = {};
 };
 // "<img class='..' src='..' srcset='..' sizes='..' alt='..' loading='..' decoding='async'>"
-// (class, srcset, sizes, loading and decoding only when asked). Nothing when quor_img refuses the address: false, so the
-// caller draws its fallback text instead.
+// (class, srcset, sizes, loading and decoding only when asked). Nothing when quor_img refuses the address: false, so
+// the caller draws its fallback text instead.
 bool html_picture(sbuf& sb, const Picture& picture);
 
 // "<section class='cls'><h2 class='quor-sec-title'>heading</h2>" (no heading when empty).

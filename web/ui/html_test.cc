@@ -43,8 +43,9 @@ TEST(Html, ImgWritesItsAttributesInTheGivenOrderAndQuote) {
   sbuf sb;
   html_img(sb, {{"loading", "lazy"}, {"src", "/p?a=1&b=\"2\""}, {"alt", "X poster"}}, '"');
   html_img(sb, {{"alt", ""}, {"src", "/logo.png"}});
-  EXPECT_EQ(sb.str(), "<img loading=\"lazy\" src=\"/p?a=1&amp;b=&quot;2&quot;\" alt=\"X poster\">"
-                      "<img alt='' src='/logo.png'>");
+  EXPECT_EQ(sb.str(),
+            "<img loading=\"lazy\" src=\"/p?a=1&amp;b=&quot;2&quot;\" alt=\"X poster\">"
+            "<img alt='' src='/logo.png'>");
 }
 
 TEST(Html, ElementAndSectionEscapeTheirText) {

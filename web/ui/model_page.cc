@@ -20,8 +20,8 @@ const quor::json::Value& usable_model(bool answered, const quor_api_result& api,
     quor_error_page(api.status, message.value_or("The DRAVE+ API refused the request."));
   }
   if (api.status != 200 || !object)
-    quor_error_page(502, "The DRAVE+ API could not give " + std::string(what) + " (HTTP " +
-                             std::to_string(api.status) + ").");
+    quor_error_page(
+        502, "The DRAVE+ API could not give " + std::string(what) + " (HTTP " + std::to_string(api.status) + ").");
   return api.doc->root();
 }
 

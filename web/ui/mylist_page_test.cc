@@ -37,7 +37,10 @@ TEST(MyListPage, SortsByAddingOrTitleAndEachCardHasItsRemoveForm) {
       {"", {"tt3", "tt1", "tt2", "tt4"}, "Recently added", "/watchlist"},
       {"added", {"tt3", "tt1", "tt2", "tt4"}, "Recently added", "/watchlist"},
       {"other", {"tt3", "tt1", "tt2", "tt4"}, "Recently added", "/watchlist"},
-      {"title", {"tt1", "tt4", "tt2", "tt3"}, "Title A\xE2\x80\x93Z", "/watchlist?sort=title"},  // ties keep the API order
+      {"title",
+       {"tt1", "tt4", "tt2", "tt3"},
+       "Title A\xE2\x80\x93Z",
+       "/watchlist?sort=title"},  // ties keep the API order
   };
   for (const auto& c : cases) {
     const HtmlProbe p(content(kItems, mylist_sort_param(c.query)));

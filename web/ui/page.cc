@@ -20,8 +20,7 @@ std::optional<std::string> g_active;
 
 namespace {
 
-constexpr std::string_view kSvgOpen =
-    "<svg class='ico' viewBox='0 0 24 24' aria-hidden='true' stroke-width='1.7'>";
+constexpr std::string_view kSvgOpen = "<svg class='ico' viewBox='0 0 24 24' aria-hidden='true' stroke-width='1.7'>";
 
 void tab_icon(sbuf& sb, std::string_view id) {
   sb_puts(sb, kSvgOpen);
@@ -33,7 +32,8 @@ void tab_icon(sbuf& sb, std::string_view id) {
   else if (id == "series")
     sb_puts(sb, "<rect x='3' y='6' width='18' height='12.5' rx='2'/><path d='M8.5 2.5L12 6l3.5-3.5M8 21h8'/>");
   else if (id == "mylist")
-    sb_puts(sb, "<path d='M6.5 3.5h11a1 1 0 011 1v16l-6.5-4.5-6.5 4.5v-16a1 1 0 011-1z'/><path d='M12 7.5v6M9 10.5h6'/>");
+    sb_puts(sb,
+            "<path d='M6.5 3.5h11a1 1 0 011 1v16l-6.5-4.5-6.5 4.5v-16a1 1 0 011-1z'/><path d='M12 7.5v6M9 10.5h6'/>");
   else
     sb_puts(sb, "<circle cx='11' cy='11' r='6.5'/><path d='M16 16l4.5 4.5'/>");
   sb_puts(sb, "</svg>");
@@ -128,10 +128,11 @@ void theme_toggle(sbuf& sb) {
 }  // namespace
 
 void quor_brand_mark(sbuf& sb) {
-  sb_puts(sb,
-          "<span class='quor-brand-mark'><svg viewBox='0 0 24 24' width='24' height='24' aria-hidden='true'>"
-          "<circle cx='12' cy='12' r='10.4' fill='none' stroke='currentColor' stroke-width='1.3' opacity='.45'/>"
-          "<path d='M12 3.6l2.6 6.1 6.1 2.3-6.1 2.3-2.6 6.1-2.6-6.1L3.3 12l6.1-2.3z' fill='currentColor'/></svg></span>");
+  sb_puts(
+      sb,
+      "<span class='quor-brand-mark'><svg viewBox='0 0 24 24' width='24' height='24' aria-hidden='true'>"
+      "<circle cx='12' cy='12' r='10.4' fill='none' stroke='currentColor' stroke-width='1.3' opacity='.45'/>"
+      "<path d='M12 3.6l2.6 6.1 6.1 2.3-6.1 2.3-2.6 6.1-2.6-6.1L3.3 12l6.1-2.3z' fill='currentColor'/></svg></span>");
 }
 
 std::string quor_avatar_letter(std::string_view name) {
@@ -188,10 +189,11 @@ void user_menu(sbuf& sb) {
     menu_item(sb, "user-item", account, "<circle cx='12' cy='8' r='4'/><path d='M4 21c1.5-4 4.5-6 8-6s6.5 2 8 6'/>",
               "Account");
   // The profile choice: the account page's profile forms.
-  menu_item(sb, "user-item", quor_link("/account#profiles"),
-            "<circle cx='8' cy='9' r='3'/><circle cx='16.5' cy='9' r='3'/><path d='M2.5 19c.9-3 3-4.5 5.5-4.5s4.6 1.5 5.5 "
-            "4.5M13 14.8c1-.6 2.2-.9 3.5-.9 2.5 0 4.6 1.5 5.5 4.5'/>",
-            quor_profile_cookie() ? "Switch profile" : "Profiles");
+  menu_item(
+      sb, "user-item", quor_link("/account#profiles"),
+      "<circle cx='8' cy='9' r='3'/><circle cx='16.5' cy='9' r='3'/><path d='M2.5 19c.9-3 3-4.5 5.5-4.5s4.6 1.5 5.5 "
+      "4.5M13 14.8c1-.6 2.2-.9 3.5-.9 2.5 0 4.6 1.5 5.5 4.5'/>",
+      quor_profile_cookie() ? "Switch profile" : "Profiles");
   profile_choices(sb);
   constexpr std::string_view kSignOutIcon = "<path d='M15 4h4a1 1 0 011 1v14a1 1 0 01-1 1h-4M10 17l5-5-5-5M15 12H3'/>";
   if (own_logout) {

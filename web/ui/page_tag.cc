@@ -31,8 +31,8 @@ constexpr std::string_view kPrivate = "Cache-Control: private, no-cache";
 
 std::string quor_page_etag(std::string_view sources) {
   std::string basis(sources);
-  for (const char* name : {"REQUEST_URI", "HTTP_HOST", "HTTP_X_FORWARDED_PROTO", "HTTP_X_FORWARDED_HOST",
-                           "HTTP_X_FORWARDED_PREFIX"}) {
+  for (const char* name :
+       {"REQUEST_URI", "HTTP_HOST", "HTTP_X_FORWARDED_PROTO", "HTTP_X_FORWARDED_HOST", "HTTP_X_FORWARDED_PREFIX"}) {
     const char* value = std::getenv(name);
     basis.append("|").append(value ? value : "");
   }

@@ -8,8 +8,8 @@
 
 #include "tests/support/html_probe.h"
 #include "tests/support/web_env.h"
-#include "web/ui/assets.h"
 #include "web/core/config.h"
+#include "web/ui/assets.h"
 
 namespace quor::web {
 
@@ -116,7 +116,8 @@ TEST(UserMenu, ModesAndNames) {
     EXPECT_EQ(HtmlProbe(page("t", "")).count("//details[@id='quorUserMenu']"), 0) << "no password configured";
     // No API answers: the chip falls back to the owner's own label.
     env.set("QUOR_PASSWORD", "pw").set("QUOR_USER_ID", "owner<1>").set("QUOR_API_URL", "http://127.0.0.1:9");
-    EXPECT_EQ(HtmlProbe(page("t", "")).count("//details[@id='quorUserMenu']"), 0) << "signed out: nothing of the account";
+    EXPECT_EQ(HtmlProbe(page("t", "")).count("//details[@id='quorUserMenu']"), 0)
+        << "signed out: nothing of the account";
     env.set("HTTP_X_QUOR_PASSWORD", "pw");
     const HtmlProbe p(page("t", ""));
     EXPECT_EQ(p.text("//span[@class='user-avatar']"), "O");
@@ -140,11 +141,13 @@ TEST(UserMenu, ModesAndNames) {
     EXPECT_EQ(p.text("//span[@class='user-email']"), "viewer@example.org");
     EXPECT_EQ(p.text("//div[@class='ud-email']"), "signed in");
     EXPECT_EQ(p.text("//span[@class='user-avatar']"), "V");
-    EXPECT_EQ(p.texts("//a[contains(@class,'user-item')]"), (std::vector<std::string>{"Settings", "Account", "Profiles"}));
+    EXPECT_EQ(p.texts("//a[contains(@class,'user-item')]"),
+              (std::vector<std::string>{"Settings", "Account", "Profiles"}));
     env.set("QUOR_ACCOUNT_URL", "https://x/'onmouseover='a").set("HTTP_X_FORWARDED_PREFIX", "/m");
     env.set("QUOR_LOGOUT_URL", "/bye");
     const HtmlProbe q(page("t", ""));
-    EXPECT_EQ(q.texts("//a[contains(@class,'user-item')]"), (std::vector<std::string>{"Settings", "Profiles", "Sign out"}));
+    EXPECT_EQ(q.texts("//a[contains(@class,'user-item')]"),
+              (std::vector<std::string>{"Settings", "Profiles", "Sign out"}));
     EXPECT_EQ(q.attr("//a[@class='user-item danger']", "href"), "/m/bye");
   }
 }

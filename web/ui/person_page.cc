@@ -1,11 +1,11 @@
 #include "web/ui/person_page.h"
 
+#include "common/text_codec.h"
 #include "web/core/links.h"
 #include "web/ui/grid.h"
 #include "web/ui/html.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
-#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -114,7 +114,9 @@ void quor_person_page(sbuf& sb, const json::Value& model, std::string_view id) {
 
   const std::int64_t total = model_int(model, "filmographyTotal", 0);
   sb_puts(sb, "<section class='quor-sec'><h2 class='quor-sec-title'>Filmography");
-  if (total > 0) sb_printf(sb, " <span class='shelf-sub'>%lld %s</span>", static_cast<long long>(total), total == 1 ? "title" : "titles");
+  if (total > 0)
+    sb_printf(sb, " <span class='shelf-sub'>%lld %s</span>", static_cast<long long>(total),
+              total == 1 ? "title" : "titles");
   sb_puts(sb, "</h2>");
   const json::Value* cards = jget_items(model, "cards");
   if (cards)

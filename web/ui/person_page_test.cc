@@ -21,11 +21,13 @@ TEST(PersonPage, DrawsPortraitFactsFoldedBiographyStillsAndFilmography) {
   WebEnv env;
   std::string bio;
   for (int i = 0; i < 60; ++i) bio += "word" + std::to_string(i) + " <x> ";
-  const std::string html = person(R"({"ok":true,"name":"Ann <Lee>","profile":"https://img/p.jpg","birthday":"1970-01-01",
-      "placeOfBirth":"Oslo","deathday":null,"knownForDepartment":"Acting","biography":")" + bio + R"(",
+  const std::string html =
+      person(R"({"ok":true,"name":"Ann <Lee>","profile":"https://img/p.jpg","birthday":"1970-01-01",
+      "placeOfBirth":"Oslo","deathday":null,"knownForDepartment":"Acting","biography":")" +
+                 bio + R"(",
       "stills":["https://img/1.jpg","https://img/2.jpg"],"filmographyTotal":50,"page":3,"pages":3,
       "cards":[{"imDbId":"tt1","title":"One"}]})",
-                                  "Ann Lee");
+             "Ann Lee");
   EXPECT_EQ(html.find("<Lee>"), std::string::npos);
   EXPECT_EQ(html.find("<x>"), std::string::npos);
   const HtmlProbe p(html);

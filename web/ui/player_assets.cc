@@ -49,8 +49,8 @@ std::string player_asset_answer(std::string_view path) {
   const auto asset = player_asset(name);
   if (!asset || asset->hash != hash) return quor_error_answer(404, "There is no file at this address.");
   return out_status_text(200) + "Content-Type: text/javascript; charset=utf-8\r\n" +
-         "Cache-Control: public, max-age=31536000, immutable\r\n" +
-         "X-Content-Type-Options: nosniff\r\n\r\n" + asset->bytes;
+         "Cache-Control: public, max-age=31536000, immutable\r\n" + "X-Content-Type-Options: nosniff\r\n\r\n" +
+         asset->bytes;
 }
 
 }  // namespace quor::web

@@ -1,11 +1,11 @@
 #include "web/ui/search_page.h"
 
+#include "common/text_codec.h"
 #include "web/core/links.h"
 #include "web/ui/cards.h"
 #include "web/ui/grid.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
-#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -16,11 +16,12 @@ namespace {
 void search_form(sbuf& sb, std::string_view query) {
   sb_puts(sb, "<form class='search-form' role='search' method='get' action='");
   sb_html(sb, quor_link("/search"));
-  sb_puts(sb,
-          "'><label class='search-label' for='quorSearchPage'>Search titles</label><div class='search-box'>"
-          "<svg class='ico' viewBox='0 0 24 24' aria-hidden='true'><circle cx='11' cy='11' r='6.5'/>"
-          "<path d='M16 16l4.5 4.5'/></svg><input type='search' id='quorSearchPage' name='q' "
-          "placeholder='Titles, people, genres, years' autocomplete='off' enterkeyhint='search' maxlength='200' value='");
+  sb_puts(
+      sb,
+      "'><label class='search-label' for='quorSearchPage'>Search titles</label><div class='search-box'>"
+      "<svg class='ico' viewBox='0 0 24 24' aria-hidden='true'><circle cx='11' cy='11' r='6.5'/>"
+      "<path d='M16 16l4.5 4.5'/></svg><input type='search' id='quorSearchPage' name='q' "
+      "placeholder='Titles, people, genres, years' autocomplete='off' enterkeyhint='search' maxlength='200' value='");
   sb_html(sb, query);
   sb_puts(sb, "'");
   if (query.empty()) sb_puts(sb, " autofocus");
@@ -100,7 +101,8 @@ void genres_section(sbuf& sb, const json::Value* genres) {
   for (const json::Value& genre : genres->GetArray()) {
     const std::string_view name = jget_str(genre, "name").value_or("");
     const std::string_view id = jget_str(genre, "id").value_or("");
-    if (!name.empty() && !id.empty()) chips.push_back({std::string(name), quor_link("/browse?row=" + percent_encode(id))});
+    if (!name.empty() && !id.empty())
+      chips.push_back({std::string(name), quor_link("/browse?row=" + percent_encode(id))});
   }
   if (chips.empty()) return;
   section_head(sb, "searchGenres", "Genres");
@@ -154,7 +156,8 @@ void did_you_mean(sbuf& sb, const json::Value& model) {
     sb_puts(sb, "'>");
     sb_html(sb, title);
     sb_puts(sb, "</a>");
-    if (const std::int64_t year = model_int(s, "year", 0); year > 0) sb_printf(sb, " (%lld)", static_cast<long long>(year));
+    if (const std::int64_t year = model_int(s, "year", 0); year > 0)
+      sb_printf(sb, " (%lld)", static_cast<long long>(year));
   }
   if (n && correction.empty()) sb_puts(sb, "?");
   sb_puts(sb, "</p>");
@@ -172,13 +175,14 @@ std::string search_href(std::string_view query, std::int64_t page) {
 
 void quor_search_page(sbuf& sb, const json::Value* model, std::string_view query) {
   const std::string_view shown = model ? jget_str(*model, "query").value_or(query) : query;
-  quor_page_begin(sb, shown.empty() ? "Search \xC2\xB7 DRAVE+" : std::string(shown) + " \xC2\xB7 Search \xC2\xB7 DRAVE+",
-                  "search");
+  quor_page_begin(
+      sb, shown.empty() ? "Search \xC2\xB7 DRAVE+" : std::string(shown) + " \xC2\xB7 Search \xC2\xB7 DRAVE+", "search");
   sb_puts(sb, "<div class='quor-wrap search'><h1 class='browse-title'>Search</h1>");
   search_form(sb, shown);
   if (!model || shown.empty()) {
-    sb_puts(sb, "<p class='search-hint'>Type a title, a person, a genre or a year and press Enter. Press <kbd>/</kbd> "
-                "on any page to search.</p>");
+    sb_puts(sb,
+            "<p class='search-hint'>Type a title, a person, a genre or a year and press Enter. Press <kbd>/</kbd> "
+            "on any page to search.</p>");
   } else {
     const SearchSections found = search_sections(*model);
     if (found.nothing()) {

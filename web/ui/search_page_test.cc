@@ -57,7 +57,9 @@ TEST(SearchPage, DrawsOnlyTheSectionsThatHoldSomething) {
   EXPECT_EQ(year.text("//p[@class='search-sub']"), "The first 1 of 75 titles from 1966");
   EXPECT_EQ(year.attrs("//section[@aria-labelledby='searchYear']//a", "href"),
             (std::vector<std::string>{"/media/title?id=tt3"}));
-  EXPECT_EQ(year.text("//p[@class='browse-sub']"), "1 title for \xE2\x80\x9C" "1966\xE2\x80\x9D");
+  EXPECT_EQ(year.text("//p[@class='browse-sub']"),
+            "1 title for \xE2\x80\x9C"
+            "1966\xE2\x80\x9D");
 }
 
 TEST(SearchPage, NothingFoundOffersTheSuggestionsAsTitleLinks) {

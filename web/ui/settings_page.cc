@@ -27,8 +27,9 @@ void card_style_choices(sbuf& sb, int style) {
   static const auto sample = quor::json::Doc::parse(kSample);
   static constexpr std::pair<const char*, const char*> kStyles[] = {
       {"tv", "Posters with the title below, as on a TV"}, {"classic", "Posters with ratings and the info bar"}};
-  sb_puts(sb, "<fieldset><legend>Card style</legend><p class='set-hint'>How titles look in shelves and grids.</p>"
-              "<div class='set-options'>");
+  sb_puts(sb,
+          "<fieldset><legend>Card style</legend><p class='set-hint'>How titles look in shelves and grids.</p>"
+          "<div class='set-options'>");
   for (int i = 0; i < 2; ++i) {
     option_open(sb, "card", kStyles[i].first, style == i);
     sb_puts(sb, i == 0 ? "<b>TV</b><small>" : "<b>Classic</b><small>");
@@ -42,8 +43,12 @@ void card_style_choices(sbuf& sb, int style) {
 
 void theme_options(sbuf& sb, std::string_view theme) {
   static constexpr std::pair<const char*, const char*> kLabels[] = {
-      {"System", "Follows the device's light or dark setting"}, {"Dark", "Black background"}, {"Light", "Light background"}};
-  sb_puts(sb, "<fieldset><legend>Theme</legend><p class='set-hint'>The colours of every page.</p><div class='set-options'>");
+      {"System", "Follows the device's light or dark setting"},
+      {"Dark", "Black background"},
+      {"Light", "Light background"}};
+  sb_puts(
+      sb,
+      "<fieldset><legend>Theme</legend><p class='set-hint'>The colours of every page.</p><div class='set-options'>");
   for (std::size_t i = 0; i < 3; ++i) {
     option_open(sb, "theme", QUOR_THEMES[i], theme == QUOR_THEMES[i]);
     sb_puts(sb, "<span class='set-swatch ");
@@ -58,8 +63,9 @@ void theme_options(sbuf& sb, std::string_view theme) {
 }
 
 void watched_options(sbuf& sb, bool hide) {
-  sb_puts(sb, "<fieldset><legend>Watched titles</legend><p class='set-hint'>Titles you have watched to the end carry "
-              "a tick on their cards.</p><div class='set-options'>");
+  sb_puts(sb,
+          "<fieldset><legend>Watched titles</legend><p class='set-hint'>Titles you have watched to the end carry "
+          "a tick on their cards.</p><div class='set-options'>");
   option_open(sb, "watched", "show", !hide);
   sb_puts(sb, "<b>Show in shelves</b><small>Watched titles stay in the shelves, with their tick</small></label>");
   option_open(sb, "watched", "hide", hide);

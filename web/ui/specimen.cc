@@ -16,14 +16,17 @@ namespace {
 constexpr std::string_view kTitle = "DRAVE+ \xE2\x80\x94 Specimen";
 
 // Profile pictures are inline silhouettes, so the page shows them without any outside host.
-#define QUOR_SILHOUETTE(bg, fg)                                                                          \
+#define QUOR_SILHOUETTE(bg, fg)                                                                              \
   "data:image/svg+xml;utf8,<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100'><rect width='100' " \
-  "height='100' fill='%23" bg "'/><circle cx='50' cy='40' r='18' fill='%23" fg "'/><rect x='20' y='64' "      \
+  "height='100' fill='%23" bg "'/><circle cx='50' cy='40' r='18' fill='%23" fg                               \
+  "'/><rect x='20' y='64' "                                                                                  \
   "width='60' height='44' rx='30' fill='%23" fg "'/></svg>"
 constexpr std::string_view kCastFixture =
-    R"({"cast":[{"name":"Mara Ellison","imdb":"nm9000001","profile":")" QUOR_SILHOUETTE("2b3a55", "8fa3c8") R"("},)"
-    R"({"name":"Tomasz Reyes","imdb":"nm9000002","profile":")" QUOR_SILHOUETTE("4a2f3f", "c99ab0") R"("},)"
-    R"({"name":"Ines Okafor","imdb":"nm9000003"}]})";
+    R"({"cast":[{"name":"Mara Ellison","imdb":"nm9000001","profile":")" QUOR_SILHOUETTE(
+        "2b3a55", "8fa3c8") R"("},)"
+                            R"({"name":"Tomasz Reyes","imdb":"nm9000002","profile":")" QUOR_SILHOUETTE(
+                                "4a2f3f", "c99ab0") R"("},)"
+                                                    R"({"name":"Ines Okafor","imdb":"nm9000003"}]})";
 #undef QUOR_SILHOUETTE
 constexpr std::string_view kInfoFixture =
     R"({"info":[{"key":"Original title","value":"The Quiet Orbit"},{"key":"Genres","value":"Science Fiction, Drama"},)"
@@ -151,10 +154,11 @@ void card_states_block(sbuf& sb, const Value& featured) {
   if (featured.Size() > 1) quor_card(sb, featured[1], QUOR_SHELF_POSTER, "/title?id=%s", nullptr);
   quor_card(sb, fixture(kNoPosterFixture).root(), QUOR_SHELF_POSTER, "/title?id=%s", nullptr);
   sb_puts(sb, "</div></div></section>");
-  sb_puts(sb,
-          "<section class='sg-block'><div class='quor-wrap'><div class='sg-label'>Landscape card</div><div "
-          "class='sg-desc'>16:9 tile used for Continue Watching, with the progress bar and the episode badge.</div><div "
-          "class='shelf-row landscape' style='width:min(100%,760px)'>");
+  sb_puts(
+      sb,
+      "<section class='sg-block'><div class='quor-wrap'><div class='sg-label'>Landscape card</div><div "
+      "class='sg-desc'>16:9 tile used for Continue Watching, with the progress bar and the episode badge.</div><div "
+      "class='shelf-row landscape' style='width:min(100%,760px)'>");
   card_extras episode;
   episode.badge = "S2 E4";
   episode.progress = 0.42;
@@ -167,14 +171,15 @@ void tail_blocks(sbuf& sb) {
           "<section class='sg-block'><div class='quor-wrap'><div class='sg-label'>Empty state</div><div "
           "class='sg-desc'>Used inside a page when a shelf, search or list has nothing to show.</div>");
   sbuf empty;
-  quor_empty(empty, "No titles found", "Try a different search term, or browse the full catalogue.", quor_link("/browse"),
-             "Browse the catalogue");
+  quor_empty(empty, "No titles found", "Try a different search term, or browse the full catalogue.",
+             quor_link("/browse"), "Browse the catalogue");
   append_demoted(sb, empty.view());
   sb_puts(sb, "</div></section>");
-  sb_puts(sb,
-          "<section class='sg-block'><div class='quor-wrap'><div class='sg-label'>Error page</div><div "
-          "class='sg-desc'>The 404 route (_fallback) renders this shape. <a style='color:var(--accent);font-weight:600' "
-          "href='");
+  sb_puts(
+      sb,
+      "<section class='sg-block'><div class='quor-wrap'><div class='sg-label'>Error page</div><div "
+      "class='sg-desc'>The 404 route (_fallback) renders this shape. <a style='color:var(--accent);font-weight:600' "
+      "href='");
   sb_puts(sb, quor_link("/does-not-exist"));
   sb_puts(sb, "'>Open a real 404 &rsaquo;</a></div></div></section>");
 }
@@ -214,7 +219,8 @@ void specimen_page(sbuf& sb, const Value& m) {
     if (heroes && heroes->IsArray()) quor_hero(sb, heroes, "/title?id=%s");
     continue_block(sb, m);
     if (const Value* hero = first_of(jget_items(m, "heroes")); hero && hero->IsObject())
-      if (const Value* items = jget_items(*hero, "items")) poster_shelf(sb, "Poster shelf", "2:3 poster cards, hover lift + shadow", *items);
+      if (const Value* items = jget_items(*hero, "items"))
+        poster_shelf(sb, "Poster shelf", "2:3 poster cards, hover lift + shadow", *items);
     if (const Value* shelves = jget_items(m, "shelves")) {
       for (const Value& shelf : shelves->GetArray()) {
         const Value* items = shelf.IsObject() ? jget_items(shelf, "items") : nullptr;

@@ -10,11 +10,29 @@
 namespace quor::web {
 
 // Component names reported in the JSON description, in order.
-inline constexpr const char* COMPONENTS[] = {
-    "nav",        "hero",        "shelf-poster",  "shelf-landscape",   "shelf-person", "card-poster",
-    "card-landscape", "card-person", "badge",     "progress",          "availability-dots", "button-white",
-    "button-glass", "button-link", "button-small", "ratings-row",      "chips",        "tabs",
-    "info-grid",  "episode-row", "empty-state",   "footer",            "tabbar"};
+inline constexpr const char* COMPONENTS[] = {"nav",
+                                             "hero",
+                                             "shelf-poster",
+                                             "shelf-landscape",
+                                             "shelf-person",
+                                             "card-poster",
+                                             "card-landscape",
+                                             "card-person",
+                                             "badge",
+                                             "progress",
+                                             "availability-dots",
+                                             "button-white",
+                                             "button-glass",
+                                             "button-link",
+                                             "button-small",
+                                             "ratings-row",
+                                             "chips",
+                                             "tabs",
+                                             "info-grid",
+                                             "episode-row",
+                                             "empty-state",
+                                             "footer",
+                                             "tabbar"};
 
 // The JSON description and its trailing line feed.
 std::string specimen_json();

@@ -12,7 +12,8 @@ namespace {
 
 std::vector<std::string> names(std::string_view json) {
   const auto draw = [](sbuf& sb, const quor::json::Value& root) { quor_suggest_list(sb, &root); };
-  return HtmlProbe("<ul>" + quor::test::render_json(json, draw) + "</ul>").texts("//li[@role='option']/span[@class='sg-name']");
+  return HtmlProbe("<ul>" + quor::test::render_json(json, draw) + "</ul>")
+      .texts("//li[@role='option']/span[@class='sg-name']");
 }
 
 std::string titles(int n) {
@@ -47,6 +48,4 @@ TEST(SuggestList, TitlesThenPeopleAtMostEight) {
   for (const auto& c : cases) EXPECT_EQ(names(c.model), c.shown) << c.model;
 }
 
-TEST(SuggestList, ApiPathEncodesTheQuery) {
-  EXPECT_EQ(suggest_api_path("a b/&c"), "/search?q=a%20b%2F%26c&limit=8");
-}
+TEST(SuggestList, ApiPathEncodesTheQuery) { EXPECT_EQ(suggest_api_path("a b/&c"), "/search?q=a%20b%2F%26c&limit=8"); }

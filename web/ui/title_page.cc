@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/text_codec.h"
 #include "web/core/links.h"
 #include "web/core/out.h"
 #include "web/ui/cards.h"
@@ -13,7 +14,6 @@
 #include "web/ui/title_play.h"
 #include "web/ui/ui.h"
 #include "web/ui/watchlist_button.h"
-#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -63,8 +63,10 @@ void close_section(sbuf& sb) {
 void meta_line(sbuf& sb, const json::Value& m, bool series) {
   std::vector<std::string> parts;
   const std::string_view range = text(m, "yearRange");
-  if (series && !range.empty()) parts.emplace_back(range);
-  else if (const int year = jread_int(json::get_present(m, "year")); year > 0) parts.push_back(std::to_string(year));
+  if (series && !range.empty())
+    parts.emplace_back(range);
+  else if (const int year = jread_int(json::get_present(m, "year")); year > 0)
+    parts.push_back(std::to_string(year));
   if (const int runtime = jread_int(json::get_present(m, "runtime")); runtime > 0)
     parts.push_back(std::to_string(runtime) + " min");
   if (const json::Value* spec = object(m, "spec"))
@@ -137,12 +139,13 @@ void facts(sbuf& sb, const json::Value& m) {
   if (const json::Value* info = jget_items(m, "info"))
     for (const json::Value& row : info->GetArray()) list.PushBack(rows.copy(row), rows.alloc());
   static constexpr std::pair<std::string_view, std::string_view> kSpec[] = {
-      {"rated", "Rated"},   {"released", "Released"},     {"country", "Country"},
+      {"rated", "Rated"},     {"released", "Released"},    {"country", "Country"},
       {"actors", "Starring"}, {"boxOffice", "Box office"}, {"awards", "Awards"}};
   const json::Value* spec = object(m, "spec");
   for (const auto& [key, label] : kSpec) {
     const auto value = spec ? jget_str(*spec, key) : std::nullopt;
-    const bool shown = std::any_of(list.Begin(), list.End(), [&](const json::Value& r) { return text(r, "key") == label; });
+    const bool shown =
+        std::any_of(list.Begin(), list.End(), [&](const json::Value& r) { return text(r, "key") == label; });
     if (!value || shown) continue;
     json::Value row(rapidjson::kObjectType);
     json::add(row, "key", label, rows.alloc());
@@ -253,7 +256,8 @@ EpisodeState episode_state(const json::Value& m, const TitleLinks& links, const 
   if (place && !state.watched) state.fraction = place->fraction;
   sbuf mark;
   title_mark_button(mark, links.id, season, episode, state.watched, duration,
-                    links.tab("episodes", season, "ep-" + std::to_string(season) + "-" + std::to_string(episode)), true);
+                    links.tab("episodes", season, "ep-" + std::to_string(season) + "-" + std::to_string(episode)),
+                    true);
   state.actions = mark.str();
   return state;
 }
@@ -302,10 +306,9 @@ void episodes(sbuf& sb, const json::Value& m, const TitleLinks& links, const Tit
 }
 
 void series_tabs(sbuf& sb, const json::Value& m, const TitleLinks& links, std::string_view tab, const TitlePlay& play) {
-  const std::vector<quor_label> tabs = {
-      {"Overview", links.tab("overview", links.season)},
-      {"Episodes", links.tab("episodes", links.season)},
-      {"Cast", links.tab("cast", links.season)}};
+  const std::vector<quor_label> tabs = {{"Overview", links.tab("overview", links.season)},
+                                        {"Episodes", links.tab("episodes", links.season)},
+                                        {"Cast", links.tab("cast", links.season)}};
   const int current = static_cast<int>(std::find(std::begin(kTabs), std::end(kTabs), tab) - std::begin(kTabs));
   sb_puts(sb, "<div class='quor-wrap' id='titleTabs'>");
   quor_tabs_begin(sb, &tabs, current);
@@ -363,7 +366,9 @@ std::string quor_title_not_found_answer(std::string_view message) {
   sb_puts(sb, out_status_text(404));
   sb_puts(sb, "Cache-Control: no-store\r\nContent-Type: text/html; charset=utf-8\r\n\r\n");
   quor_page_begin(sb, "Title not found", "");
-  sb_puts(sb, "<div class='quor-wrap'><div class='quor-empty'><div class='empty-code' data-code='404' aria-hidden='true'></div><h1>Title not found</h1><p>");
+  sb_puts(sb,
+          "<div class='quor-wrap'><div class='quor-empty'><div class='empty-code' data-code='404' "
+          "aria-hidden='true'></div><h1>Title not found</h1><p>");
   sb_html(sb, message);
   sb_puts(sb, "</p><div class='detail-actions center'>");
   quor_button(sb, quor_link("/search"), "Search the catalogue", "", "");

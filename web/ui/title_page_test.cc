@@ -41,7 +41,8 @@ TitlePlay play_of(std::string_view prewarm, std::string_view progress) {
 }
 
 // Three episodes over two seasons, behind the specials.
-constexpr const char* SHOW = R"({"ok":true,"imdb":"tt7","title":"Show","isTVShow":true,"runtime":42,"season":1,"seasons":[
+constexpr const char* SHOW =
+    R"({"ok":true,"imdb":"tt7","title":"Show","isTVShow":true,"runtime":42,"season":1,"seasons":[
     {"season":0,"label":"Specials","episodes":[{"index":1,"label":"1. Special","season":0,"canPlay":true}]},
     {"season":1,"label":"Season 1","episodes":[{"index":1,"label":"1. One","season":1,"canPlay":true,"airDate":"2020"},
                                               {"index":2,"label":"2. Two","season":1,"canPlay":true}]},
@@ -82,7 +83,8 @@ TEST(TitlePage, MovieHeroButtonsAndSections) {
   WebEnv env;
   const HtmlProbe p(content(MOVIE));
   EXPECT_EQ(p.text("//h1[@class='detail-title']"), "Rock & <Roll>");
-  EXPECT_EQ(p.texts("//div[@class='detail-meta']/span[not(@class)]"), (std::vector<std::string>{"1999", "148 min", "R"}));
+  EXPECT_EQ(p.texts("//div[@class='detail-meta']/span[not(@class)]"),
+            (std::vector<std::string>{"1999", "148 min", "R"}));
   EXPECT_EQ(p.texts("//div[@class='chips']/span[@class='chip']"), (std::vector<std::string>{"Drama", "Crime"}));
   // A percentage above 100 is drawn as the full mark.
   EXPECT_EQ(p.texts("//div[@class='ratings-row']/span"), (std::vector<std::string>{"8.1/10 IMDb", "100%RT"}));
@@ -95,7 +97,8 @@ TEST(TitlePage, MovieHeroButtonsAndSections) {
   EXPECT_EQ(p.attr("//div[@class='detail-actions']//button[@type='submit']", "aria-pressed"), "false");
   EXPECT_EQ(p.count("//iframe"), 0);
   // The facts: the model's rows, then the OMDb facts they do not repeat.
-  EXPECT_EQ(p.texts("//dl[@class='info-grid']//dt"), (std::vector<std::string>{"Released", "Runtime", "Rated", "Country"}));
+  EXPECT_EQ(p.texts("//dl[@class='info-grid']//dt"),
+            (std::vector<std::string>{"Released", "Runtime", "Rated", "Country"}));
   EXPECT_EQ(p.text("//span[@class='chip provider']"), "Flix");
   EXPECT_EQ(p.text("(//h2[@class='shelf-title'])[2]"), "Similar to \u2013 Rock");
   EXPECT_EQ(p.attr("//div[@class='shelf-row poster']/a", "href"), "/title?id=tt2");
@@ -142,7 +145,8 @@ TEST(TitlePage, SeriesTabsAndSeasonChips) {
   EXPECT_EQ(episodes.attr("//nav[@aria-label='Seasons']//a[@aria-current='page']", "href"),
             "/title?id=tt5&season=0&tab=episodes#episodes");
   // A season change opens the page at the episode list.
-  EXPECT_EQ(episodes.attr("(//nav[@aria-label='Seasons']//a)[2]", "href"), "/title?id=tt5&season=1&tab=episodes#episodes");
+  EXPECT_EQ(episodes.attr("(//nav[@aria-label='Seasons']//a)[2]", "href"),
+            "/title?id=tt5&season=1&tab=episodes#episodes");
   EXPECT_EQ(episodes.count("//section[@id='episodes']//div[@class='ep-list']"), 1);
   EXPECT_EQ(episodes.text("//div[@class='ep-title']"), "1. Special");
   EXPECT_EQ(episodes.attr("//article[@class='ep-row']//a", "href"), "/watch?id=tt5&s=0&e=1");
@@ -198,7 +202,8 @@ TEST(TitlePage, MainButtonSaysWhatItWillDo) {
     const HtmlProbe p(content(c.model, "", &play));
     EXPECT_EQ(p.text("//div[@class='detail-actions']/a[1]"), c.label) << c.places;
     EXPECT_EQ(p.attr("//div[@class='detail-actions']/a[1]", "href"), c.href) << c.places;
-    EXPECT_EQ(p.attr("//div[@class='detail-actions']/a[normalize-space()='Start over']", "href"), c.start_over) << c.places;
+    EXPECT_EQ(p.attr("//div[@class='detail-actions']/a[normalize-space()='Start over']", "href"), c.start_over)
+        << c.places;
   }
 }
 
@@ -217,7 +222,8 @@ TEST(TitlePage, NothingToPlayIsNotAvailableWithItsReason) {
 
 TEST(TitlePage, WatchedMarksOfAMovieAndItsEpisodes) {
   WebEnv env;
-  const TitlePlay watched = play_of("", R"({"places":[{"season":0,"episode":0,"fraction":1,"position":60,"duration":60}]})");
+  const TitlePlay watched =
+      play_of("", R"({"places":[{"season":0,"episode":0,"fraction":1,"position":60,"duration":60}]})");
   const HtmlProbe movie(content(MOVIE, "", &watched));
   const std::string form = "//div[@class='detail-actions']/form[contains(@action,'/watched')]";
   EXPECT_EQ(movie.text(form + "/button"), "Mark as unwatched");

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+#include "common/text_codec.h"
 #include "web/core/links.h"
 #include "web/ui/forms.h"
 #include "web/ui/jread.h"
 #include "web/ui/ui.h"
-#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -79,10 +79,9 @@ TitlePlay title_play_from(const Value* prewarm, const Value* progress) {
   for (const Value& p : places->GetArray()) {
     if (!p.IsObject()) continue;
     const Value* fraction = quor::json::get_present(p, "fraction");
-    play.places.push_back({jread_int(quor::json::get_present(p, "season")),
-                           jread_int(quor::json::get_present(p, "episode")),
-                           fraction && fraction->IsNumber() ? fraction->GetDouble() : 0, whole(p, "position"),
-                           whole(p, "duration")});
+    play.places.push_back(
+        {jread_int(quor::json::get_present(p, "season")), jread_int(quor::json::get_present(p, "episode")),
+         fraction && fraction->IsNumber() ? fraction->GetDouble() : 0, whole(p, "position"), whole(p, "duration")});
   }
   return play;
 }
@@ -100,7 +99,8 @@ std::string play_clock(std::int64_t seconds) {
 
 PlayAction title_play_action(const Value& model, const TitlePlay& play) {
   const std::vector<Episode> list = episodes_of(model);
-  const bool series = jread_flag(quor::json::get_present(model, "isTVShow")) || quor::json::get_present(model, "seasons");
+  const bool series =
+      jread_flag(quor::json::get_present(model, "isTVShow")) || quor::json::get_present(model, "seasons");
   if (!series) {
     const TitlePlace* p = play.place(0, 0);
     if (p && resumable(*p)) return {"Resume \xC2\xB7 " + play_clock(p->position), -1, -1, p->position, true};
@@ -119,8 +119,8 @@ PlayAction title_play_action(const Value& model, const TitlePlay& play) {
   if (newest && newest->fraction >= TITLE_WATCHED_FRACTION) {
     for (std::size_t i = 0; i + 1 < list.size(); ++i)
       if (list[i].season == newest->season && list[i].episode == newest->episode)
-        return {"Play " + episode_name(list[i + 1].season, list[i + 1].episode), list[i + 1].season, list[i + 1].episode,
-                0, false};
+        return {"Play " + episode_name(list[i + 1].season, list[i + 1].episode), list[i + 1].season,
+                list[i + 1].episode, 0, false};
   } else if (newest) {
     // Begun but not far enough to resume: that episode again from the start.
     return {"Play " + episode_name(newest->season, newest->episode), newest->season, newest->episode, 0, false};
@@ -157,8 +157,8 @@ void title_mark_button(sbuf& sb, std::string_view id, int season, int episode, b
   quor_post_form_open(sb, "/watched", fields, "mark-toggle");
   sb_puts(sb, small ? "<button class='quor-btn ghost small" : "<button class='quor-btn ghost");
   sb_printf(sb, "' type='submit' aria-pressed='%s'", watched ? "true" : "false");
-  if (small && season >= 0) sb_printf(sb, " aria-label='%s S%d E%d'", watched ? "Mark as unwatched" : "Mark as watched",
-                                      season, episode);
+  if (small && season >= 0)
+    sb_printf(sb, " aria-label='%s S%d E%d'", watched ? "Mark as unwatched" : "Mark as watched", season, episode);
   sb_puts(sb, ">");
   quor_icon(sb, "check");
   sb_puts(sb, watched ? "Mark as unwatched" : "Mark as watched");

@@ -30,7 +30,7 @@ inline constexpr double TITLE_WATCHED_FRACTION = 0.98;
 inline constexpr double TITLE_RESUME_FRACTION = 0.02;
 
 struct TitlePlay {
-  bool available = true;          // false only when the API said there is no file
+  bool available = true;           // false only when the API said there is no file
   std::vector<TitlePlace> places;  // newest first
   bool watched(int season, int episode) const;
   const TitlePlace* place(int season, int episode) const;

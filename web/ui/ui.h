@@ -38,7 +38,8 @@ void quor_button(sbuf& sb, std::string_view href, std::string_view text, std::st
 void quor_section_title(sbuf& sb, std::string_view text);
 // The featured carousel from the home model's "heroes" (at most 8 slides).
 void quor_hero(sbuf& sb, const quor::json::Value* heroes, std::string_view pattern);
-void quor_shelf_begin(sbuf& sb, std::string_view title, std::string_view subtitle, int kind, std::string_view more_href);
+void quor_shelf_begin(sbuf& sb, std::string_view title, std::string_view subtitle, int kind,
+                      std::string_view more_href);
 void quor_shelf_end(sbuf& sb);
 // `heading` none draws "Nothing here".
 // `level`: the heading's level, 2 under a page that has its own h1.

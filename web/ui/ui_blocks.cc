@@ -2,12 +2,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/text_codec.h"
 #include "web/core/links.h"
 #include "web/ui/card.h"
 #include "web/ui/html.h"
 #include "web/ui/jread.h"
 #include "web/ui/ui.h"
-#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -33,10 +33,14 @@ std::string quor_pattern_href(std::string_view pattern, std::string_view id) {
 
 void quor_icon(sbuf& sb, std::string_view key) {
   const char* content = nullptr;
-  if (key == "play") content = "<path d='M6 4l14 8-14 8z' fill='currentColor' stroke='none'/>";
-  else if (key == "plus") content = "<path d='M12 5v14M5 12h14'/>";
-  else if (key == "check") content = "<path d='M4 12.5l5 5L20 6.5'/>";
-  else if (key == "info") content = "<circle cx='12' cy='12' r='9'/><path d='M12 11v6M12 7.6v.1'/>";
+  if (key == "play")
+    content = "<path d='M6 4l14 8-14 8z' fill='currentColor' stroke='none'/>";
+  else if (key == "plus")
+    content = "<path d='M12 5v14M5 12h14'/>";
+  else if (key == "check")
+    content = "<path d='M4 12.5l5 5L20 6.5'/>";
+  else if (key == "info")
+    content = "<circle cx='12' cy='12' r='9'/><path d='M12 11v6M12 7.6v.1'/>";
   if (!content) return;
   sb_puts(sb, "<svg class='ico' viewBox='0 0 24 24' aria-hidden='true'>");
   sb_puts(sb, content);
@@ -198,8 +202,8 @@ void quor_info_grid(sbuf& sb, const Value* rows) {
 void quor_info_grid_obj(sbuf& sb, const Value* facts) {
   if (!facts || !facts->IsObject()) return;
   static constexpr std::pair<std::string_view, std::string_view> kRows[] = {
-      {"rated", "Rated"},     {"released", "Released"},    {"actors", "Actors"},
-      {"awards", "Awards"},   {"boxOffice", "Box office"}, {"country", "Country"}};
+      {"rated", "Rated"},   {"released", "Released"},    {"actors", "Actors"},
+      {"awards", "Awards"}, {"boxOffice", "Box office"}, {"country", "Country"}};
   sb_puts(sb, "<dl class='info-grid'>");
   for (const auto& [key, label] : kRows)
     if (const auto value = jget_str(*facts, key)) info_row(sb, label, *value);

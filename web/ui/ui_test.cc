@@ -161,21 +161,23 @@ TEST(Blocks, InfoGridsAndEpisodeRow) {
 TEST(ErrorPage, HeadingAndCode) {
   WebEnv env;
   const std::string answer = quor_error_answer(502, "API <down>");
-  EXPECT_TRUE(answer.starts_with("Status: 502\r\nCache-Control: no-store\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"));
+  EXPECT_TRUE(
+      answer.starts_with("Status: 502\r\nCache-Control: no-store\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"));
   const HtmlProbe page(answer_body(answer));
   EXPECT_EQ(page.attr("//div[@class='empty-code'][@aria-hidden='true']", "data-code"), "502");
   EXPECT_EQ(page.text("//div[@class='quor-empty']/h1"), "Something went wrong");
   EXPECT_EQ(page.text("//div[@class='quor-empty']/p"), "API <down>");
   EXPECT_EQ(HtmlProbe(answer_body(quor_error_answer(404, ""))).text("//div[@class='quor-empty']/h1"), "Page not found");
-  EXPECT_EQ(HtmlProbe(answer_body(quor_error_answer(401, ""))).text("//div[@class='quor-empty']/h1"), "Sign in required");
+  EXPECT_EQ(HtmlProbe(answer_body(quor_error_answer(401, ""))).text("//div[@class='quor-empty']/h1"),
+            "Sign in required");
 }
 
 TEST(ErrorPage, JsonWhenAsked) {
   WebEnv env;
   env.request("/x?format=json");
-  EXPECT_EQ(quor_error_answer(502, "m"),
-            "Status: 502\r\n" + std::string(QUOR_JSON_HEADERS) + "Content-Type: application/json; charset=utf-8\r\n\r\n"
-            "{\"ok\":false,\"error\":\"upstream\",\"message\":\"m\"}\n");
+  EXPECT_EQ(quor_error_answer(502, "m"), "Status: 502\r\n" + std::string(QUOR_JSON_HEADERS) +
+                                             "Content-Type: application/json; charset=utf-8\r\n\r\n"
+                                             "{\"ok\":false,\"error\":\"upstream\",\"message\":\"m\"}\n");
 }
 
 }  // namespace quor::web

@@ -1,10 +1,10 @@
 #include "web/ui/watch_page.h"
 
+#include "common/text_codec.h"
 #include "web/core/links.h"
 #include "web/ui/assets.h"
 #include "web/ui/html.h"
 #include "web/ui/page.h"
-#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -77,7 +77,8 @@ void attr(sbuf& sb, const char* name, std::string_view value) { html_attr(sb, na
 std::string movie_href(std::string_view id) { return quor_link("/watch?id=" + percent_encode(id)); }
 
 std::string watch_href(std::string_view id, int season, int episode) {
-  return quor_link("/watch?id=" + percent_encode(id) + "&s=" + std::to_string(season) + "&e=" + std::to_string(episode));
+  return quor_link("/watch?id=" + percent_encode(id) + "&s=" + std::to_string(season) +
+                   "&e=" + std::to_string(episode));
 }
 
 void icon_button(sbuf& sb, const char* id, const char* label, const char* key, const char* path) {
@@ -98,9 +99,13 @@ constexpr const char* kPipIcon = "M3 5h18v14H3zM12 12h7v5h-7z";
 constexpr const char* kMenuIcon = "M4 7h10M18 7h2M4 17h2M10 17h10M14 5v4M6 15v4";
 
 constexpr std::pair<const char*, const char*> kKeys[] = {
-    {"Space or K", "Play or pause"}, {"J / L", "Back or forward 10 seconds"},
-    {"\xE2\x86\x90 / \xE2\x86\x92", "Back or forward 5 seconds"}, {"\xE2\x86\x91 / \xE2\x86\x93", "Volume up or down"},
-    {"M", "Mute"}, {"F", "Full screen (or a double click)"}, {"C", "Captions, when there are any"},
+    {"Space or K", "Play or pause"},
+    {"J / L", "Back or forward 10 seconds"},
+    {"\xE2\x86\x90 / \xE2\x86\x92", "Back or forward 5 seconds"},
+    {"\xE2\x86\x91 / \xE2\x86\x93", "Volume up or down"},
+    {"M", "Mute"},
+    {"F", "Full screen (or a double click)"},
+    {"C", "Captions, when there are any"},
     {"?", "Show or hide this overview"},
 };
 
@@ -130,11 +135,13 @@ void versions_nav(sbuf& sb, const WatchView& v) {
 // What to watch after a movie: the first pick starts after the countdown (and has the
 // focus), the others are a click away.
 void picks_panel(sbuf& sb, const std::vector<WatchPick>& picks) {
-  sb_puts(sb, "<div class='player-panel player-next player-picks' id='next' role='dialog' aria-labelledby='nextTitle' "
-              "hidden><h2 id='nextTitle'>Up next</h2><p>");
+  sb_puts(sb,
+          "<div class='player-panel player-next player-picks' id='next' role='dialog' aria-labelledby='nextTitle' "
+          "hidden><h2 id='nextTitle'>Up next</h2><p>");
   sb_html(sb, picks.front().title.empty() ? picks.front().id : picks.front().title);
-  sb_puts(sb, "</p><p class='player-count'>Starts in <span id='nextCount'>8</span> s</p><div class='player-actions'>"
-              "<a class='player-action primary' id='nextNow' href='");
+  sb_puts(sb,
+          "</p><p class='player-count'>Starts in <span id='nextCount'>8</span> s</p><div class='player-actions'>"
+          "<a class='player-action primary' id='nextNow' href='");
   sb_html(sb, movie_href(picks.front().id));
   sb_puts(sb, "'>Play now</a><button class='player-action' id='nextCancel' type='button'>Cancel</button></div>");
   if (picks.size() > 1) {
@@ -208,23 +215,29 @@ void quor_watch_page(sbuf& sb, const WatchView& v) {
     if (v.version >= 0) path += "&v=" + std::to_string(v.version);
     attr(sb, "data-stream", quor_link(path + "&stream=1"));
   }
-  if (v.next) attr(sb, "data-next", watch_href(v.id, v.next->season, v.next->episode));
-  else if (!v.picks.empty()) attr(sb, "data-next", movie_href(v.picks.front().id));
+  if (v.next)
+    attr(sb, "data-next", watch_href(v.id, v.next->season, v.next->episode));
+  else if (!v.picks.empty())
+    attr(sb, "data-next", movie_href(v.picks.front().id));
   // Without the script the element's own controls play a direct file; the script takes
   // them over.
   const bool direct = v.mode == "direct" && !v.stream_url.empty();
-  sb_puts(sb, direct ? ">\n<video id='video' controls playsinline preload='metadata'" : ">\n<video id='video' playsinline preload='auto'");
+  sb_puts(sb, direct ? ">\n<video id='video' controls playsinline preload='metadata'"
+                     : ">\n<video id='video' playsinline preload='auto'");
   if (direct) attr(sb, "src", v.stream_url);
   sb_puts(sb, " aria-label='");
   sb_html(sb, v.title.empty() ? std::string_view("Video") : std::string_view(v.title));
   sb_puts(sb, "'></video>\n");
   if (!direct) {
-    sb_puts(sb, "<noscript><div class='player-panel player-msg'><p>This stream needs the script: turn JavaScript on "
-                "for this site to play it.</p>");
+    sb_puts(sb,
+            "<noscript><div class='player-panel player-msg'><p>This stream needs the script: turn JavaScript on "
+            "for this site to play it.</p>");
     // Only web addresses: the file may still play in another player or after a download.
     if (v.file_url.starts_with("https://") || v.file_url.starts_with("http://")) {
-      sb_puts(sb, "<p>Or open the file itself (your browser or another player may play it).</p>"
-                  "<div class='player-actions'><a class='player-action primary' id='fileLink' rel='noopener noreferrer' href='");
+      sb_puts(sb,
+              "<p>Or open the file itself (your browser or another player may play it).</p>"
+              "<div class='player-actions'><a class='player-action primary' id='fileLink' rel='noopener noreferrer' "
+              "href='");
       sb_html(sb, v.file_url);
       sb_puts(sb, "'>Open the file</a>");
     } else {
@@ -253,8 +266,9 @@ void quor_watch_page(sbuf& sb, const WatchView& v) {
     sb_html(sb, v.year);
     sb_puts(sb, "</p>");
   }
-  sb_puts(sb, "</div><button class='pbtn' id='keysBtn' type='button' aria-label='Keyboard shortcuts' "
-              "aria-haspopup='dialog'>?</button></div>\n");
+  sb_puts(sb,
+          "</div><button class='pbtn' id='keysBtn' type='button' aria-label='Keyboard shortcuts' "
+          "aria-haspopup='dialog'>?</button></div>\n");
 
   sb_puts(sb, "<div class='player-bar' id='bar'><input type='range' id='seek' class='player-seek' min='0' max='");
   sb_printf(sb, "%lld", static_cast<long long>(v.duration > 0 ? v.duration : 0));
@@ -262,17 +276,21 @@ void quor_watch_page(sbuf& sb, const WatchView& v) {
   icon_button(sb, "playBtn", "Play", "K", kPlayIcon);
   icon_button(sb, "backBtn", "Back 10 seconds", "J", kRewindIcon);
   icon_button(sb, "fwdBtn", "Forward 10 seconds", "L", kForwardIcon);
-  sb_puts(sb, "<span class='player-time' id='time' aria-live='off'>0:00 / 0:00</span><span class='player-fill'></span>");
+  sb_puts(sb,
+          "<span class='player-time' id='time' aria-live='off'>0:00 / 0:00</span><span class='player-fill'></span>");
   icon_button(sb, "muteBtn", "Mute", "M", kVolumeIcon);
-  sb_puts(sb, "<input type='range' id='volume' class='player-volume' min='0' max='1' step='0.05' value='1' "
-              "aria-label='Volume'>");
+  sb_puts(sb,
+          "<input type='range' id='volume' class='player-volume' min='0' max='1' step='0.05' value='1' "
+          "aria-label='Volume'>");
   icon_button(sb, "ccBtn", "Captions", "C", kCaptionIcon);
-  sb_puts(sb, "<button class='pbtn' id='menuBtn' type='button' aria-label='Audio, subtitles and speed' "
-              "aria-expanded='false' aria-controls='menu' title='Audio, subtitles and speed'>"
-              "<svg viewBox='0 0 24 24' aria-hidden='true'><path d='");
+  sb_puts(sb,
+          "<button class='pbtn' id='menuBtn' type='button' aria-label='Audio, subtitles and speed' "
+          "aria-expanded='false' aria-controls='menu' title='Audio, subtitles and speed'>"
+          "<svg viewBox='0 0 24 24' aria-hidden='true'><path d='");
   sb_puts(sb, kMenuIcon);
-  sb_puts(sb, "'/></svg></button><button class='pbtn' id='pipBtn' type='button' aria-label='Picture in picture' "
-              "title='Picture in picture' hidden><svg viewBox='0 0 24 24' aria-hidden='true'><path d='");
+  sb_puts(sb,
+          "'/></svg></button><button class='pbtn' id='pipBtn' type='button' aria-label='Picture in picture' "
+          "title='Picture in picture' hidden><svg viewBox='0 0 24 24' aria-hidden='true'><path d='");
   sb_puts(sb, kPipIcon);
   sb_puts(sb, "'/></svg></button>");
   icon_button(sb, "fullBtn", "Full screen", "F", kFullIcon);
@@ -285,18 +303,22 @@ void quor_watch_page(sbuf& sb, const WatchView& v) {
       sb_puts(sb, " \xC2\xB7 ");
       sb_html(sb, v.next->title);
     }
-    sb_puts(sb, "</p><p class='player-count'>Starts in <span id='nextCount'>8</span> s</p><div class='player-actions'>"
-                "<a class='player-action primary' id='nextNow' href='");
+    sb_puts(sb,
+            "</p><p class='player-count'>Starts in <span id='nextCount'>8</span> s</p><div class='player-actions'>"
+            "<a class='player-action primary' id='nextNow' href='");
     sb_html(sb, watch_href(v.id, v.next->season, v.next->episode));
-    sb_puts(sb, "'>Play now</a><button class='player-action' id='nextCancel' type='button'>Cancel</button></div></div>\n");
+    sb_puts(sb,
+            "'>Play now</a><button class='player-action' id='nextCancel' type='button'>Cancel</button></div></div>\n");
   }
   if (!v.next && !v.picks.empty()) picks_panel(sb, v.picks);
   versions_nav(sb, v);
-  sb_puts(sb, "<div class='player-panel player-menu' id='menu' role='dialog' aria-label='Audio, subtitles and speed' "
-              "hidden><div id='menuList'></div><button class='player-action' id='menuClose' type='button'>Close</button>"
-              "</div>\n");
-  sb_puts(sb, "<div class='player-panel player-keys' id='keys' role='dialog' aria-modal='false' "
-              "aria-labelledby='keysTitle' hidden><h2 id='keysTitle'>Keyboard shortcuts</h2><dl>");
+  sb_puts(sb,
+          "<div class='player-panel player-menu' id='menu' role='dialog' aria-label='Audio, subtitles and speed' "
+          "hidden><div id='menuList'></div><button class='player-action' id='menuClose' type='button'>Close</button>"
+          "</div>\n");
+  sb_puts(sb,
+          "<div class='player-panel player-keys' id='keys' role='dialog' aria-modal='false' "
+          "aria-labelledby='keysTitle' hidden><h2 id='keysTitle'>Keyboard shortcuts</h2><dl>");
   for (const auto& [key, what] : kKeys) {
     sb_puts(sb, "<dt><kbd>");
     sb_html(sb, key);
@@ -304,8 +326,9 @@ void quor_watch_page(sbuf& sb, const WatchView& v) {
     sb_html(sb, what);
     sb_puts(sb, "</dd>");
   }
-  sb_puts(sb, "</dl><button class='player-action' id='keysClose' type='button'>Close</button></div>\n"
-              "<div class='player-panel player-msg' id='msg' role='alert' hidden></div>\n</main>\n<script>\n");
+  sb_puts(sb,
+          "</dl><button class='player-action' id='keysClose' type='button'>Close</button></div>\n"
+          "<div class='player-panel player-msg' id='msg' role='alert' hidden></div>\n</main>\n<script>\n");
   sb_puts(sb, quor_player_js());
   sb_puts(sb, "</script>\n</body></html>\n");
 }

@@ -45,12 +45,12 @@ struct WatchView {
   std::int64_t duration = 0;
   std::int64_t size = 0;
   std::optional<WatchNext> next;
-  std::vector<WatchPick> picks;  // after a movie: the next in its collection, then similar
-  std::string hls_link;  // the player library's address; empty when missing
-  std::string poster;    // for the lock screen; empty when unknown
+  std::vector<WatchPick> picks;       // after a movie: the next in its collection, then similar
+  std::string hls_link;               // the player library's address; empty when missing
+  std::string poster;                 // for the lock screen; empty when unknown
   std::vector<std::string> versions;  // the file names a viewer can switch between
   int version = -1;                   // the one playing
-  int profile = 0;       // the visitor's profile: whose track languages the player keeps
+  int profile = 0;                    // the visitor's profile: whose track languages the player keeps
 };
 
 // The view of a watch document; `title_model` (the API's title model, may be null) names

@@ -83,12 +83,14 @@ TEST(WatchPage, AMovieIsFollowedByTheRestOfItsCollectionThenSimilarTitles) {
 
 TEST(WatchPage, WithoutTheScriptADirectFilePlaysInTheElementsOwnControls) {
   WebEnv env;
-  const auto direct = quor::json::Doc::parse(R"({"id":"tt2","title":"T","mode":"direct","stream_url":"https://f/2.mp4?a=1&b=2"})");
+  const auto direct =
+      quor::json::Doc::parse(R"({"id":"tt2","title":"T","mode":"direct","stream_url":"https://f/2.mp4?a=1&b=2"})");
   const HtmlProbe d(page(watch_view(direct->root(), nullptr)));
   EXPECT_EQ(d.attr("//video", "src"), "https://f/2.mp4?a=1&b=2");
   EXPECT_EQ(d.count("//video[@controls]"), 1);
   EXPECT_EQ(d.count("//main//noscript"), 0) << "a direct file needs no word about the script";
-  EXPECT_EQ(d.attr("//main[@id='player']", "data-stream"), "/watch?id=tt2&stream=1") << "its languages come with the stream";
+  EXPECT_EQ(d.attr("//main[@id='player']", "data-stream"), "/watch?id=tt2&stream=1")
+      << "its languages come with the stream";
 
   const auto stream = quor::json::Doc::parse(EPISODE);
   const std::string html = page(watch_view(stream->root(), nullptr));
@@ -123,9 +125,18 @@ TEST(WatchPage, WithoutTheScriptADirectFilePlaysInTheElementsOwnControls) {
 
 TEST(WatchPage, StartParameter) {
   const std::pair<std::optional<std::string>, std::optional<double>> cases[] = {
-      {std::nullopt, std::nullopt}, {"", std::nullopt},          {"0", 0.0},           {"37", 37.0},
-      {"12.5", 12.5},               {"-1", std::nullopt},        {"1e3", std::nullopt}, {"0x10", std::nullopt},
-      {"inf", std::nullopt},        {"604801", std::nullopt},    {"3 ", std::nullopt},  {"nan", std::nullopt},
+      {std::nullopt, std::nullopt},
+      {"", std::nullopt},
+      {"0", 0.0},
+      {"37", 37.0},
+      {"12.5", 12.5},
+      {"-1", std::nullopt},
+      {"1e3", std::nullopt},
+      {"0x10", std::nullopt},
+      {"inf", std::nullopt},
+      {"604801", std::nullopt},
+      {"3 ", std::nullopt},
+      {"nan", std::nullopt},
   };
   for (const auto& [t, start] : cases) EXPECT_EQ(watch_start(t), start) << t.value_or("(none)");
 }
@@ -153,7 +164,8 @@ TEST(PlayerAssets, OnlyTheCurrentHashOfAKnownFileIsServed) {
   const std::string answer = player_asset_answer(*link);
   EXPECT_NE(answer.find("Cache-Control: public, max-age=31536000, immutable"), std::string::npos);
   EXPECT_TRUE(answer.ends_with("\r\n\r\nvar Hls=1;"));
-  for (const std::string& bad : std::vector<std::string>{"/assets/0000000000000000/hls.min.js", "/assets/" + link->substr(8, 16) + "/secret.txt",
+  for (const std::string& bad :
+       std::vector<std::string>{"/assets/0000000000000000/hls.min.js", "/assets/" + link->substr(8, 16) + "/secret.txt",
                                 "/assets/" + link->substr(8, 16) + "/../secret.txt", "/assets/"})
     EXPECT_TRUE(player_asset_answer(bad).starts_with("Status: 404")) << bad;
   env.set("QUOR_WEB_ASSETS_DIR", dir.path() + "/none");

@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "common/sbuf.h"
+#include "common/text_codec.h"
 #include "web/core/links.h"
 #include "web/core/out.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
-#include "common/text_codec.h"
 
 namespace quor::web {
 
@@ -21,8 +21,9 @@ std::string quor_watch_unavailable_answer(std::string_view id, const quor::json:
   quor_page_begin(sb, name, "");
   sb_puts(sb, "<div class='quor-wrap'><div class='quor-empty'><h1>");
   sb_html(sb, name);
-  sb_puts(sb, "</h1><p>Not available: no file for this title yet. When the catalogue has one, it plays from the "
-              "title page.</p><div class='detail-actions center'>");
+  sb_puts(sb,
+          "</h1><p>Not available: no file for this title yet. When the catalogue has one, it plays from the "
+          "title page.</p><div class='detail-actions center'>");
   quor_button(sb, quor_link("/title?id=" + percent_encode(id)), "Back to the title", "", "");
   quor_button(sb, quor_link("/"), "Back to Home", "", "ghost");
   sb_puts(sb, "</div></div></div>");

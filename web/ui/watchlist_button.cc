@@ -65,7 +65,8 @@ void quor_watchlist_button(sbuf& sb, std::string_view id, std::string_view back)
   // the form the plain way.
   quor_watchlist_assets(sb);
   const bool on = quor_watchlist_has(id);
-  const FormFields fields = {{"id", std::string(id)}, {"action", on ? "remove" : "add"}, {"back", quor_back_checked(back)}};
+  const FormFields fields = {
+      {"id", std::string(id)}, {"action", on ? "remove" : "add"}, {"back", quor_back_checked(back)}};
   quor_post_form_open(sb, "/watchlist", fields, on ? "wl-toggle on" : "wl-toggle");
   sb_puts(sb, on ? "<button class='quor-btn ghost' type='submit' aria-pressed='true'>"
                  : "<button class='quor-btn ghost' type='submit' aria-pressed='false'>");
