@@ -96,7 +96,8 @@ describe('one identity, one theme, an installable app', { skip: missing ?? false
   async function classicCardsReadable(page, theme) {
     await page.waitForFunction((t) => getComputedStyle(document.body).backgroundColor !== '' &&
       window.quorTheme() === t, theme);
-    await page.waitForTimeout(400);  // the colours change with a short transition
+    // The colours change with a short transition: read them once it has ended.
+    await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
     const [fg, bg] = await textColours(page, '.dvc-card .dvc-t');
     assert.ok(contrast(fg, bg) >= 4.5, `${theme}: classic card title ${fg} on ${bg}`);
   }

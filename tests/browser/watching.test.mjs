@@ -29,6 +29,9 @@ async function watchAndPause(page, url) {
   return now(page);
 }
 
+// The position a switch carried in the new page's address (its t=).
+const carriedPosition = (page) => Number(new URL(page.url()).searchParams.get('t'));
+
 const clock = (s) => `0:${String(Math.floor(s)).padStart(2, '0')}`;
 
 describe('watching with the direct file', { skip: missing ?? false }, () => {
@@ -204,14 +207,18 @@ describe('watching with the direct file', { skip: missing ?? false }, () => {
     const page = await demo.page();
     await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.directMovie}&t=0`);
     await playing(page, 2);
+    // Paused, the position the switch carries is the one read here, however long the click takes.
+    await page.$eval('#video', (v) => v.pause());
     await page.click('#menuBtn');
     const group = page.locator('#menu .menu-group:has(h2:text-is("Version"))');
     assert.equal(await group.locator('button[aria-pressed=true]').innerText(), '1080p');
     const before = await now(page);
     await Promise.all([page.waitForURL(/&v=1&t=[\d.]+$/), group.locator('button:text-is("720p")').click()]);
+    const carried = carriedPosition(page);
+    assert.ok(Math.abs(carried - before) < 1, `the switch carried ${carried} from ${before}`);
     await page.waitForFunction(() => document.getElementById('video').readyState >= 1 && document.getElementById('video').currentTime > 0);
-    assert.ok(Math.abs(await now(page) - before) < 1, `went on from ${before} at ${await now(page)}`);
-    await playing(page, before);
+    assert.ok(await now(page) >= carried - 1, `went on from ${carried} at ${await now(page)}`);
+    await playing(page, carried);
     assert.equal(await page.$eval('#video', (v) => v.videoWidth), 320);
     await page.click('#menuBtn');
     assert.equal(await page.locator('#menu .menu-group:has(h2:text-is("Version")) button[aria-pressed=true]').innerText(), '720p');
@@ -223,14 +230,17 @@ describe('watching with the direct file', { skip: missing ?? false }, () => {
     await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.directMovie}&t=0`);
     assert.equal(await page.$eval('#player', (el) => el.dataset.mode), 'direct');
     await playing(page, 2);
+    await page.$eval('#video', (v) => v.pause());
     await page.click('#menuBtn');
     assert.equal(await page.locator('#menu .menu-group:has(h2:text-is("Subtitles"))').count(), 0, 'no tracks of its own');
     const before = await now(page);
     await Promise.all([page.waitForURL(/&stream=1&t=[\d.]+$/),
       page.locator('#menu .menu-group:has(h2:text-is("Audio and subtitles")) button').click()]);
+    const carried = carriedPosition(page);
+    assert.ok(Math.abs(carried - before) < 1, `the switch carried ${carried} from ${before}`);
     assert.equal(await page.$eval('#player', (el) => el.dataset.mode), 'transcode');
-    await playing(page, before);
-    assert.ok(await now(page) - before < 3, `went on from ${before} at ${await now(page)}`);
+    await playing(page, carried);
+    assert.ok(await now(page) - carried < 3, `went on from ${carried} at ${await now(page)}`);
     await page.click('#menuBtn');
     await page.locator('#menu .menu-group:has(h2:text-is("Subtitles")) button:text-is("English")').click();
     await page.waitForFunction(() => [...document.getElementById('video').textTracks].some((t) => t.mode === 'showing'));
@@ -263,8 +273,11 @@ describe('watching with the direct file', { skip: missing ?? false }, () => {
     assert.match(await video.getAttribute('src'), /^http/);
     assert.equal(await page.locator('#bar').isVisible(), false);
     await video.click();
-    await page.waitForTimeout(2500);
-    assert.ok(await video.evaluate((v) => v.currentTime) > 0.5, 'the file plays');
+    // The page runs no script, so the wait asks the element itself until it has played.
+    let played = 0;
+    for (const until = Date.now() + 20000; played <= 0.5 && Date.now() < until; await page.waitForTimeout(100))
+      played = await video.evaluate((v) => v.currentTime);
+    assert.ok(played > 0.5, `the file plays (at ${played})`);
     await page.context().close();
   });
 });
