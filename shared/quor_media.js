@@ -72,12 +72,15 @@
       Array.prototype.forEach.call(dots, function (dot, k) {
         dot.addEventListener('click', function () { stop(); go(k); });
       });
+      // A swipe ends snapped on a slide: that slide becomes the current one. A pause in the
+      // middle of a smooth scroll (a busy page) is no slide, and leaves the index alone.
       var settle = 0;
       track.addEventListener('scroll', function () {
         clearTimeout(settle);
         settle = setTimeout(function () {
           var w = track.clientWidth || 1;
           var at = Math.round(track.scrollLeft / w);
+          if (Math.abs(track.scrollLeft - at * w) > 2) return;
           if (at !== index && at >= 0 && at < slides.length) { index = at; show(); }
         }, 80);
       }, { passive: true });
