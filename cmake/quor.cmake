@@ -74,8 +74,10 @@ function(quor_add_tests)
   # Test code is compiled for a quick build, not a quick run (what it tests keeps the
   # build's own optimisation), and GoogleTest's header is parsed once per program. Test
   # files keep their own small helpers under the same names, so each is its own unit.
-  # (GCC 12 at -O1 warns of bounds it imagines in std::string's own copies: not ours to mend.)
-  target_compile_options(${T_NAME} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-Wno-array-bounds>")
+  # (GCC 12 at -O1 warns of bounds and overflows it imagines in std::string's own copies:
+  # not ours to mend, and CI treats warnings as errors.)
+  target_compile_options(${T_NAME} PRIVATE
+    "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-Wno-array-bounds;-Wno-stringop-overflow>")
   # Under the sanitizers test code is not optimised at all. Process tests (under tests/) only
   # drive programs, which are built with the checks: their own code is left uninstrumented,
   # which halves its compile time.

@@ -41,7 +41,7 @@ TEST(RouteAnswer, MalformedHeadsAreRefused) {
       "X-Bell: a\x07z\r\n\r\n",
   };
   for (const char* output : cases) EXPECT_FALSE(parse_route_answer(output)) << output;
-  EXPECT_FALSE(parse_route_answer(std::string(kMaxAnswerHead + 10, 'a') + ": b\r\n\r\n"));
+  EXPECT_FALSE(parse_route_answer(std::string(kMaxAnswerHead + 10, 'a').append(": b\r\n\r\n")));
 }
 
 TEST(RouteAnswer, FramingHeadersAreDroppedAndLocationMeansRedirect) {

@@ -23,7 +23,10 @@ UpPlace place(double position, double duration, std::int64_t size = 0, std::stri
   return p;
 }
 
-constexpr const char* kPrefix = "SMF_Position_u-1_1_tt0111161_0_0_";
+constexpr std::string_view kPrefix = "SMF_Position_u-1_1_tt0111161_0_0_";
+
+// The position key of a file of `duration_ms` milliseconds.
+std::string position_key(std::string_view duration_ms) { return std::string(kPrefix).append(duration_ms); }
 
 }  // namespace
 
@@ -59,11 +62,11 @@ TEST_F(Progress, PositionKeysForDurationAndSize) {
   EXPECT_FALSE(up_position_set(place(0, 0)));
   EXPECT_EQ(store.size(), 0u);
   EXPECT_TRUE(up_position_set(place(1350, 5400)));
-  EXPECT_EQ(store.value(std::string(kPrefix) + "5400000"), "0.25");
+  EXPECT_EQ(store.value(position_key("5400000")), "0.25");
   EXPECT_EQ(store.size(), 1u);
   EXPECT_TRUE(up_position_set(place(100, 300, 7000000000)));
-  EXPECT_EQ(store.value(std::string(kPrefix) + "300000"), "0.333333");
-  EXPECT_EQ(store.value(std::string(kPrefix) + "7000000000"), "0.333333");
+  EXPECT_EQ(store.value(position_key("300000")), "0.333333");
+  EXPECT_EQ(store.value(position_key("7000000000")), "0.333333");
   EXPECT_EQ(store.size(), 3u);
 }
 
@@ -90,7 +93,7 @@ TEST_F(Progress, SessionReportFirstRoundedToWholeSeconds) {
 TEST_F(Progress, PositionKeysWhenTheSessionReportFails) {
   up.on("/api/AAA/UpdatePlaybackSession", {.status = 500});
   EXPECT_TRUE(up_save(place(30, 60)));
-  EXPECT_EQ(store.value(std::string(kPrefix) + "60000"), "0.5");
+  EXPECT_EQ(store.value(position_key("60000")), "0.5");
 }
 
 TEST_F(Progress, AUserIdWithTheSeparatorWritesNoKeyAtAll) {
