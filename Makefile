@@ -6,8 +6,10 @@ FUZZ_BUILD  ?= build-fuzz
 FUZZ_TIME   ?= 60
 PHASE_LOG   ?= $(CURDIR)/.make-phases
 CMAKE_FLAGS ?=
+# WERROR=ON makes every compiler and linker warning an error (CI builds with it).
+WERROR     ?= OFF
 
-.PHONY: all setup build build-asan test test-normal test-asan run bench install uninstall deb clean fuzz \
+.PHONY: all setup build build-asan test test-asan ctest-normal ctest-asan run bench install uninstall deb clean fuzz \
         format format-check
 
 all: build
@@ -18,10 +20,10 @@ setup:
 	@$(PHASE) setup ./scripts/setup
 
 $(BUILD)/build.ninja: | setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOR_WERROR=$(WERROR) $(CMAKE_FLAGS)
 
 $(ASAN_BUILD)/build.ninja: | setup
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUOR_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUOR_SANITIZE=ON -DQUOR_WERROR=$(WERROR) $(CMAKE_FLAGS)
 
 # libFuzzer needs clang; the whole tree is instrumented, only the fuzz targets are built.
 $(FUZZ_BUILD)/build.ninja: | setup
@@ -35,21 +37,24 @@ build: setup $(BUILD)/build.ninja
 build-asan: setup $(ASAN_BUILD)/build.ninja
 	@$(PHASE) build-asan cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# The browser tests drive the same pages in both builds, so `make test` runs them once, in
-# the sanitizer build, where they exercise the server's checks too; `make test-normal` alone
-# runs them as well.
-test-normal: build
-	@$(PHASE) test-normal sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(NORMAL_CTEST_ARGS)'
-
-test-asan: build-asan
-	@$(PHASE) test-asan sh -c 'cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)'
-
-# Prints the wall time of each phase at the end, also when one failed.
+# Each half of the suite: one build and every test in it, unit, process, package, fuzz-corpus
+# and browser tests alike (the sanitizer build makes no package). Both end with the time each
+# phase took, also when one failed.
 test:
-	@rm -f $(PHASE_LOG)
-	@QUOR_PHASE_LOG=$(PHASE_LOG) $(MAKE) --no-print-directory test-normal test-asan NORMAL_CTEST_ARGS='-LE browser'; \
-	  status=$$?; echo "phase           time"; cat $(PHASE_LOG); exit $$status
+	@$(call with_phase_report,ctest-normal)
+
+test-asan:
+	@$(call with_phase_report,ctest-asan)
+
+ctest-normal: build
+	@$(PHASE) test sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)'
+
+ctest-asan: build-asan
+	@$(PHASE) test-asan sh -c 'cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)'
+
+with_phase_report = rm -f $(PHASE_LOG); QUOR_PHASE_LOG=$(PHASE_LOG) $(MAKE) --no-print-directory $(1); \
+  status=$$?; echo "phase           time"; cat $(PHASE_LOG); exit $$status
 
 # Fuzzes each target for FUZZ_TIME seconds, keeping its corpus under fuzz/corpus/<target>.
 fuzz: setup $(FUZZ_BUILD)/build.ninja
