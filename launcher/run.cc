@@ -91,21 +91,43 @@ void export_environment(const RunOptions& o, const std::string& password, const 
   if (who.signed_in()) ::setenv("QUOR_USER_ID", who.user_id.c_str(), 0);
 }
 
-}  // namespace
+// What a run starts from: the web password, the programs and route folders, where it keeps
+// its data and cache, and whose identity it runs with.
+struct RunSetup {
+  std::string password;
+  std::string server;
+  std::string api_dir;                   // empty with --web-only
+  std::string web_dir;                   // empty with --api-only
+  std::optional<std::string> demo;       // the demo catalogue's program with --demo
+  std::optional<std::string> demo_user;  // the demo account the routes act as
+  std::string data_dir;
+  std::string cache_dir;
+  identity who;
+};
 
-int cmd_run(const RunOptions& o) {
-  const auto given = web_password(o);
-  if (!given) return 2;
-  const std::string& password = *given;
-  if (password.empty()) {
+// A run's setup, or the exit code of why it cannot start (said on stderr already).
+struct ResolvedRun {
+  std::optional<RunSetup> setup;
+  int exit_code = 0;
+};
+
+// The web password of a run; none (after saying why) when there is none to use.
+std::optional<std::string> required_password(const RunOptions& o) {
+  auto password = web_password(o);
+  if (password && password->empty()) {
     std::fprintf(stderr,
                  "dravel-quor: a password is required.\n"
                  "  dravel-quor -P <password>      (or --password-file <file>, or set QUOR_PASSWORD)\n"
                  "This password is what the web front asks visitors for; it is not\n"
                  "your DRAVE+ account password ('dravel-quor login' handles that).\n");
-    return 2;
+    return std::nullopt;
   }
+  return password;
+}
 
+// The route server, the route folders of the daemons that run and the demo program;
+// false (after saying where it looked) when one is missing.
+bool find_parts(const RunOptions& o, RunSetup& setup) {
   const std::string here = exe_dir();
   const auto server = find_server(o.server_bin, here);
   if (!server) {
@@ -113,54 +135,72 @@ int cmd_run(const RunOptions& o) {
                  "dravel-quor: dravel-server not found.\n  Looked next to %s and in PATH.\n"
                  "  Install it (%s) or pass --server-bin <path>.\n",
                  here.c_str(), SERVER_BUILD_HINT);
-    return 1;
+    return false;
   }
-  std::string api_dir, web_dir;
-  if (!o.web_only && !route_dir_or_report(o.api_dir, here, "api", api_dir)) return 1;
-  if (!o.api_only && !route_dir_or_report(o.web_dir, here, "web", web_dir)) return 1;
-  std::optional<std::string> demo;
-  if (o.demo && !(demo = find_program(DEMO_NAME, here))) {
+  setup.server = *server;
+  if (!o.web_only && !route_dir_or_report(o.api_dir, here, "api", setup.api_dir)) return false;
+  if (!o.api_only && !route_dir_or_report(o.web_dir, here, "web", setup.web_dir)) return false;
+  if (o.demo && !(setup.demo = find_program(DEMO_NAME, here))) {
     std::fprintf(stderr, "dravel-quor: %s not found.\n  Looked next to %s and in PATH.\n", DEMO_NAME, here.c_str());
-    return 1;
+    return false;
   }
+  return true;
+}
 
-  const std::string data_dir = launcher_data_dir(o.data_dir);
+// The data and cache folders (made when missing) and the stored identity.
+void prepare_places(const RunOptions& o, RunSetup& setup) {
+  setup.data_dir = launcher_data_dir(o.data_dir);
   // Cached demo replies must never be served to a run against DRAVE+, nor the other way.
-  const std::string cache_dir = launcher_cache_dir(o.cache_dir) + (o.demo ? "/demo" : "");
-  quor_mkdir_p(data_dir);
-  quor_mkdir_p(cache_dir);
+  setup.cache_dir = launcher_cache_dir(o.cache_dir) + (o.demo ? "/demo" : "");
+  quor_mkdir_p(setup.data_dir);
+  quor_mkdir_p(setup.cache_dir);
   // Read before QUOR_DATA_DIR is exported: the stored identity lives in the default place.
-  const identity who = identity_load();
-  // Without an identity of the owner's, the routes act as the demo account.
-  std::optional<std::string> demo_user;
-  if (demo && !who.signed_in() && !std::getenv("QUOR_USER_ID") && !(demo_user = demo_user_id(*demo))) {
-    std::fprintf(stderr, "dravel-quor: %s --print-user-id gave no user id\n", demo->c_str());
-    return 1;
-  }
-  print_banner(o, *server, api_dir, web_dir, data_dir, cache_dir, who);
-  export_environment(o, password, data_dir, cache_dir, who);
-  if (demo) export_demo_environment(o.demo_port, demo_user);
+  setup.who = identity_load();
+}
 
-  LiveDaemons daemons([](const std::string& name, pid_t) {
-    std::printf("[quor] %s daemon restarted\n", name.c_str());
-    std::fflush(stdout);
-  });
+// Without an identity of the owner's, the routes of a demo run act as the demo account;
+// false (after saying so) when the demo names none.
+bool find_demo_user(RunSetup& setup) {
+  if (!setup.demo || setup.who.signed_in() || std::getenv("QUOR_USER_ID")) return true;
+  if ((setup.demo_user = demo_user_id(*setup.demo))) return true;
+  std::fprintf(stderr, "dravel-quor: %s --print-user-id gave no user id\n", setup.demo->c_str());
+  return false;
+}
+
+// Everything a run needs before a daemon starts, in the order its failures are told.
+ResolvedRun resolve_run(const RunOptions& o) {
+  RunSetup setup;
+  const auto password = required_password(o);
+  if (!password) return {.exit_code = 2};
+  setup.password = *password;
+  if (!find_parts(o, setup)) return {.exit_code = 1};
+  prepare_places(o, setup);
+  if (!find_demo_user(setup)) return {.exit_code = 1};
+  return {.setup = std::move(setup)};
+}
+
+// The daemons of a run and their supervision records, in start order: the demo first, so
+// the upstream is up by the time the API answers.
+std::vector<DaemonRecord> add_daemons(LiveDaemons& daemons, const RunOptions& o, const RunSetup& setup) {
   std::vector<DaemonRecord> records;
-  // The demo starts first, so the upstream is up by the time the API answers.
-  if (demo) {
-    daemons.add(demo_command(*demo, o.demo_port, data_dir, o.chaos), "demo");
+  if (setup.demo) {
+    daemons.add(demo_command(*setup.demo, o.demo_port, setup.data_dir, o.chaos), "demo");
     records.push_back({.name = "demo"});
   }
   if (!o.web_only) {
-    daemons.add(server_command(*server, o.api_port, api_dir, true, kApiRouteSeconds), "api");
+    daemons.add(server_command(setup.server, o.api_port, setup.api_dir, true, kApiRouteSeconds), "api");
     records.push_back({.name = "api"});
   }
   if (!o.api_only) {
-    daemons.add(server_command(*server, o.web_port, web_dir, false, kWebRouteSeconds), "web");
+    daemons.add(server_command(setup.server, o.web_port, setup.web_dir, false, kWebRouteSeconds), "web");
     records.push_back({.name = "web"});
   }
+  return records;
+}
 
-  install_stop_handlers(journal_line("\n[quor] Shutting down...\n", "<6>[quor] Shutting down...\n"));
+// Starts each daemon in turn; when one cannot start, stops those already running and
+// returns false.
+bool start_daemons(LiveDaemons& daemons, std::vector<DaemonRecord>& records) {
   for (std::size_t i = 0; i < records.size(); ++i) {
     int error = 0;
     const bool started = daemons.launch(i, error, [](const std::string& name, pid_t pid) {
@@ -170,22 +210,51 @@ int cmd_run(const RunOptions& o) {
     if (!started) {
       std::fprintf(stderr, "[quor] failed to start %s daemon (error %d)\n", records[i].name.c_str(), error);
       for (std::size_t j = 0; j < i; ++j) daemons.stop(j);
-      return 1;
+      return false;
     }
     record_started(records[i], now_seconds());
   }
+  return true;
+}
+
+// Where to open the site (and its home page warmed), and how to stop.
+void announce_ready(const RunOptions& o, const std::string& password) {
   if (!o.api_only) {
     std::printf("[quor] Open in browser: http://localhost:%d\n", o.web_port);
     prewarm_home_page(o.web_port, password);
   }
   std::printf("[quor] Press Ctrl+C to stop.\n\n");
   std::fflush(stdout);
-  ServiceNotifier notifier({.api_port = o.web_only ? 0 : o.api_port, .web_port = o.api_only ? 0 : o.web_port});
+}
 
+// Restarts daemons that end until a stop signal arrives.
+void supervise_until_stopped(std::vector<DaemonRecord>& records, LiveDaemons& daemons) {
   while (!stop_requested()) {
     supervise_cycle(records, now_seconds(), daemons);
     std::this_thread::sleep_for(kCycle);
   }
+}
+
+}  // namespace
+
+int cmd_run(const RunOptions& o) {
+  ResolvedRun resolved = resolve_run(o);
+  if (!resolved.setup) return resolved.exit_code;
+  const RunSetup& setup = *resolved.setup;
+  print_banner(o, setup.server, setup.api_dir, setup.web_dir, setup.data_dir, setup.cache_dir, setup.who);
+  export_environment(o, setup.password, setup.data_dir, setup.cache_dir, setup.who);
+  if (setup.demo) export_demo_environment(o.demo_port, setup.demo_user);
+
+  LiveDaemons daemons([](const std::string& name, pid_t) {
+    std::printf("[quor] %s daemon restarted\n", name.c_str());
+    std::fflush(stdout);
+  });
+  std::vector<DaemonRecord> records = add_daemons(daemons, o, setup);
+  install_stop_handlers(journal_line("\n[quor] Shutting down...\n", "<6>[quor] Shutting down...\n"));
+  if (!start_daemons(daemons, records)) return 1;
+  announce_ready(o, setup.password);
+  ServiceNotifier notifier({.api_port = o.web_only ? 0 : o.api_port, .web_port = o.api_only ? 0 : o.web_port});
+  supervise_until_stopped(records, daemons);
 
   notifier.stopping();
   for (std::size_t i = 0; i < records.size(); ++i) daemons.stop(i);

@@ -93,22 +93,111 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
+// How long the whole exchange may take: within the limit and within what is left of the
+// route's budget; none when the budget is spent.
+std::optional<long long> exchange_ms(long limit) {
+  long long total_ms = limit * 1000LL;
+  if (const auto left = quor_budget_left_ms()) {
+    if (*left <= 0) return std::nullopt;
+    total_ms = std::min<long long>(total_ms, *left);
+  }
+  return total_ms;
+}
+
+// Whether a request can go out as asked: an absolute http(s) URL and a method that fit.
+bool request_fits(std::string_view method, std::string_view url) {
+  if (utf16_units(url) >= QUOR_URL_MAX || utf16_units(method) >= METHOD_MAX || !is_http_url(url)) return false;
+  return url.find('\0') == std::string_view::npos;
+}
+
+// The address, the protocols, the user agent and the time limits of the transfer.
+void set_transfer_options(const QuorCurl& curl, CURL* h, const std::string& url, long long total_ms, long limit) {
+  auto set = curl.easy_setopt;
+  set(h, CURLOPT_URL, url.c_str());
+  set(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  set(h, CURLOPT_USERAGENT, QUOR_USER_AGENT.data());  // a NUL-terminated literal
+  set(h, CURLOPT_NOSIGNAL, 1L);
+  set(h, CURLOPT_FOLLOWLOCATION, 0L);
+  set(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(total_ms));
+  set(h, CURLOPT_TIMEOUT_MS, static_cast<long>(total_ms));
+  // A transfer that moves less than a byte a second for the whole limit is given up.
+  set(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  set(h, CURLOPT_LOW_SPEED_TIME, limit);
+}
+
+// The method, the body and the header lines that go with them, added to `headers`; false
+// when a header line cannot be added.
+bool set_method_and_body(const QuorCurl& curl, CURL* h, curl_slist* headers, const std::string& method,
+                         std::optional<std::string_view> body, std::string_view content_type) {
+  auto set = curl.easy_setopt;
+  auto add_header = [&](const std::string& line) { return curl.slist_append(headers, line.c_str()) != nullptr; };
+  if (!add_header("Expect:")) return false;  // no "100-continue" round trip
+  if (body) {
+    if (!add_header(content_type_line(content_type))) return false;
+    set(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    set(h, CURLOPT_POSTFIELDS, body->data());
+    if (method != "POST") set(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (method == "HEAD") {
+    set(h, CURLOPT_NOBODY, 1L);
+  } else if (method == "POST") {
+    // An empty POST goes out with Content-Length 0 and without curl's form content type.
+    if (!add_header("Content-Type:")) return false;
+    set(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    set(h, CURLOPT_POSTFIELDS, "");
+  } else if (method != "GET") {
+    set(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+  set(h, CURLOPT_HTTPHEADER, headers);
+  return true;
+}
+
+// Sends the body into `sink`, which holds at most QUOR_UPSTREAM_MAX_BYTES.
+void set_body_sink(const QuorCurl& curl, CURL* h, BodySink& sink) {
+  sink.max = static_cast<std::size_t>(quor_upstream_max_bytes());
+  // A reply that announces a larger body is refused before any of it is read.
+  curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.max));
+  curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+  curl.easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+}
+
+int response_code(const QuorCurl& curl, CURL* h) {
+  long code = 0;
+  curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+  return static_cast<int>(code);
+}
+
+// The reply of a finished transfer: its status and body, or what cut it short.
+QuorHttpReply reply_of(const QuorCurl& curl, CURL* h, CURLcode rc, BodySink& sink) {
+  QuorHttpReply reply;
+  if (rc != CURLE_OK) {
+    reply.too_large = sink.too_large || rc == CURLE_FILESIZE_EXCEEDED;
+    reply.timed_out = rc == CURLE_OPERATION_TIMEDOUT;
+    // A reply whose body could not be held keeps its status; anything else that cut the
+    // exchange short (before or during the body) counts as no reply at all.
+    if (sink.out_of_memory) reply.status = response_code(curl, h);
+    return reply;
+  }
+  const int code = response_code(curl, h);
+  if (code <= 0) return reply;
+  reply.status = code;
+  // Services send text that is not UTF-8 now and then; it is read with U+FFFD in its place,
+  // so the reply parses and what is built from it can be written out again.
+  if (!utf8_valid(sink.body)) sink.body = utf8_repaired(sink.body);
+  reply.body = std::move(sink.body);
+  return reply;
+}
+
 QuorHttpReply http_req(std::string_view method, std::string_view url, std::optional<std::string_view> body,
                        std::string_view content_type, int seconds) {
   QuorHttpReply reply;
   if (method.empty()) method = "GET";
   const long limit = quor_http_timeout(seconds);
-  // The whole exchange ends within the limit and within what is left of the route's budget.
-  long long total_ms = limit * 1000LL;
-  if (const auto left = quor_budget_left_ms()) {
-    if (*left <= 0) {
-      reply.timed_out = true;
-      return reply;
-    }
-    total_ms = std::min<long long>(total_ms, *left);
+  const auto total_ms = exchange_ms(limit);
+  if (!total_ms) {
+    reply.timed_out = true;
+    return reply;
   }
-  if (utf16_units(url) >= QUOR_URL_MAX || utf16_units(method) >= METHOD_MAX || !is_http_url(url)) return reply;
-  if (url.find('\0') != std::string_view::npos) return reply;
+  if (!request_fits(method, url)) return reply;
 
   const QuorCurl* curl = quor_curl();
   if (!curl) return reply;
@@ -117,68 +206,13 @@ QuorHttpReply http_req(std::string_view method, std::string_view url, std::optio
 
   const std::string url_text(url);
   const std::string method_text(method);
-  auto set = curl->easy_setopt;
-  set(h.get(), CURLOPT_URL, url_text.c_str());
-  set(h.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-  set(h.get(), CURLOPT_USERAGENT, QUOR_USER_AGENT.data());  // a NUL-terminated literal
-  set(h.get(), CURLOPT_NOSIGNAL, 1L);
-  set(h.get(), CURLOPT_FOLLOWLOCATION, 0L);
-  set(h.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(total_ms));
-  set(h.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(total_ms));
-  // A transfer that moves less than a byte a second for the whole limit is given up.
-  set(h.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
-  set(h.get(), CURLOPT_LOW_SPEED_TIME, limit);
-
+  set_transfer_options(*curl, h.get(), url_text, *total_ms, limit);
   QuorCurlList headers(curl->slist_append(nullptr, "Accept: application/json"));
-  if (!headers) return reply;
-  auto add_header = [&](const std::string& line) { return curl->slist_append(headers.get(), line.c_str()) != nullptr; };
-  if (!add_header("Expect:")) return reply;  // no "100-continue" round trip
-  if (body) {
-    if (!add_header(content_type_line(content_type))) return reply;
-    set(h.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-    set(h.get(), CURLOPT_POSTFIELDS, body->data());
-    if (method_text != "POST") set(h.get(), CURLOPT_CUSTOMREQUEST, method_text.c_str());
-  } else if (method_text == "HEAD") {
-    set(h.get(), CURLOPT_NOBODY, 1L);
-  } else if (method_text == "POST") {
-    // An empty POST goes out with Content-Length 0 and without curl's form content type.
-    if (!add_header("Content-Type:")) return reply;
-    set(h.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-    set(h.get(), CURLOPT_POSTFIELDS, "");
-  } else if (method_text != "GET") {
-    set(h.get(), CURLOPT_CUSTOMREQUEST, method_text.c_str());
-  }
-  set(h.get(), CURLOPT_HTTPHEADER, headers.get());
-
+  if (!headers || !set_method_and_body(*curl, h.get(), headers.get(), method_text, body, content_type)) return reply;
   BodySink sink;
-  sink.max = static_cast<std::size_t>(quor_upstream_max_bytes());
-  // A reply that announces a larger body is refused before any of it is read.
-  set(h.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.max));
-  set(h.get(), CURLOPT_WRITEFUNCTION, &on_body);
-  set(h.get(), CURLOPT_WRITEDATA, &sink);
-
+  set_body_sink(*curl, h.get(), sink);
   const CURLcode rc = curl->easy_perform(h.get());
-  if (rc != CURLE_OK) {
-    reply.too_large = sink.too_large || rc == CURLE_FILESIZE_EXCEEDED;
-    reply.timed_out = rc == CURLE_OPERATION_TIMEDOUT;
-    // A reply whose body could not be held keeps its status; anything else that cut the
-    // exchange short (before or during the body) counts as no reply at all.
-    if (sink.out_of_memory) {
-      long code = 0;
-      curl->easy_getinfo(h.get(), CURLINFO_RESPONSE_CODE, &code);
-      reply.status = static_cast<int>(code);
-    }
-    return reply;
-  }
-  long code = 0;
-  curl->easy_getinfo(h.get(), CURLINFO_RESPONSE_CODE, &code);
-  if (code <= 0) return reply;
-  reply.status = static_cast<int>(code);
-  // Services send text that is not UTF-8 now and then; it is read with U+FFFD in its place,
-  // so the reply parses and what is built from it can be written out again.
-  if (!utf8_valid(sink.body)) sink.body = utf8_repaired(sink.body);
-  reply.body = std::move(sink.body);
-  return reply;
+  return reply_of(*curl, h.get(), rc, sink);
 }
 
 }  // namespace

@@ -26,27 +26,14 @@ namespace {
   if (quor_query("id", 32).empty()) {
     const auto ids = uc_watched_titles(user, profile);
     if (!ids) quor_json_err(502, "upstream", "the store did not list the positions");
-    quor::json::Value list(rapidjson::kArrayType);
-    for (const std::string& id : *ids) list.PushBack(doc.str(id), doc.alloc());
-    quor::json::add(root, "watched", std::move(list), doc.alloc());
+    quor::json::add(root, "watched", uc_ids_json(doc, *ids), doc.alloc());
     quor_json_ok_validated(doc, "p", UP_WATCHED_CLIENT_MAX_AGE);
   }
   const std::string id = u_require_title();
   const auto places = uc_title_places(user, profile, id);
   if (!places) quor_json_err(502, "upstream", "the store did not list the positions");
   quor::json::add(root, "id", id, doc.alloc());
-  quor::json::Value list(rapidjson::kArrayType);
-  for (const uc_place& p : *places) {
-    quor::json::Value place(rapidjson::kObjectType);
-    quor::json::add(place, "season", quor::json::Value(p.season), doc.alloc());
-    quor::json::add(place, "episode", quor::json::Value(p.episode), doc.alloc());
-    quor::json::add(place, "fraction", quor::json::Value(p.fraction), doc.alloc());
-    quor::json::add(place, "position", quor::json::Value(p.position), doc.alloc());
-    quor::json::add(place, "duration", quor::json::Value(p.duration), doc.alloc());
-    quor::json::add(place, "updated", p.updated, doc.alloc());
-    list.PushBack(place, doc.alloc());
-  }
-  quor::json::add(root, "places", std::move(list), doc.alloc());
+  quor::json::add(root, "places", uc_places_json(doc, *places), doc.alloc());
   quor_json_ok_validated(doc, "p", UP_WATCHED_CLIENT_MAX_AGE);
 }
 
@@ -75,11 +62,6 @@ int main() {
   if (!up_save(place)) quor_json_err(502, "upstream", "the service did not store the position");
 
   quor::json::Doc doc;
-  auto& root = doc.set_object();
-  quor::json::add(root, "ok", quor::json::Value(true), doc.alloc());
-  quor::json::add(root, "id", place.imdb, doc.alloc());
-  quor::json::add(root, "profile", quor::json::Value(place.profile), doc.alloc());
-  quor::json::add(root, "position", quor::json::Value(place.position), doc.alloc());
-  quor::json::add(root, "duration", quor::json::Value(place.duration), doc.alloc());
+  up_saved_answer(doc, place);
   quor_json_ok(doc);
 }

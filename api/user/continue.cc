@@ -215,6 +215,27 @@ std::optional<std::vector<std::string>> uc_watched_titles(std::string_view user,
   return order;
 }
 
+quor::json::Value uc_places_json(quor::json::Doc& doc, const std::vector<uc_place>& places) {
+  quor::json::Value list(rapidjson::kArrayType);
+  for (const uc_place& p : places) {
+    quor::json::Value place(rapidjson::kObjectType);
+    quor::json::add(place, "season", quor::json::Value(p.season), doc.alloc());
+    quor::json::add(place, "episode", quor::json::Value(p.episode), doc.alloc());
+    quor::json::add(place, "fraction", quor::json::Value(p.fraction), doc.alloc());
+    quor::json::add(place, "position", quor::json::Value(p.position), doc.alloc());
+    quor::json::add(place, "duration", quor::json::Value(p.duration), doc.alloc());
+    quor::json::add(place, "updated", p.updated, doc.alloc());
+    list.PushBack(place, doc.alloc());
+  }
+  return list;
+}
+
+quor::json::Value uc_ids_json(quor::json::Doc& doc, const std::vector<std::string>& ids) {
+  quor::json::Value list(rapidjson::kArrayType);
+  for (const std::string& id : ids) list.PushBack(doc.str(id), doc.alloc());
+  return list;
+}
+
 std::optional<Value> quor_home_continue(quor::json::Doc* doc, std::string_view user_id, int profile) {
   if (!doc) return std::nullopt;
   uc_table table;

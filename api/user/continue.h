@@ -67,6 +67,12 @@ std::optional<std::vector<uc_place>> uc_title_places(std::string_view user, int 
 // store failed.
 std::optional<std::vector<std::string>> uc_watched_titles(std::string_view user, int profile);
 
+// The places as a JSON array in `doc`, in their order: each with season, episode, fraction,
+// position, duration and updated.
+quor::json::Value uc_places_json(quor::json::Doc& doc, const std::vector<uc_place>& places);
+// The title ids as a JSON array of strings in `doc`, in their order.
+quor::json::Value uc_ids_json(quor::json::Doc& doc, const std::vector<std::string>& ids);
+
 // QUOR_CONTINUE_MAX, or 40 when outside 1-200.
 int uc_limit();
 

@@ -259,3 +259,24 @@ TEST_F(Continue, ASeriesIsWatchedOnceEveryRegularEpisodeIs) {
   ASSERT_EQ(items.Size(), 1u);
   EXPECT_EQ(json::get_str(items[0], "imDbId").value_or(""), "tt7");
 }
+
+// The progress answer's arrays: every place with its members in one order (the player and
+// the title page read them by name, caches compare the bytes), and ids as given.
+TEST(ContinueJson, PlacesKeepTheirOrderAndMemberOrder) {
+  json::Doc doc;
+  doc.set_object();
+  const std::vector<uc_place> places = {{.season = 1,
+                                         .episode = 2,
+                                         .fraction = 0.5,
+                                         .duration = 3000,
+                                         .position = 1500,
+                                         .updated = "2024-05-02T10:00:00Z"},
+                                        {.updated = "2024-05-01T09:00:00Z"}};
+  json::Value list = uc_places_json(doc, places);
+  EXPECT_EQ(json::write(list),
+            R"([{"season":1,"episode":2,"fraction":0.5,"position":1500,"duration":3000,)"
+            R"("updated":"2024-05-02T10:00:00Z"},{"season":0,"episode":0,"fraction":0.0,"position":0,"duration":0,)"
+            R"("updated":"2024-05-01T09:00:00Z"}])");
+  EXPECT_EQ(json::write(uc_ids_json(doc, {"tt2", "tt1"})), R"(["tt2","tt1"])");
+  EXPECT_EQ(json::write(uc_ids_json(doc, {})), "[]");
+}

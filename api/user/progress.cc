@@ -70,4 +70,13 @@ bool up_save(const UpPlace& p) {
   return !p.user.empty() && !p.imdb.empty() && up_position_set(p);
 }
 
+void up_saved_answer(quor::json::Doc& doc, const UpPlace& place) {
+  auto& root = doc.set_object();
+  quor::json::add(root, "ok", quor::json::Value(true), doc.alloc());
+  quor::json::add(root, "id", place.imdb, doc.alloc());
+  quor::json::add(root, "profile", quor::json::Value(place.profile), doc.alloc());
+  quor::json::add(root, "position", quor::json::Value(place.position), doc.alloc());
+  quor::json::add(root, "duration", quor::json::Value(place.duration), doc.alloc());
+}
+
 }  // namespace quor::api

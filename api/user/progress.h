@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/json.h"
+
 namespace quor::api {
 
 // How long a caller may reuse the list of watched ids without asking again: short, so that a
@@ -54,5 +56,8 @@ bool up_position_set(const UpPlace& place);
 bool up_session_save(const UpPlace& place);
 // The session report first, the position keys when it fails.
 bool up_save(const UpPlace& place);
+
+// The answer to a stored place, as the root of `doc`: ok, id, profile, position, duration.
+void up_saved_answer(quor::json::Doc& doc, const UpPlace& place);
 
 }  // namespace quor::api

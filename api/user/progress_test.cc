@@ -101,3 +101,12 @@ TEST_F(Progress, AUserIdWithTheSeparatorWritesNoKeyAtAll) {
   EXPECT_FALSE(up_save(place(30, 60, 0, "a_b")));
   EXPECT_EQ(up.requests().size(), 0u);
 }
+
+TEST(ProgressAnswer, AStoredPlaceIsAnsweredWithItsIdProfileAndTimes) {
+  UpPlace p = place(37.5, 5400);
+  p.profile = 3;
+  quor::json::Doc doc;
+  up_saved_answer(doc, p);
+  EXPECT_EQ(quor::json::write(doc.root()),
+            R"({"ok":true,"id":"tt0111161","profile":3,"position":37.5,"duration":5400.0})");
+}

@@ -94,38 +94,31 @@ std::string quor_clear_password_cookie() {
 
 namespace {
 
-// The credential quor_gate_refusal last let through in "password" mode, and the one that
-// passed password_gate (kept for the rest of the process).
-QuorCredential g_let_through = QuorCredential::none;
-std::optional<QuorCredential> g_passed;
+// What the gate makes of this request: the whole refusal answer, or none and the credential
+// that let the visitor through in "password" mode (none in the other modes).
+struct GateDecision {
+  std::optional<std::string> refusal;
+  QuorCredential credential = QuorCredential::none;
+};
 
-}  // namespace
+// In "password" mode: the decision when the visitor passes or a guess is held back, none
+// when the password mode has nothing to let through. A password sent in the header is a
+// guess like one typed on the sign-in page, and is throttled the same way per client
+// address. A valid cookie passes without a guess; a guess that cannot be counted is
+// refused before the password is compared.
+std::optional<GateDecision> password_decision() {
+  if (quor_password_credential() == QuorCredential::cookie) return GateDecision{.credential = QuorCredential::cookie};
+  if (env_text("HTTP_X_QUOR_PASSWORD").empty()) return std::nullopt;
+  SignInAttempt attempt = quor_sign_in_attempt(::time(nullptr));
+  if (attempt.error()) return GateDecision{.refusal = quor_throttle_unrecorded_answer(*attempt.error())};
+  if (attempt.wait()) return GateDecision{.refusal = quor_throttle_answer(*attempt.wait())};
+  if (quor_password_credential() != QuorCredential::header) return std::nullopt;
+  attempt.passed();
+  return GateDecision{.credential = QuorCredential::header};
+}
 
-QuorCredential quor_gate_credential() { return g_passed ? *g_passed : quor_password_credential(); }
-
-std::optional<std::string> quor_gate_refusal() {
-  const int mode = quor_auth_mode();
-  if (mode == QUOR_AUTH_NONE) return std::nullopt;
-  if (mode == QUOR_AUTH_PASSWORD) {
-    // A password sent in the header is a guess like one typed on the sign-in page, and is
-    // throttled the same way per client address.
-    // A valid cookie passes without a guess; a guess that cannot be counted is refused
-    // before the password is compared.
-    g_let_through = QuorCredential::cookie;
-    if (quor_password_credential() == QuorCredential::cookie) return std::nullopt;
-    if (!env_text("HTTP_X_QUOR_PASSWORD").empty()) {
-      SignInAttempt attempt = quor_sign_in_attempt(::time(nullptr));
-      if (attempt.error()) return quor_throttle_unrecorded_answer(*attempt.error());
-      if (attempt.wait()) return quor_throttle_answer(*attempt.wait());
-      if (quor_password_credential() == QuorCredential::header) {
-        g_let_through = QuorCredential::header;
-        attempt.passed();
-        return std::nullopt;
-      }
-    }
-  } else if (quor_authenticated()) {
-    return std::nullopt;
-  }
+// The answer for a visitor who does not pass and was not throttled.
+std::string refusal_answer(int mode) {
   if (quor_wants_json()) return out_json_text(401, quor_json_err_body("unauthorized", "Sign in first."));
   // "jwt" trusts the route server's own sign-in, which vouches through X_AUTHENTICATED.
   // Without that word nobody passes: a gate that cannot check must not let everyone in.
@@ -136,12 +129,41 @@ std::optional<std::string> quor_gate_refusal() {
   return out_redirect_text(quor_link("/login?next=" + percent_encode(path)));
 }
 
+// Whether this request passes the gate, checked now.
+GateDecision decide() {
+  const int mode = quor_auth_mode();
+  if (mode == QUOR_AUTH_NONE) return {};
+  if (mode == QUOR_AUTH_PASSWORD) {
+    if (auto decision = password_decision()) return std::move(*decision);
+  } else if (quor_authenticated()) {
+    return {};
+  }
+  return {.refusal = refusal_answer(mode)};
+}
+
+// The credential that passed password_gate in "password" mode, kept for the rest of the
+// process; none before the gate has run or in the other modes.
+std::optional<QuorCredential>& passed_credential() {
+  static std::optional<QuorCredential> passed;
+  return passed;
+}
+
+}  // namespace
+
+QuorCredential quor_gate_credential() {
+  const auto& passed = passed_credential();
+  return passed ? *passed : quor_password_credential();
+}
+
+std::optional<std::string> quor_gate_refusal() { return decide().refusal; }
+
 void password_gate() {
   static bool passed = false;
   if (passed) return;
-  if (auto refusal = quor_gate_refusal()) out_raw_and_exit(*refusal);
+  GateDecision decision = decide();
+  if (decision.refusal) out_raw_and_exit(*decision.refusal);
   passed = true;
-  if (quor_auth_mode() == QUOR_AUTH_PASSWORD) g_passed = g_let_through;
+  if (quor_auth_mode() == QUOR_AUTH_PASSWORD) passed_credential() = decision.credential;
 }
 
 int quor_require_login() {

@@ -242,6 +242,17 @@ bool quor_api_get_revalidated(std::string_view path, quor_api_result& result, Ke
   return true;
 }
 
+KeptAnswer quor_api_get_kept(std::string_view path) {
+  KeptAnswer a;
+  a.answered = quor_api_get_revalidated(path, a.api, a.kept);
+  if (a.answered) a.api.doc = quor::json::Doc::parse(a.api.body);
+  return a;
+}
+
+const quor::json::Value* KeptAnswer::usable() const {
+  return answered && api.status == 200 && api.doc ? &api.doc->root() : nullptr;
+}
+
 bool quor_kept_model_body(std::string_view path, quor_api_result& result, KeptModelInfo& info) {
   if (!info.body_later) return true;
   info.body_later = false;

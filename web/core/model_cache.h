@@ -34,6 +34,16 @@ enum class KeptBody { now, later };
 // `info`, `info.body_later` set) and its body waits for quor_kept_model_body.
 bool quor_api_get_revalidated(std::string_view path, quor_api_result& result, KeptModelInfo& info,
                               KeptBody when = KeptBody::now);
+// A GET through the kept copies with its body parsed: what quor_api_get_revalidated gave.
+struct KeptAnswer {
+  quor_api_result api;  // its `doc` is the parsed body (none when empty or not JSON)
+  KeptModelInfo kept;
+  bool answered = false;
+  // The parsed body of a 200 answer; null for any other answer or a body that is not JSON.
+  const quor::json::Value* usable() const;
+};
+KeptAnswer quor_api_get_kept(std::string_view path);
+
 // Reads the body left for later into `result`. A kept copy found damaged is removed and the
 // model asked for again, so `result` and `info` (its tag included) may change; false when
 // the API did not answer.

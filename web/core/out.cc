@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/json.h"
 #include "common/sbuf.h"
 #include "web/core/http_client.h"
 #include "web/core/security_headers.h"
@@ -15,7 +16,21 @@ void write_all(std::string_view bytes) {
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
+std::string json_ok_body(std::string_view name, quor::json::Value&& value) {
+  quor::json::Doc doc;
+  auto& root = doc.set_object();
+  quor::json::add(root, "ok", quor::json::Value(true), doc.alloc());
+  quor::json::add(root, name, std::move(value), doc.alloc());
+  return quor::json::write(root).value_or("") + "\n";
+}
+
 }  // namespace
+
+std::string quor_json_ok_body(std::string_view name, int value) { return json_ok_body(name, quor::json::Value(value)); }
+
+std::string quor_json_ok_body(std::string_view name, std::string_view value) {
+  return json_ok_body(name, quor::json::Value(value.data(), static_cast<rapidjson::SizeType>(value.size())));
+}
 
 std::string quor_json_err_body(std::optional<std::string_view> code, std::optional<std::string_view> text) {
   sbuf sb;

@@ -18,6 +18,10 @@ struct quor_http_resp;
 
 // {"ok":false,"error":code,"message":text} and a line feed; code "error" when none.
 std::string quor_json_err_body(std::optional<std::string_view> code, std::optional<std::string_view> text);
+// {"ok":true,"<name>":<value>} and a line feed: what a form that made one choice tells
+// the page script.
+std::string quor_json_ok_body(std::string_view name, int value);
+std::string quor_json_ok_body(std::string_view name, std::string_view value);
 // "Status: %d\r\n", or "" for 200.
 std::string out_status_text(int status);
 // The redirect answer; `extra_headers` (whole lines with CR LF) go after the Location line.

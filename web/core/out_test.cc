@@ -12,6 +12,12 @@ TEST(WebOut, JsonErrorBody) {
             "{\"ok\":false,\"error\":\"bad\\\"code\",\"message\":\"line\\nbreak\"}\n");
 }
 
+TEST(WebOut, JsonOkBodyNamesTheOneChoice) {
+  EXPECT_EQ(quor_json_ok_body("profile", 7), "{\"ok\":true,\"profile\":7}\n");
+  EXPECT_EQ(quor_json_ok_body("theme", "dark"), "{\"ok\":true,\"theme\":\"dark\"}\n");
+  EXPECT_EQ(quor_json_ok_body("theme", "a\"b"), "{\"ok\":true,\"theme\":\"a\\\"b\"}\n") << "text is escaped";
+}
+
 TEST(WebOut, StatusLine) {
   EXPECT_EQ(out_status_text(200), "");
   EXPECT_EQ(out_status_text(404), "Status: 404\r\n");

@@ -5,31 +5,19 @@
 
 #include "common/password_token.h"
 #include "web/core/quor.h"
+#include "web/ui/login_page.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
 
 using namespace quor::web;
 
-namespace {
-
-[[noreturn]] void offer_page() {
-  sbuf sb;
-  quor_page_begin(sb, "Sign out \xE2\x80\x94 DRAVE+", "");
-  sb_puts(sb, "<div class='login-wrap'><div class='login-card'>");
-  quor_brand_mark(sb);
-  sb_puts(sb, "<h1>Sign out</h1><p>Sign out of this DRAVE+ server in this browser?</p><form method='post' action='");
-  sb_html(sb, quor_link("/logout"));
-  sb_puts(sb, "'><button class='quor-btn' type='submit'>Sign out</button></form></div></div>");
-  quor_page_end(sb);
-  out_header("Cache-Control: no-store");
-  out_body("text/html; charset=utf-8", sb.view());
-}
-
-}  // namespace
-
 int main() {
   quor_win_binary_stdio();
-  if (quor_post_refusal() == "method") offer_page();
+  if (quor_post_refusal() == "method") {
+    sbuf sb;
+    quor_logout_page(sb);
+    quor_page_emit(&sb);
+  }
   quor_require_same_site_post();
   // A token that cannot be put on the list would keep working: the visitor is told so and
   // keeps the cookie, rather than being shown a sign-out that did not happen.

@@ -14,14 +14,10 @@ using namespace quor::web;
 int main() {
   const std::string body = quor_signed_in_form_post();
   const std::string profile = quor_form_field(body, "profile").value_or("");
-  const bool number =
+  const bool digits =
       !profile.empty() && profile.size() <= 2 && profile.find_first_not_of("0123456789") == std::string::npos;
-  if (!number || std::stoi(profile) > 64) quor_error_page(400, "A profile is a number from 0 to 64.");
-  const std::string cookie =
-      quor_cookie_line("quor_profile", std::to_string(std::stoi(profile)), QUOR_PROFILE_COOKIE_AGE);
-  if (quor_wants_script_answer()) {
-    out_header(cookie.substr(0, cookie.size() - 2));
-    out_json_raw(200, "{\"ok\":true,\"profile\":" + std::to_string(std::stoi(profile)) + "}\n");
-  }
-  out_redirect(quor_link(quor_back_checked(quor_form_field(body, "back").value_or("/"))), cookie);
+  if (!digits || std::stoi(profile) > 64) quor_error_page(400, "A profile is a number from 0 to 64.");
+  const int number = std::stoi(profile);
+  quor_form_cookie_answer(body, quor_cookie_line("quor_profile", std::to_string(number), QUOR_PROFILE_COOKIE_AGE),
+                          quor_json_ok_body("profile", number));
 }

@@ -20,12 +20,8 @@ namespace {
 // it came from, or JSON for the page script.
 [[noreturn]] void theme_toggle(const std::string& body, const std::string& theme) {
   if (theme != "dark" && theme != "light") quor_error_page(400, "Choose a theme: dark or light.");
-  const std::string cookie = quor_cookie_line("quor_theme", theme, QUOR_SETTINGS_COOKIE_AGE);
-  if (quor_wants_script_answer()) {
-    out_header(cookie.substr(0, cookie.size() - 2));
-    out_json_raw(200, "{\"ok\":true,\"theme\":\"" + theme + "\"}\n");
-  }
-  out_redirect(quor_link(quor_back_checked(quor_form_field(body, "back").value_or("/"))), cookie);
+  quor_form_cookie_answer(body, quor_cookie_line("quor_theme", theme, QUOR_SETTINGS_COOKIE_AGE),
+                          quor_json_ok_body("theme", theme));
 }
 
 }  // namespace

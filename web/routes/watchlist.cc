@@ -9,7 +9,7 @@
 #include "web/core/post_guard.h"
 #include "web/core/quor.h"
 #include "web/ui/forms.h"
-#include "web/ui/home_page.h"
+#include "web/ui/home_model.h"
 #include "web/ui/mylist_page.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"

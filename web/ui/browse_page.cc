@@ -98,21 +98,6 @@ std::string titles_text(const json::Value& model, const BrowseQuery& q) {
 
 }  // namespace
 
-std::string browse_api_path(const BrowseQuery& q) {
-  std::string path =
-      q.row.empty() ? "/playlists?kind=" + percent_encode(q.kind) : "/playlists?row=" + percent_encode(q.row);
-  if (q.row.empty() && !q.list.empty()) path += "&list=" + percent_encode(q.list);
-  return path + "&page=" + std::to_string(q.page) + q.filters.query();
-}
-
-std::string browse_href(const BrowseQuery& q, std::int64_t page) {
-  std::string path = q.row.empty() ? "/browse?kind=" + percent_encode(q.kind) : "/browse?row=" + percent_encode(q.row);
-  if (q.row.empty() && !q.list.empty()) path += "&list=" + percent_encode(q.list);
-  path += q.filters.query();
-  if (page > 1) path += "&page=" + std::to_string(page);
-  return quor_link(path);
-}
-
 void quor_browse_page(sbuf& sb, const json::Value& model, const BrowseQuery& q) {
   const bool row_view = !q.row.empty();
   const json::Value* row = json::get_present(model, "row");

@@ -5,28 +5,11 @@
 // Sort links and a filter form (browse_refine.h) refine either view.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
-#include "common/browse_filters.h"
 #include "common/json.h"
 #include "common/sbuf.h"
+#include "web/ui/browse_query.h"
 
 namespace quor::web {
-
-// What the visitor asked for, as it goes back into links.
-struct BrowseQuery {
-  std::string kind = "movies";
-  std::string list;  // "" for the kind's default playlist
-  std::string row;   // a home shelf id instead of a playlist
-  std::int64_t page = 1;
-  quor::BrowseFilters filters;  // sort and filters, kept by every link of the view
-};
-
-// "/playlists?..." for the API.
-std::string browse_api_path(const BrowseQuery& q);
-// The page link of the same view at `page` (under the site prefix).
-std::string browse_href(const BrowseQuery& q, std::int64_t page);
 
 void quor_browse_page(sbuf& sb, const quor::json::Value& model, const BrowseQuery& q);
 

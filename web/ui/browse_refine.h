@@ -8,7 +8,7 @@
 
 #include "common/json.h"
 #include "common/sbuf.h"
-#include "web/ui/browse_page.h"
+#include "web/ui/browse_query.h"
 
 namespace quor::web {
 

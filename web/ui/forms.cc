@@ -58,6 +58,14 @@ void quor_form_api_answer(bool answered, const quor_api_result& api, std::string
   out_redirect(quor_link(quor_back_checked(quor_form_field(body, "back").value_or(std::string(fallback_back)))));
 }
 
+void quor_form_cookie_answer(std::string_view body, std::string_view cookie, std::string_view script_json) {
+  if (quor_wants_script_answer()) {
+    out_header(cookie.substr(0, cookie.size() - 2));
+    out_json_raw(200, script_json);
+  }
+  out_redirect(quor_link(quor_back_checked(quor_form_field(body, "back").value_or("/"))), cookie);
+}
+
 std::string quor_back_checked(std::string_view back) { return quor_login_next(back); }
 
 std::string quor_back_here() {

@@ -30,6 +30,10 @@ std::string quor_back_checked(std::string_view back);
 // visitor without a DRAVE+ identity is told how to sign in, a refused value is a 400, and
 // anything else is a 502 about `what` ("the watchlist").
 [[noreturn]] void quor_form_failed(bool answered, int status, std::string_view what);
+// The answer of a form route that keeps a choice in a cookie (`cookie`, from
+// quor_cookie_line): the cookie with `script_json` for the page script, else the cookie and
+// back to the form's "back" ("/" without one).
+[[noreturn]] void quor_form_cookie_answer(std::string_view body, std::string_view cookie, std::string_view script_json);
 // The answer of a form route that passed its change to the API: the API's JSON for the
 // page script; else back to the form's "back" (`fallback_back` without one) when the API
 // made the change, or quor_form_failed.

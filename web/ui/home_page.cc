@@ -147,8 +147,6 @@ std::string home_shelf_title(std::string_view raw) {
   return out;
 }
 
-std::string quor_home_model_path() { return "/home?cap=" + std::to_string(QUOR_HOME_CAP); }
-
 int quor_home_shelf_count(const Value& model) {
   if (!model.IsObject()) return 0;
   const Value* shelves = jget_items(model, "shelves");

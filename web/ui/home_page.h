@@ -9,17 +9,14 @@
 
 #include "common/json.h"
 #include "common/sbuf.h"
+#include "web/ui/home_model.h"
 
 namespace quor::web {
 
-// Cards per shelf the home page asks the API for.
-inline constexpr int QUOR_HOME_CAP = 40;
 // Shelves after continue watching drawn with the page, and per later part.
 inline constexpr int QUOR_HOME_FIRST_SHELVES = 4;
 inline constexpr int QUOR_HOME_SHELF_STEP = 6;
 
-// The API path of the home model the pages are drawn from.
-std::string quor_home_model_path();
 // The shelves after continue watching: the model's shelves and the featured one.
 int quor_home_shelf_count(const quor::json::Value& model);
 

@@ -27,4 +27,14 @@ void quor_login_page(sbuf& sb, std::string_view next, std::string_view error) {
   quor_page_end(sb);
 }
 
+void quor_logout_page(sbuf& sb) {
+  quor_page_begin(sb, "Sign out \xE2\x80\x94 DRAVE+", "");
+  sb_puts(sb, "<div class='login-wrap'><div class='login-card'>");
+  quor_brand_mark(sb);
+  sb_puts(sb, "<h1>Sign out</h1><p>Sign out of this DRAVE+ server in this browser?</p><form method='post' action='");
+  sb_html(sb, quor_link("/logout"));
+  sb_puts(sb, "'><button class='quor-btn' type='submit'>Sign out</button></form></div></div>");
+  quor_page_end(sb);
+}
+
 }  // namespace quor::web

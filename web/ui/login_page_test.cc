@@ -25,4 +25,16 @@ TEST(LoginPage, FormCarriesNextAndTheError) {
   EXPECT_EQ(q.attr("//input[@name='next']", "value"), "/");
 }
 
+TEST(LogoutPage, OffersOneButtonThatPostsTheSignOut) {
+  WebEnv env;
+  env.set("HTTP_X_FORWARDED_PREFIX", "/media");
+  sbuf sb;
+  quor_logout_page(sb);
+  const HtmlProbe p(sb.view());
+  EXPECT_EQ(p.text("//main//h1"), "Sign out");
+  EXPECT_EQ(p.attr("//main//form", "action"), "/media/logout");
+  EXPECT_EQ(p.attr("//main//form", "method"), "post");
+  EXPECT_EQ(p.count("//main//form//button[@type='submit']"), 1);
+}
+
 }  // namespace quor::web

@@ -16,9 +16,11 @@
 
 namespace quor::web {
 
-std::optional<std::string> g_active;
-
 namespace {
+
+// The current tab of the page being built: set by quor_page_begin, read again by
+// quor_page_end for the bottom tab bar.
+std::optional<std::string> g_active;
 
 constexpr std::string_view kSvgOpen = "<svg class='ico' viewBox='0 0 24 24' aria-hidden='true' stroke-width='1.7'>";
 

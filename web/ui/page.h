@@ -5,7 +5,6 @@
 // Calling order: quor_page_begin -> route content -> quor_page_end -> quor_page_emit.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,9 +24,6 @@ inline constexpr quor_tab QUOR_TABS[] = {
     {"mylist", "My List", "/watchlist"},
     {"search", "Search", "/search"},
 };
-
-// The current tab of the page being built (set by quor_page_begin).
-extern std::optional<std::string> g_active;
 
 // The start every document shares: the doctype, <html> with the theme the settings chose,
 // the meta lines and the escaped <title>, each line ended.

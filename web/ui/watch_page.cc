@@ -160,6 +160,174 @@ void picks_panel(sbuf& sb, const std::vector<WatchPick>& picks) {
   sb_puts(sb, "</div>\n");
 }
 
+// The document head: the title, the theme and player styles, and the style that hides what
+// only the script can drive.
+void watch_head(sbuf& sb, const WatchView& v) {
+  quor_document_head(sb, (v.title.empty() ? std::string("Watch") : v.title) + " \xC2\xB7 DRAVE+");
+  sb_puts(sb, "<style>\n");
+  sb_puts(sb, quor_theme_css());
+  sb_puts(sb, quor_player_css());
+  sb_puts(sb, "</style>\n");
+  // The control bar and the shortcuts button work only through the script; without it the
+  // video element's own controls (or the message below) stand alone.
+  sb_puts(sb, "<noscript><style>.player-bar,#keysBtn{display:none}</style></noscript>\n");
+  sb_puts(sb, "</head>\n");
+}
+
+// The attributes of #player, where the script reads its settings.
+void player_attributes(sbuf& sb, const WatchView& v) {
+  attr(sb, "data-id", v.id);
+  attr(sb, "data-mode", v.mode);
+  attr(sb, "data-src", v.stream_url);
+  attr(sb, "data-hls", v.hls_link);
+  attr(sb, "data-progress", quor_link("/progress"));
+  sb_printf(sb, " data-season='%d' data-episode='%d' data-resume='%.3f' data-duration='%lld' data-size='%lld'",
+            v.season, v.episode, v.resume, static_cast<long long>(v.duration), static_cast<long long>(v.size));
+  if (!v.poster.empty()) attr(sb, "data-poster", v.poster);
+  sb_printf(sb, " data-profile='%d' tabindex='-1'", v.profile);
+  if (v.mode == "direct") {
+    // The same title as the stream: its audio and subtitle renditions for the menu.
+    std::string path = "/watch?id=" + percent_encode(v.id);
+    if (v.season >= 0 && v.is_tv) path += "&s=" + std::to_string(v.season) + "&e=" + std::to_string(v.episode);
+    if (v.version >= 0) path += "&v=" + std::to_string(v.version);
+    attr(sb, "data-stream", quor_link(path + "&stream=1"));
+  }
+  if (v.next)
+    attr(sb, "data-next", watch_href(v.id, v.next->season, v.next->episode));
+  else if (!v.picks.empty())
+    attr(sb, "data-next", movie_href(v.picks.front().id));
+}
+
+// What a stream says without the script: that it needs it, the file itself when its
+// address is a web address (it may still play in another player or after a download), and
+// the way back.
+void stream_without_script(sbuf& sb, const WatchView& v) {
+  sb_puts(sb,
+          "<noscript><div class='player-panel player-msg'><p>This stream needs the script: turn JavaScript on "
+          "for this site to play it.</p>");
+  if (v.file_url.starts_with("https://") || v.file_url.starts_with("http://")) {
+    sb_puts(sb,
+            "<p>Or open the file itself (your browser or another player may play it).</p>"
+            "<div class='player-actions'><a class='player-action primary' id='fileLink' rel='noopener noreferrer' "
+            "href='");
+    sb_html(sb, v.file_url);
+    sb_puts(sb, "'>Open the file</a>");
+  } else {
+    sb_puts(sb, "<div class='player-actions'>");
+  }
+  sb_puts(sb, "<a class='player-action' href='");
+  sb_html(sb, quor_link("/title?id=" + percent_encode(v.id)));
+  sb_puts(sb, "'>Back to the title</a></div></div></noscript>\n");
+}
+
+// The video element. Without the script the element's own controls play a direct file;
+// the script takes them over.
+void video_element(sbuf& sb, const WatchView& v) {
+  const bool direct = v.mode == "direct" && !v.stream_url.empty();
+  sb_puts(sb, direct ? "<video id='video' controls playsinline preload='metadata'"
+                     : "<video id='video' playsinline preload='auto'");
+  if (direct) attr(sb, "src", v.stream_url);
+  sb_puts(sb, " aria-label='");
+  sb_html(sb, v.title.empty() ? std::string_view("Video") : std::string_view(v.title));
+  sb_puts(sb, "'></video>\n");
+  if (!direct) stream_without_script(sb, v);
+}
+
+// The top row: back to the title page, the title with its episode (or year), and the
+// shortcuts button.
+void top_row(sbuf& sb, const WatchView& v) {
+  sb_puts(sb, "<div class='player-top'><a class='pbtn player-back' id='back' href='");
+  sb_html(sb, quor_link("/title?id=" + percent_encode(v.id)));
+  sb_puts(sb, "' aria-label='Back to the title page'><svg viewBox='0 0 24 24' aria-hidden='true'><path d='");
+  sb_puts(sb, kBackIcon);
+  sb_puts(sb, "'/></svg></a><div class='player-title'><h1>");
+  sb_html(sb, v.title.empty() ? v.id : v.title);
+  sb_puts(sb, "</h1>");
+  if (v.season >= 0 && v.is_tv) {
+    sb_printf(sb, "<p class='player-episode'>Season %d \xC2\xB7 Episode %d", v.season, v.episode);
+    if (!v.episode_title.empty()) {
+      sb_puts(sb, " \xC2\xB7 ");
+      sb_html(sb, v.episode_title);
+    }
+    sb_puts(sb, "</p>");
+  } else if (!v.year.empty()) {
+    sb_puts(sb, "<p class='player-episode'>");
+    sb_html(sb, v.year);
+    sb_puts(sb, "</p>");
+  }
+  sb_puts(sb,
+          "</div><button class='pbtn' id='keysBtn' type='button' aria-label='Keyboard shortcuts' "
+          "aria-haspopup='dialog'>?</button></div>\n");
+}
+
+// The control bar: the seek bar, then play, skips, time, volume, captions, the menu,
+// picture in picture and full screen.
+void control_bar(sbuf& sb, const WatchView& v) {
+  sb_puts(sb, "<div class='player-bar' id='bar'><input type='range' id='seek' class='player-seek' min='0' max='");
+  sb_printf(sb, "%lld", static_cast<long long>(v.duration > 0 ? v.duration : 0));
+  sb_puts(sb, "' step='0.1' value='0' aria-label='Position'><div class='player-row'>");
+  icon_button(sb, "playBtn", "Play", "K", kPlayIcon);
+  icon_button(sb, "backBtn", "Back 10 seconds", "J", kRewindIcon);
+  icon_button(sb, "fwdBtn", "Forward 10 seconds", "L", kForwardIcon);
+  sb_puts(sb,
+          "<span class='player-time' id='time' aria-live='off'>0:00 / 0:00</span><span class='player-fill'></span>");
+  icon_button(sb, "muteBtn", "Mute", "M", kVolumeIcon);
+  sb_puts(sb,
+          "<input type='range' id='volume' class='player-volume' min='0' max='1' step='0.05' value='1' "
+          "aria-label='Volume'>");
+  icon_button(sb, "ccBtn", "Captions", "C", kCaptionIcon);
+  sb_puts(sb,
+          "<button class='pbtn' id='menuBtn' type='button' aria-label='Audio, subtitles and speed' "
+          "aria-expanded='false' aria-controls='menu' title='Audio, subtitles and speed'>"
+          "<svg viewBox='0 0 24 24' aria-hidden='true'><path d='");
+  sb_puts(sb, kMenuIcon);
+  sb_puts(sb,
+          "'/></svg></button><button class='pbtn' id='pipBtn' type='button' aria-label='Picture in picture' "
+          "title='Picture in picture' hidden><svg viewBox='0 0 24 24' aria-hidden='true'><path d='");
+  sb_puts(sb, kPipIcon);
+  sb_puts(sb, "'/></svg></button>");
+  icon_button(sb, "fullBtn", "Full screen", "F", kFullIcon);
+  sb_puts(sb, "</div></div>\n");
+}
+
+// After an episode: the next one starts after the countdown.
+void next_episode_panel(sbuf& sb, const WatchView& v, const WatchNext& next) {
+  sb_puts(sb, "<div class='player-panel player-next' id='next' hidden><p>Next: Season ");
+  sb_printf(sb, "%d \xC2\xB7 Episode %d", next.season, next.episode);
+  if (!next.title.empty()) {
+    sb_puts(sb, " \xC2\xB7 ");
+    sb_html(sb, next.title);
+  }
+  sb_puts(sb,
+          "</p><p class='player-count'>Starts in <span id='nextCount'>8</span> s</p><div class='player-actions'>"
+          "<a class='player-action primary' id='nextNow' href='");
+  sb_html(sb, watch_href(v.id, next.season, next.episode));
+  sb_puts(sb,
+          "'>Play now</a><button class='player-action' id='nextCancel' type='button'>Cancel</button></div></div>\n");
+}
+
+// The menu the script fills (audio, subtitles, speed), the keyboard overview and the
+// message panel.
+void player_dialogs(sbuf& sb) {
+  sb_puts(sb,
+          "<div class='player-panel player-menu' id='menu' role='dialog' aria-label='Audio, subtitles and speed' "
+          "hidden><div id='menuList'></div><button class='player-action' id='menuClose' type='button'>Close</button>"
+          "</div>\n");
+  sb_puts(sb,
+          "<div class='player-panel player-keys' id='keys' role='dialog' aria-modal='false' "
+          "aria-labelledby='keysTitle' hidden><h2 id='keysTitle'>Keyboard shortcuts</h2><dl>");
+  for (const auto& [key, what] : kKeys) {
+    sb_puts(sb, "<dt><kbd>");
+    sb_html(sb, key);
+    sb_puts(sb, "</kbd></dt><dd>");
+    sb_html(sb, what);
+    sb_puts(sb, "</dd>");
+  }
+  sb_puts(sb,
+          "</dl><button class='player-action' id='keysClose' type='button'>Close</button></div>\n"
+          "<div class='player-panel player-msg' id='msg' role='alert' hidden></div>\n");
+}
+
 }  // namespace
 
 WatchView watch_view(const Value& watch, const Value* title_model) {
@@ -190,145 +358,20 @@ WatchView watch_view(const Value& watch, const Value* title_model) {
 }
 
 void quor_watch_page(sbuf& sb, const WatchView& v) {
-  quor_document_head(sb, (v.title.empty() ? std::string("Watch") : v.title) + " \xC2\xB7 DRAVE+");
-  sb_puts(sb, "<style>\n");
-  sb_puts(sb, quor_theme_css());
-  sb_puts(sb, quor_player_css());
-  sb_puts(sb, "</style>\n");
-  // The control bar and the shortcuts button work only through the script; without it the
-  // video element's own controls (or the message below) stand alone.
-  sb_puts(sb, "<noscript><style>.player-bar,#keysBtn{display:none}</style></noscript>\n");
-  sb_puts(sb, "</head>\n<body class='watch-body'>\n<main class='player' id='player'");
-  attr(sb, "data-id", v.id);
-  attr(sb, "data-mode", v.mode);
-  attr(sb, "data-src", v.stream_url);
-  attr(sb, "data-hls", v.hls_link);
-  attr(sb, "data-progress", quor_link("/progress"));
-  sb_printf(sb, " data-season='%d' data-episode='%d' data-resume='%.3f' data-duration='%lld' data-size='%lld'",
-            v.season, v.episode, v.resume, static_cast<long long>(v.duration), static_cast<long long>(v.size));
-  if (!v.poster.empty()) attr(sb, "data-poster", v.poster);
-  sb_printf(sb, " data-profile='%d' tabindex='-1'", v.profile);
-  if (v.mode == "direct") {
-    // The same title as the stream: its audio and subtitle renditions for the menu.
-    std::string path = "/watch?id=" + percent_encode(v.id);
-    if (v.season >= 0 && v.is_tv) path += "&s=" + std::to_string(v.season) + "&e=" + std::to_string(v.episode);
-    if (v.version >= 0) path += "&v=" + std::to_string(v.version);
-    attr(sb, "data-stream", quor_link(path + "&stream=1"));
-  }
+  watch_head(sb, v);
+  sb_puts(sb, "<body class='watch-body'>\n<main class='player' id='player'");
+  player_attributes(sb, v);
+  sb_puts(sb, ">\n");
+  video_element(sb, v);
+  top_row(sb, v);
+  control_bar(sb, v);
   if (v.next)
-    attr(sb, "data-next", watch_href(v.id, v.next->season, v.next->episode));
+    next_episode_panel(sb, v, *v.next);
   else if (!v.picks.empty())
-    attr(sb, "data-next", movie_href(v.picks.front().id));
-  // Without the script the element's own controls play a direct file; the script takes
-  // them over.
-  const bool direct = v.mode == "direct" && !v.stream_url.empty();
-  sb_puts(sb, direct ? ">\n<video id='video' controls playsinline preload='metadata'"
-                     : ">\n<video id='video' playsinline preload='auto'");
-  if (direct) attr(sb, "src", v.stream_url);
-  sb_puts(sb, " aria-label='");
-  sb_html(sb, v.title.empty() ? std::string_view("Video") : std::string_view(v.title));
-  sb_puts(sb, "'></video>\n");
-  if (!direct) {
-    sb_puts(sb,
-            "<noscript><div class='player-panel player-msg'><p>This stream needs the script: turn JavaScript on "
-            "for this site to play it.</p>");
-    // Only web addresses: the file may still play in another player or after a download.
-    if (v.file_url.starts_with("https://") || v.file_url.starts_with("http://")) {
-      sb_puts(sb,
-              "<p>Or open the file itself (your browser or another player may play it).</p>"
-              "<div class='player-actions'><a class='player-action primary' id='fileLink' rel='noopener noreferrer' "
-              "href='");
-      sb_html(sb, v.file_url);
-      sb_puts(sb, "'>Open the file</a>");
-    } else {
-      sb_puts(sb, "<div class='player-actions'>");
-    }
-    sb_puts(sb, "<a class='player-action' href='");
-    sb_html(sb, quor_link("/title?id=" + percent_encode(v.id)));
-    sb_puts(sb, "'>Back to the title</a></div></div></noscript>\n");
-  }
-  sb_puts(sb, "<div class='player-top'><a class='pbtn player-back' id='back' href='");
-  sb_html(sb, quor_link("/title?id=" + percent_encode(v.id)));
-  sb_puts(sb, "' aria-label='Back to the title page'><svg viewBox='0 0 24 24' aria-hidden='true'><path d='");
-  sb_puts(sb, kBackIcon);
-  sb_puts(sb, "'/></svg></a><div class='player-title'><h1>");
-  sb_html(sb, v.title.empty() ? v.id : v.title);
-  sb_puts(sb, "</h1>");
-  if (v.season >= 0 && v.is_tv) {
-    sb_printf(sb, "<p class='player-episode'>Season %d \xC2\xB7 Episode %d", v.season, v.episode);
-    if (!v.episode_title.empty()) {
-      sb_puts(sb, " \xC2\xB7 ");
-      sb_html(sb, v.episode_title);
-    }
-    sb_puts(sb, "</p>");
-  } else if (!v.year.empty()) {
-    sb_puts(sb, "<p class='player-episode'>");
-    sb_html(sb, v.year);
-    sb_puts(sb, "</p>");
-  }
-  sb_puts(sb,
-          "</div><button class='pbtn' id='keysBtn' type='button' aria-label='Keyboard shortcuts' "
-          "aria-haspopup='dialog'>?</button></div>\n");
-
-  sb_puts(sb, "<div class='player-bar' id='bar'><input type='range' id='seek' class='player-seek' min='0' max='");
-  sb_printf(sb, "%lld", static_cast<long long>(v.duration > 0 ? v.duration : 0));
-  sb_puts(sb, "' step='0.1' value='0' aria-label='Position'><div class='player-row'>");
-  icon_button(sb, "playBtn", "Play", "K", kPlayIcon);
-  icon_button(sb, "backBtn", "Back 10 seconds", "J", kRewindIcon);
-  icon_button(sb, "fwdBtn", "Forward 10 seconds", "L", kForwardIcon);
-  sb_puts(sb,
-          "<span class='player-time' id='time' aria-live='off'>0:00 / 0:00</span><span class='player-fill'></span>");
-  icon_button(sb, "muteBtn", "Mute", "M", kVolumeIcon);
-  sb_puts(sb,
-          "<input type='range' id='volume' class='player-volume' min='0' max='1' step='0.05' value='1' "
-          "aria-label='Volume'>");
-  icon_button(sb, "ccBtn", "Captions", "C", kCaptionIcon);
-  sb_puts(sb,
-          "<button class='pbtn' id='menuBtn' type='button' aria-label='Audio, subtitles and speed' "
-          "aria-expanded='false' aria-controls='menu' title='Audio, subtitles and speed'>"
-          "<svg viewBox='0 0 24 24' aria-hidden='true'><path d='");
-  sb_puts(sb, kMenuIcon);
-  sb_puts(sb,
-          "'/></svg></button><button class='pbtn' id='pipBtn' type='button' aria-label='Picture in picture' "
-          "title='Picture in picture' hidden><svg viewBox='0 0 24 24' aria-hidden='true'><path d='");
-  sb_puts(sb, kPipIcon);
-  sb_puts(sb, "'/></svg></button>");
-  icon_button(sb, "fullBtn", "Full screen", "F", kFullIcon);
-  sb_puts(sb, "</div></div>\n");
-
-  if (v.next) {
-    sb_puts(sb, "<div class='player-panel player-next' id='next' hidden><p>Next: Season ");
-    sb_printf(sb, "%d \xC2\xB7 Episode %d", v.next->season, v.next->episode);
-    if (!v.next->title.empty()) {
-      sb_puts(sb, " \xC2\xB7 ");
-      sb_html(sb, v.next->title);
-    }
-    sb_puts(sb,
-            "</p><p class='player-count'>Starts in <span id='nextCount'>8</span> s</p><div class='player-actions'>"
-            "<a class='player-action primary' id='nextNow' href='");
-    sb_html(sb, watch_href(v.id, v.next->season, v.next->episode));
-    sb_puts(sb,
-            "'>Play now</a><button class='player-action' id='nextCancel' type='button'>Cancel</button></div></div>\n");
-  }
-  if (!v.next && !v.picks.empty()) picks_panel(sb, v.picks);
+    picks_panel(sb, v.picks);
   versions_nav(sb, v);
-  sb_puts(sb,
-          "<div class='player-panel player-menu' id='menu' role='dialog' aria-label='Audio, subtitles and speed' "
-          "hidden><div id='menuList'></div><button class='player-action' id='menuClose' type='button'>Close</button>"
-          "</div>\n");
-  sb_puts(sb,
-          "<div class='player-panel player-keys' id='keys' role='dialog' aria-modal='false' "
-          "aria-labelledby='keysTitle' hidden><h2 id='keysTitle'>Keyboard shortcuts</h2><dl>");
-  for (const auto& [key, what] : kKeys) {
-    sb_puts(sb, "<dt><kbd>");
-    sb_html(sb, key);
-    sb_puts(sb, "</kbd></dt><dd>");
-    sb_html(sb, what);
-    sb_puts(sb, "</dd>");
-  }
-  sb_puts(sb,
-          "</dl><button class='player-action' id='keysClose' type='button'>Close</button></div>\n"
-          "<div class='player-panel player-msg' id='msg' role='alert' hidden></div>\n</main>\n<script>\n");
+  player_dialogs(sb);
+  sb_puts(sb, "</main>\n<script>\n");
   sb_puts(sb, quor_player_js());
   sb_puts(sb, "</script>\n</body></html>\n");
 }

@@ -3,7 +3,7 @@
 #include "web/core/api_client.h"
 #include "web/core/gate.h"
 #include "web/core/model_cache.h"
-#include "web/ui/home_page.h"
+#include "web/ui/home_model.h"
 #include "web/ui/ui.h"
 
 namespace quor::web {
