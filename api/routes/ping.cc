@@ -4,7 +4,6 @@
 using namespace quor::api;
 
 int main() {
-  quor_win_binary_stdio();
   quor::json::Doc doc;
   auto& root = doc.set_object();
   root.AddMember("ok", true, doc.alloc());

@@ -15,7 +15,6 @@
 using namespace quor::api;
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_auth();
   const std::string id = quor_query("id", 32);
   if (!u_imdb_ok(id)) quor_json_err(400, "bad_request", "id must be tt\xE2\x80\xA6");

@@ -53,7 +53,6 @@ namespace {
 }  // namespace
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_auth();
   if (u_require_method("GET POST") == "GET") answer_places();
   UpPlace place;

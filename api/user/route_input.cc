@@ -60,7 +60,6 @@ std::string_view u_require_method(std::string_view allowed) {
 }
 
 UserRequest u_route_begin(std::string_view allowed) {
-  quor_win_binary_stdio();
   quor_require_auth();
   const std::string_view method = u_require_method(allowed);
   const std::string& user = u_require_user();

@@ -5,7 +5,6 @@
 using namespace quor::api;
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_auth();
   quor::json::Doc doc;
   auto& root = doc.set_object();

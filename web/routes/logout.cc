@@ -28,7 +28,6 @@ namespace {
 }  // namespace
 
 int main() {
-  quor_win_binary_stdio();
   if (quor_post_refusal() == "method") offer_page();
   quor_require_same_site_post();
   // A token that cannot be put on the list would keep working: the visitor is told so and

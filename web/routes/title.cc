@@ -44,7 +44,6 @@ const quor::json::Value* usable(const KeptAnswer& a) {
 }  // namespace
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_login();
   const std::string id = percent_encode(quor_query("id").value_or(""));
   std::string path = "/title?id=" + id;
