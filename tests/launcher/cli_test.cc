@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/files.h"
+#include "common/version.h"
 #include "tests/launcher/quor_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -73,7 +74,7 @@ TEST_F(Cli, VersionAndLoginUsage) {
   for (const char* flag : {"-v", "--version"}) {
     const auto result = run_quor({.args = {flag}, .env = env()});
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out, "dravel-quor v1.0.0\n");
+    EXPECT_EQ(result.out, "dravel-quor v" QUOR_VERSION "\n");
   }
   const auto login_help = run_quor({.args = {"login", "--email", "a@b", "-h"}, .env = env()});
   EXPECT_EQ(login_help.exit_code, 0);

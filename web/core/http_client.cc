@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/version.h"
 #include "web/core/config.h"
 
 namespace quor::web {
@@ -133,7 +134,7 @@ std::string quor_http_request_text(std::string_view method, std::string_view pat
   out += ' ';
   out += path.empty() ? "/" : path;
   out += " HTTP/1.0\r\nHost: " + target.host + ":" + std::to_string(target.port) +
-         "\r\nConnection: close\r\nUser-Agent: dravel-quor-web/1.0.0\r\nAccept: application/json\r\n";
+         "\r\nConnection: close\r\nUser-Agent: dravel-quor-web/" QUOR_VERSION "\r\nAccept: application/json\r\n";
   for (const auto& h : headers) out += h + "\r\n";
   if (body) {
     out += "Content-Length: " + std::to_string(static_cast<std::uint32_t>(body->size())) + "\r\n\r\n";

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/password_token.h"
+#include "common/version.h"
 #include "tests/support/web_env.h"
 #include "web/core/api_client.h"
 
@@ -29,7 +30,7 @@ TEST(WebHttpClient, RequestText) {
   const quor_http_target t{"127.0.0.1", 8153};
   EXPECT_EQ(quor_http_request_text("", "/home?cap=12&x=%2F", t, {"Cookie: quor_pw=t"}, std::nullopt),
             "GET /home?cap=12&x=%2F HTTP/1.0\r\nHost: 127.0.0.1:8153\r\nConnection: close\r\n"
-            "User-Agent: dravel-quor-web/1.0.0\r\nAccept: application/json\r\nCookie: quor_pw=t\r\n\r\n");
+            "User-Agent: dravel-quor-web/" QUOR_VERSION "\r\nAccept: application/json\r\nCookie: quor_pw=t\r\n\r\n");
   const std::string post = quor_http_request_text("POST", "/progress", t, {}, std::string_view("{\"a\":1234}"));
   EXPECT_TRUE(post.ends_with("Content-Length: 10\r\n\r\n{\"a\":1234}")) << post;
 }

@@ -1,5 +1,6 @@
 #include "web/ui/page.h"
 
+#include "common/version.h"
 #include "web/core/config.h"
 #include "web/core/gate.h"
 #include "web/core/links.h"
@@ -296,7 +297,7 @@ void quor_page_end(sbuf& sb) {
     sb_puts(sb, label);
     sb_puts(sb, "</a>");
   }
-  sb_puts(sb, "<span class='quor-foot-spacer'></span><span>v1.0.0</span></div></footer>\n");
+  sb_puts(sb, "<span class='quor-foot-spacer'></span><span>v" QUOR_VERSION "</span></div></footer>\n");
   if (!signed_out) {
     sb_puts(sb, "<nav class='quor-tabbar' aria-label='Sections'>");
     tab_links(sb, "<a href='", true);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "common/files.h"
+#include "common/version.h"
 
 #include "tests/support/html_probe.h"
 #include "tests/support/web_env.h"
@@ -55,7 +56,7 @@ TEST(PageShell, TabsAndFooterLinksGoUnderThePrefix) {
   // The specimen answers at its address but is for developers: no page links to it.
   EXPECT_EQ(p.attrs("//footer//a", "href"), (std::vector<std::string>{"/media/settings"}));
   EXPECT_EQ(p.text("//span[@class='quor-foot-brand']/span[not(@class)]"), "DRAVE+") << "one word, no flex gap";
-  EXPECT_EQ(p.texts("//footer//span[last()]").back(), "v1.0.0");
+  EXPECT_EQ(p.texts("//footer//span[last()]").back(), "v" QUOR_VERSION);
   EXPECT_EQ(p.attr("//a[@class='quor-brand']", "href"), "/media/");
 }
 
