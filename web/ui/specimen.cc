@@ -205,8 +205,9 @@ std::string specimen_json() {
               quor_link(t.path).c_str());
     first = false;
   }
-  sb_printf(sb, "],\"cards\":{\"version\":\"1.2.1\"},\"auth\":\"%s\",\"prefix\":\"%s\"}\n", quor_auth_mode_name(),
-            quor_prefix().c_str());
+  const std::string_view auth = quor_auth_mode_name();
+  sb_printf(sb, "],\"cards\":{\"version\":\"1.2.1\"},\"auth\":\"%.*s\",\"prefix\":\"%s\"}\n",
+            static_cast<int>(auth.size()), auth.data(), quor_prefix().c_str());
   return sb.str();
 }
 
