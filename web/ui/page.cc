@@ -210,10 +210,11 @@ void user_menu(sbuf& sb) {
   sb_puts(sb, "</div></details>");
 }
 
-void quor_document_head(sbuf& sb, std::string_view title) {
+namespace {
+
+void document_head(sbuf& sb, std::string_view title, const std::optional<std::string>& theme) {
   sb_puts(sb, "<!DOCTYPE html>\n<html lang='en'");
-  // A theme chosen on the settings page holds before any script runs.
-  if (const auto theme = quor::web::quor_theme_cookie()) sb_printf(sb, " data-theme='%s'", theme->c_str());
+  if (theme) sb_printf(sb, " data-theme='%s'", theme->c_str());
   sb_puts(sb,
           "><head>\n<meta charset='utf-8'>\n<meta name='viewport' "
           "content='width=device-width,initial-scale=1,viewport-fit=cover'>\n<meta name='color-scheme' content='dark "
@@ -221,6 +222,13 @@ void quor_document_head(sbuf& sb, std::string_view title) {
   sb_html(sb, title);
   sb_puts(sb, "</title>\n");
 }
+
+}  // namespace
+
+// A theme chosen on the settings page holds before any script runs.
+void quor_document_head(sbuf& sb, std::string_view title) { document_head(sb, title, quor_theme_cookie()); }
+
+void quor_document_head_unthemed(sbuf& sb, std::string_view title) { document_head(sb, title, std::nullopt); }
 
 namespace {
 

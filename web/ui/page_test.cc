@@ -10,6 +10,7 @@
 #include "tests/support/html_probe.h"
 #include "tests/support/web_env.h"
 #include "web/core/config.h"
+#include "web/ui/app_files.h"
 #include "web/ui/assets.h"
 
 namespace quor::web {
@@ -32,6 +33,19 @@ TEST(PageShell, TitleIsEscapedAndDefaults) {
   const std::string html = page("Tom & <Jerry>", "");
   EXPECT_NE(html.find("<title>Tom &amp; &lt;Jerry&gt;</title>"), std::string::npos);
   EXPECT_EQ(HtmlProbe(html).text("//main[@id='main']/p[@id='content']"), "x");
+}
+
+TEST(PageShell, ThemeCookieThemesPagesButNotTheOfflinePage) {
+  WebEnv env;
+  env.set("HTTP_COOKIE", "quor_theme=light");
+  EXPECT_EQ(page("T", "").rfind("<!DOCTYPE html>\n<html lang='en' data-theme='light'><head>\n", 0), 0u);
+  // The service worker keeps one offline page for every visitor: it follows the system.
+  EXPECT_EQ(quor_app_offline_page().rfind(
+                "<!DOCTYPE html>\n<html lang='en'><head>\n<meta charset='utf-8'>\n<meta name='viewport' "
+                "content='width=device-width,initial-scale=1,viewport-fit=cover'>\n<meta name='color-scheme' "
+                "content='dark light'>\n<title>Offline \xC2\xB7 DRAVE+</title>\n<style>\n",
+                0),
+            0u);
 }
 
 TEST(PageShell, ActiveTabIsMarkedInBothBars) {
