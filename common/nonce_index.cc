@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/fd_io.h"
+#include "common/atomic_file.h"
 #include "common/unique_fd.h"
 
 namespace {
@@ -80,17 +80,8 @@ bool rebuild(const std::string& path, const std::vector<Slot>& old, const std::v
     for (const NonceEntry& e : entries)
       if (fits) fits = place(table, Slot{e.nonce, e.until}, now);
     if (!fits) continue;
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    const bool written = fd && write_all(fd.get(), MAGIC) &&
-                         write_all(fd.get(), std::string_view(reinterpret_cast<const char*>(table.data()),
-                                                              table.size() * sizeof(Slot))) &&
-                         ::fsync(fd.get()) == 0;
-    if (!written || ::close(fd.release()) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
-      ::unlink(tmp.c_str());
-      return false;
-    }
-    return true;
+    const std::string_view slots_bytes(reinterpret_cast<const char*>(table.data()), table.size() * sizeof(Slot));
+    return quor_replace_file(path, {MAGIC, slots_bytes}, FileDurability::only_copy);
   }
   return false;
 }

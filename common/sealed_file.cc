@@ -7,8 +7,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "common/atomic_file.h"
 #include "common/checksum.h"
-#include "common/fd_io.h"
 #include "common/files.h"
 #include "common/unique_fd.h"
 
@@ -58,14 +58,7 @@ std::optional<std::string_view> quor_unseal(std::string_view file) {
 
 bool quor_write_sealed(const std::string& path, std::string_view contents) {
   if (const auto slash = path.rfind('/'); slash != std::string::npos && slash > 0) quor_mkdir_p(path.substr(0, slash));
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-  const bool written = fd && write_all(fd.get(), quor_seal(contents));
-  if (!written || ::close(fd.release()) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return quor_replace_file(path, {quor_seal_line(contents), contents}, FileDurability::remade);
 }
 
 std::optional<std::string> quor_read_sealed(const std::string& path) {

@@ -16,8 +16,9 @@ std::string quor_seal(std::string_view contents);
 // The contents of a sealed file text; none when the seal is missing or does not match.
 std::optional<std::string_view> quor_unseal(std::string_view file);
 
-// Writes `contents` sealed to `path` (0600, through "<path>.tmp<pid>" and a rename); false
-// on failure, with the temporary file removed.
+// Writes `contents` sealed to `path` (0600, through "<path>.tmp<pid>" and a rename, not
+// synced: common/atomic_file.h), making its directory first; false on failure, with the
+// temporary file removed.
 bool quor_write_sealed(const std::string& path, std::string_view contents);
 // The contents of the sealed file at `path`; none when it is missing. A file that does not
 // verify is removed, so that it is made again.

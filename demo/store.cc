@@ -1,6 +1,5 @@
 #include "demo/store.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,9 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/fd_io.h"
+#include "common/atomic_file.h"
 #include "common/json.h"
-#include "common/unique_fd.h"
 #include "common/utc_time.h"
 #include "demo/json_out.h"
 
@@ -115,25 +113,18 @@ bool KeyValueStore::save(std::string& error) const {
   out.end_arr().end_obj();
   const std::string text = out.text() + "\n";
 
-  const std::string temp = state_file_ + ".tmp-" + std::to_string(::getpid());
-  // The store's own writer rather than the API's cache writer: this file is the only copy
-  // of the viewer's progress and watchlist, so it is synced before it replaces the old one.
-  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!fd) {
-    error = system_error("cannot create", temp);
-    return false;
-  }
-  if (!write_all(fd.get(), text) || ::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
-    error = system_error("cannot write", temp);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  if (::rename(temp.c_str(), state_file_.c_str()) != 0) {
+  // This file is the only copy of the viewer's progress and watchlist: it is synced before
+  // it replaces the old one.
+  FileReplaceFailure failure;
+  if (quor_replace_file(state_file_, {text}, FileDurability::only_copy, &failure)) return true;
+  using Step = FileReplaceFailure::Step;
+  errno = failure.error;
+  if (failure.step == Step::replace)
     error = system_error("cannot replace", state_file_);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  else
+    error = system_error(failure.step == Step::create ? "cannot create" : "cannot write",
+                         quor_replace_temp_path(state_file_));
+  return false;
 }
 
 }  // namespace demo

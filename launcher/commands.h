@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "common/version.h"  // QUOR_VERSION, which the commands print
 #include "launcher/options.h"
 #include "launcher/settings.h"
 

@@ -1,17 +1,12 @@
 #include "launcher/identity.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 
-#include "common/fd_io.h"
+#include "common/atomic_file.h"
 #include "common/files.h"
 #include "common/json.h"
-#include "common/unique_fd.h"
 #include "common/utf8.h"
 #include "launcher/locate.h"
 
@@ -154,14 +149,5 @@ bool identity_save(const std::string& path, std::string_view user_id, std::strin
   if (!text) return false;
   text->push_back('\n');
 
-  std::string temp = path + ".XXXXXX";
-  UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (!fd) return false;
-  bool ok = ::fchmod(fd.get(), 0600) == 0;
-  ok = ok && write_all(fd.get(), *text);
-  ok = ok && ::fsync(fd.get()) == 0;
-  fd.reset();
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return quor_replace_file(path, {*text}, FileDurability::only_copy);
 }

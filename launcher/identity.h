@@ -23,8 +23,8 @@ std::string identity_path();
 // "userId", files from other writers may use "UserId", "userID", "id" or "sub".
 identity identity_load();
 
-// Replaces the file in one step (temporary file, then rename), readable by the owner
-// only. Values that are not valid UTF-8 get U+FFFD for the broken bytes so the file stays
+// Replaces the file in one step (temporary file, synced, then rename: common/atomic_file.h),
+// readable by the owner only. Values that are not valid UTF-8 get U+FFFD for the broken bytes so the file stays
 // valid JSON. False when it cannot be written.
 bool identity_save(const std::string& path, std::string_view user_id, std::string_view email, long long saved_at);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/sbuf.h"
+#include "common/version.h"
 
 long long parse_port(std::string_view text) {
   std::size_t i = 0;

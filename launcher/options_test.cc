@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/version.h"
+
 namespace {
 
 ParseResult parse(std::vector<std::string_view> args) { return parse_run_args(args); }
@@ -79,7 +81,9 @@ TEST(RunArgs, HelpAndVersionEndTheParseWhereTheyStand) {
 
 TEST(Usage, ShowsTheDefaultPortsAndTheProgramName) {
   const std::string text = usage_text("./dq");
-  EXPECT_EQ(text.rfind("dravel-quor v1.0.0 - self-hosted DRAVE+ (API + web)\n\nUsage:\n  ./dq -P <password>", 0), 0u);
+  EXPECT_EQ(
+      text.rfind("dravel-quor v" QUOR_VERSION " - self-hosted DRAVE+ (API + web)\n\nUsage:\n  ./dq -P <password>", 0),
+      0u);
   EXPECT_NE(text.find("  ./dq logout                    forget the stored identity\n"), std::string::npos);
   EXPECT_NE(text.find("(default 8153, loopback only)"), std::string::npos);
   EXPECT_NE(text.find("(default 8154, all interfaces)"), std::string::npos);

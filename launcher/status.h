@@ -1,4 +1,5 @@
-// The liveness probe of `dravel-quor status`: one plain HTTP/1.0 request over loopback.
+// The liveness probe of `dravel-quor status`: one plain HTTP/1.0 request over loopback,
+// through the one loopback client (common/loopback_http.h).
 #pragma once
 
 #include <optional>

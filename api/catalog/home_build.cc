@@ -190,7 +190,7 @@ HomeBuild home_build(int profile, int cap) {
   json::add(m, "playlists", std::move(playlist_list), a);
   json::add(m, "stats", std::move(stats), a);
   m.AddMember("embed", false, a);
-  const std::string& email = quor_user_email();
+  const std::string email = quor_user_email();
   const std::string& name = quor_display_name();
   if (!email.empty()) json::add(m, "user", email, a);
   if (!email.empty() || name != "guest") json::add(m, "name", name, a);

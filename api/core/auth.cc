@@ -97,7 +97,7 @@ const QuorIdentity& identity() {
 
 }  // namespace
 
-std::string_view quor_auth_mode() {
+std::string_view quor_auth_mode_name() {
   const std::string mode = quor_config("QUOR_AUTH", "jwt");
   if (mode == "password") return "password";
   if (mode == "none") return "none";
@@ -105,17 +105,17 @@ std::string_view quor_auth_mode() {
 }
 
 bool quor_auth_check() {
-  const std::string_view mode = quor_auth_mode();
+  const std::string_view mode = quor_auth_mode_name();
   if (mode == "none") return true;
   if (mode == "password") return password_passes();
   return env("X_AUTHENTICATED") == "1";
 }
 
 void quor_require_auth() {
-  if (quor_auth_mode() == "password") password_gate();
+  if (quor_auth_mode_name() == "password") password_gate();
   if (quor_auth_check()) return;
   quor_json_err(401, "unauthorized",
-                quor_auth_mode() == "password" ? QUOR_AUTH_PASSWORD_REFUSAL : QUOR_AUTH_JWT_REFUSAL);
+                quor_auth_mode_name() == "password" ? QUOR_AUTH_PASSWORD_REFUSAL : QUOR_AUTH_JWT_REFUSAL);
 }
 
 bool ct_eq(std::optional<std::string_view> a, std::optional<std::string_view> b) {
@@ -150,7 +150,7 @@ std::optional<std::string> quor_pw_cookie(std::string_view header) {
 
 QuorIdentity quor_identity_resolve(const std::string& data_dir) {
   QuorIdentity id;
-  if (quor_auth_mode() == "jwt") {
+  if (quor_auth_mode_name() == "jwt") {
     id.user = cut(non_empty_env("X_USER_ID"), IDENTITY_USER_MAX);
     id.email = cut(non_empty_env("X_USER_EMAIL"), IDENTITY_TEXT_MAX);
   }
@@ -160,8 +160,8 @@ QuorIdentity quor_identity_resolve(const std::string& data_dir) {
   return id;
 }
 
-const std::string& quor_user_id() { return identity().user; }
-const std::string& quor_user_email() { return identity().email; }
+std::string quor_user_id() { return identity().user; }
+std::string quor_user_email() { return identity().email; }
 const std::string& quor_display_name() { return identity().name; }
 
 }  // namespace quor::api

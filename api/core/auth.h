@@ -22,8 +22,8 @@ inline constexpr std::string_view QUOR_AUTH_JWT_REFUSAL = "sign in (the dravel-s
 
 inline constexpr std::size_t QUOR_PW_COOKIE_MAX = 255;
 
-// "jwt", "password" or "none".
-std::string_view quor_auth_mode();
+// The access mode's name: "jwt", "password" or "none" (the web's quor_auth_mode_name too).
+std::string_view quor_auth_mode_name();
 // Whether this request may be answered. Reads the environment and settings afresh.
 bool quor_auth_check();
 // Returns when quor_auth_check allows the request; otherwise answers 401 with the error
@@ -46,8 +46,9 @@ struct QuorIdentity {
 // "<data_dir>/identity.json". The getters below call it once with quor_data_dir().
 QuorIdentity quor_identity_resolve(const std::string& data_dir);
 
-const std::string& quor_user_id();       // "" when unknown
-const std::string& quor_user_email();    // "" when unknown
+// Copies, as the web's getters of the same names give: "" when unknown.
+std::string quor_user_id();
+std::string quor_user_email();
 const std::string& quor_display_name();  // the name, else the e-mail, else "guest"
 
 }  // namespace quor::api

@@ -72,7 +72,7 @@ TEST_F(GateEnv, ModeIsPasswordOrNoneOnlyOnExactMatch) {
   for (const auto& c : cases) {
     ScopedEnv e;
     c.setting ? e.set("QUOR_AUTH", *c.setting) : e.unset("QUOR_AUTH");
-    EXPECT_EQ(quor_auth_mode(), c.mode) << c.setting.value_or("(unset)");
+    EXPECT_EQ(quor_auth_mode_name(), c.mode) << c.setting.value_or("(unset)");
   }
 }
 

@@ -8,17 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <ctime>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <vector>
 
 #include "api/core/config.h"
 #include "api/core/files.h"
 #include "api/core/text.h"
-#include "common/fd_io.h"
+#include "common/atomic_file.h"
 #include "common/json.h"
 #include "common/sealed_file.h"
 
@@ -35,77 +32,6 @@ long long wall_seconds() {
   return now.tv_sec;
 }
 
-// Threads of one process share the process id, so they would share a temporary name for
-// the same final path: such writes wait for each other.
-class SamePathTurn {
- public:
-  explicit SamePathTurn(const std::string& path) : path_(path) {
-    std::unique_lock lock(mu());
-    cv().wait(lock, [&] { return !busy().contains(path_); });
-    busy().insert(path_);
-  }
-  ~SamePathTurn() {
-    {
-      std::lock_guard lock(mu());
-      busy().erase(path_);
-    }
-    cv().notify_all();
-  }
-  SamePathTurn(const SamePathTurn&) = delete;
-  SamePathTurn& operator=(const SamePathTurn&) = delete;
-
- private:
-  static std::mutex& mu() {
-    static std::mutex m;
-    return m;
-  }
-  static std::condition_variable& cv() {
-    static std::condition_variable c;
-    return c;
-  }
-  static std::set<std::string>& busy() {
-    static std::set<std::string> s;
-    return s;
-  }
-  const std::string& path_;
-};
-
-// A temporary file that is deleted unless it was renamed into place.
-class TempFile {
- public:
-  explicit TempFile(std::string path) : path_(std::move(path)) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    opened_ = fd_ >= 0;
-  }
-  ~TempFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (opened_ && !renamed_) ::unlink(path_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  bool is_open() const { return fd_ >= 0; }
-
-  bool write_all(std::string_view data) { return ::write_all(fd_, data); }
-
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
-  bool rename_to(const std::string& path) {
-    renamed_ = ::rename(path_.c_str(), path.c_str()) == 0;
-    return renamed_;
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-  bool opened_ = false;
-  bool renamed_ = false;
-};
-
 struct DirClose {
   void operator()(DIR* d) const { ::closedir(d); }
 };
@@ -116,14 +42,9 @@ bool hidden(const char* name) { return name[0] == '.'; }
 }  // namespace
 
 int quor_write_file_atomic(const std::string& path, std::string_view data) {
-  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  if (tmp.size() >= QUOR_CACHE_PATH_MAX) return -1;
-  SamePathTurn turn(path);
-  TempFile file(tmp);
-  if (!file.is_open() || !file.write_all(quor_seal_line(data)) || !file.write_all(data) || !file.close() ||
-      !file.rename_to(path))
-    return -1;
-  return 0;
+  if (quor_replace_temp_path(path).size() >= QUOR_CACHE_PATH_MAX) return -1;
+  // The seal line and the contents go out one after the other: a model is not copied.
+  return quor_replace_file(path, {quor_seal_line(data), data}, FileDurability::remade) ? 0 : -1;
 }
 
 int quor_cache_write(const std::string& path, std::string_view data) {

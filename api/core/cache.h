@@ -24,7 +24,8 @@ inline constexpr long long QUOR_CACHE_MAX_BYTES_DEFAULT = 512LL << 20;
 // The size of the cache directory is looked at no more often than this (seconds).
 inline constexpr int QUOR_CACHE_TRIM_EVERY = 10;
 
-// Writes `data` sealed to `path` through "<path>.tmp<pid>" (owner-only) and a rename; 0 on
+// Writes `data` sealed to `path` through "<path>.tmp<pid>" (owner-only) and a rename, by
+// the one file replacer (common/atomic_file.h; a cache file is remade, so not synced); 0 on
 // success, -1 on failure, with the temporary file removed on every failure path.
 // Threads of one process writing the same path take turns.
 int quor_write_file_atomic(const std::string& path, std::string_view data);

@@ -116,6 +116,4 @@ void cfg_reset() {
 
 std::size_t cfg_size() { return g_cfg.size(); }
 
-void quor_win_binary_stdio() {}
-
 }  // namespace quor::api

@@ -39,7 +39,4 @@ std::size_t cfg_size();
 // Parses an int the way settings are parsed; none without digits or out of range.
 std::optional<long long> quor_parse_ll(std::string_view text);
 
-// Standard input and output are byte-exact here; kept so every route starts the same way.
-void quor_win_binary_stdio();
-
 }  // namespace quor::api

@@ -33,10 +33,10 @@ int quor_request_profile() {
   return *profile;
 }
 
-std::string quor_query(std::string_view name, std::size_t size) {
-  if (size == 0) return {};
-  std::string v = dvq_get(name).value_or("");
-  if (v.size() > size - 1) v.resize(size - 1);
+std::optional<std::string> quor_query(std::string_view name, std::size_t size) {
+  auto v = dvq_get(name);
+  const std::size_t max = size == 0 ? 0 : size - 1;
+  if (v && v->size() > max) v->resize(max);
   return v;
 }
 

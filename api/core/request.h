@@ -13,8 +13,9 @@ namespace quor::api {
 // or none when absent.
 std::optional<std::string> dvq_get(std::string_view name);
 
-// The value of `name` cut to `size` - 1 bytes; "" when absent.
-std::string quor_query(std::string_view name, std::size_t size);
+// The value of `name` cut to `size` - 1 bytes (to nothing for size 0); none when absent,
+// as the web's quor_query, which cuts to 511 bytes.
+std::optional<std::string> quor_query(std::string_view name, std::size_t size);
 // Positive integer parameter: `fallback` when absent, empty, non-numeric or <= 0; values
 // above 1000000000 (or outside 32 bits) give 1000000000. Only the first 31 bytes count.
 int quor_query_int(std::string_view name, int fallback);

@@ -75,7 +75,7 @@ TEST(Query, QueryCutsToSize) {
   env.unset("REQUEST_URI").set("QUERY_STRING", "q=abcdef").unset("DVQ_QS_IS_RAW");
   EXPECT_EQ(quor_query("q", 4), "abc");
   EXPECT_EQ(quor_query("q", 0), "");
-  EXPECT_EQ(quor_query("none", 10), "");
+  EXPECT_EQ(quor_query("none", 10), std::nullopt);
 }
 
 TEST(Query, IntegerParameters) {

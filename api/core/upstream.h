@@ -4,7 +4,7 @@
 // from several threads at once are safe. A body that is not UTF-8 comes back with U+FFFD
 // in place of each ill-formed part.
 //
-// Requests carry the user agent "dravel-quor-api/1.0.0" and "Accept: application/json";
+// Requests carry the user agent "dravel-quor-api/<version>" and "Accept: application/json";
 // a request with a body also carries its Content-Type (default "application/json").
 // Proxies come from the environment (http_proxy, https_proxy, no_proxy).
 #pragma once
@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/version.h"
 
 namespace quor::api {
 
@@ -30,7 +32,7 @@ struct QuorHttpReply {
   bool ok() const { return status == 200 && body.has_value(); }
 };
 
-inline constexpr std::string_view QUOR_USER_AGENT = "dravel-quor-api/1.0.0";
+inline constexpr std::string_view QUOR_USER_AGENT = "dravel-quor-api/" QUOR_VERSION;
 // No real address is known yet; the reserved ".invalid" domain never resolves.
 inline constexpr std::string_view QUOR_DPIMDB_DEFAULT = "https://dpimdb.dravel.invalid";
 inline constexpr int QUOR_TIMEOUT_DEFAULT = 20;

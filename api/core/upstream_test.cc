@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "common/version.h"
 #include "tests/support/route_server.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/upstream_server.h"
@@ -74,7 +75,7 @@ TEST_F(Upstream, GetSendsTheAgentAndAcceptHeadersOnly) {
   const auto sent = up.requests()[0];
   EXPECT_EQ(sent.method, "GET");
   EXPECT_EQ(sent.target, "/api/AAA/GetHomePage?userId=&profileId=0");
-  EXPECT_EQ(sent.header("User-Agent"), "dravel-quor-api/1.0.0");
+  EXPECT_EQ(sent.header("User-Agent"), "dravel-quor-api/" QUOR_VERSION);
   EXPECT_EQ(sent.header("Accept"), "application/json");
   EXPECT_FALSE(sent.has_header("Content-Type"));
   EXPECT_FALSE(sent.has_header("Accept-Encoding"));

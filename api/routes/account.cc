@@ -8,7 +8,6 @@
 using namespace quor::api;
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_auth();
   ua_account account;
   const UaLoad load = ua_load(account);

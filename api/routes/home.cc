@@ -19,7 +19,6 @@
 using namespace quor::api;
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_auth();
   const int profile = quor::api::u_profile();
   const int cap = quor_query_int("cap", 0);

@@ -9,7 +9,6 @@
 using namespace quor::api;
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_auth();
   const PersonAnswer answer = pp_answer(dvq_get("id").value_or(""), page_number(dvq_get("page").value_or("")));
   if (answer.status == 200) quor_json_ok_validated(answer.doc, "n", PP_CLIENT_MAX_AGE);

@@ -12,7 +12,6 @@
 using namespace quor::api;
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_auth();
   BrowseRequest request;
   if (auto kind = dvq_get("kind"); kind && !kind->empty()) request.kind = *kind;

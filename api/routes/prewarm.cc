@@ -15,12 +15,11 @@
 using namespace quor::api;
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_auth();
-  const std::string id = quor_query("id", 32);
+  const std::string id = quor_query("id", 32).value_or("");
   if (!u_imdb_ok(id)) quor_json_err(400, "bad_request", "id must be tt\xE2\x80\xA6");
   int season = -1, episode = -1;
-  if (!quor_query("s", 16).empty() && !quor_query("e", 16).empty()) {
+  if (!quor_query("s", 16).value_or("").empty() && !quor_query("e", 16).value_or("").empty()) {
     season = quor_query_int("s", 0);
     episode = quor_query_int("e", 1);
   }

@@ -23,7 +23,7 @@ namespace {
   const int profile = u_profile();
   quor::json::Doc doc;
   auto& root = u_answer_begin(doc, profile);
-  if (quor_query("id", 32).empty()) {
+  if (quor_query("id", 32).value_or("").empty()) {
     const auto ids = uc_watched_titles(user, profile);
     if (!ids) quor_json_err(502, "upstream", "the store did not list the positions");
     quor::json::add(root, "watched", uc_ids_json(doc, *ids), doc.alloc());
@@ -40,7 +40,6 @@ namespace {
 }  // namespace
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_auth();
   if (u_require_method("GET POST") == "GET") answer_places();
   UpPlace place;
@@ -52,8 +51,8 @@ int main() {
   place.season = static_cast<int>(u_require_count("s", 100000, 0));
   place.episode = static_cast<int>(u_require_count("e", 100000, 0));
   place.size = u_require_count("size", INT64_MAX, 0);
-  const auto position = u_parse_number(quor_query("position", 32));
-  const auto duration = u_parse_number(quor_query("duration", 32));
+  const auto position = u_parse_number(quor_query("position", 32).value_or(""));
+  const auto duration = u_parse_number(quor_query("duration", 32).value_or(""));
   if (!position || !duration || !up_times_ok(*position, *duration))
     quor_json_err(400, "bad_request",
                   "position and duration must be seconds with 0 <= position <= duration <= 604800 and duration > 0");

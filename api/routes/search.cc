@@ -11,7 +11,6 @@
 using namespace quor::api;
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_auth();
   const std::string query = ss_clean(dvq_get("q").value_or(""));
   if (const auto limit = ss_suggest_limit(dvq_get("limit").value_or(""))) {

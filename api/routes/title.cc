@@ -9,7 +9,6 @@
 using namespace quor::api;
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_auth();
   const std::optional<std::string> season = dvq_get("season");
   TitleAnswer answer = det_title(dvq_get("id").value_or(""), det_season_param(season));

@@ -12,7 +12,6 @@
 using namespace quor::api;
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_auth();
   uw_watch watch;
   const UwResult built = uw_build(uw_query(), watch, quor_user_id(), u_profile());

@@ -17,7 +17,7 @@ int main() {
   auto& root = u_answer_begin(doc, profile);
 
   if (method != "GET") {
-    const std::string action = method == "DELETE" ? "remove" : quor_query("action", 16);
+    const std::string action = method == "DELETE" ? "remove" : quor_query("action", 16).value_or("");
     if (!action.empty() && action != "add" && action != "remove")
       quor_json_err(400, "bad_request", "action must be add or remove");
     const std::string id = u_require_title();

@@ -25,21 +25,21 @@ std::optional<std::int64_t> u_parse_count(std::string_view text, std::int64_t ma
   return v;
 }
 
-const std::string& u_require_user() {
-  const std::string& user = quor_user_id();
+std::string u_require_user() {
+  std::string user = quor_user_id();
   if (user.empty()) quor_json_err(401, "no_user", "this identity carries no userId (run dravel-quor login)");
   if (!u_user_key_ok(user)) quor_json_err(400, "bad_user", U_USER_KEY_REFUSAL);
   return user;
 }
 
 std::string u_require_title() {
-  std::string id = quor_query("id", 64);
+  std::string id = quor_query("id", 64).value_or("");
   if (!u_imdb_ok(id)) quor_json_err(400, "bad_id", "id must be a title id such as tt0111161");
   return id;
 }
 
 std::int64_t u_require_count(std::string_view name, std::int64_t max, std::int64_t fallback) {
-  const std::string text = quor_query(name, 32);
+  const std::string text = quor_query(name, 32).value_or("");
   if (text.empty()) return fallback;
   const auto v = u_parse_count(text, max);
   if (!v)
@@ -60,11 +60,10 @@ std::string_view u_require_method(std::string_view allowed) {
 }
 
 UserRequest u_route_begin(std::string_view allowed) {
-  quor_win_binary_stdio();
   quor_require_auth();
   const std::string_view method = u_require_method(allowed);
-  const std::string& user = u_require_user();
-  return {method, user, u_profile()};
+  std::string user = u_require_user();
+  return {method, std::move(user), u_profile()};
 }
 
 quor::json::Value& u_answer_begin(quor::json::Doc& doc, int profile) {

@@ -19,7 +19,7 @@ std::optional<std::int64_t> u_parse_count(std::string_view text, std::int64_t ma
 
 // The signed-in user id: 401 "no_user" without one, 400 "bad_user" for an id that cannot
 // stand in a store key.
-const std::string& u_require_user();
+std::string u_require_user();
 // The "id" parameter when it is a title id; else 400 "bad_id".
 std::string u_require_title();
 // An optional whole-number parameter (0-`max`, `fallback` when absent or empty); else 400.
@@ -30,11 +30,11 @@ std::string_view u_require_method(std::string_view allowed);
 // What a user route that changes or lists a profile's keys starts from.
 struct UserRequest {
   std::string_view method;
-  const std::string& user;
+  std::string user;
   int profile;
 };
-// The start those routes share, in this order: binary stdio, the caller signed in (else
-// the refusal), the method one of `allowed`, the user and the profile.
+// The start those routes share, in this order: the caller signed in (else the refusal),
+// the method one of `allowed`, the user and the profile.
 UserRequest u_route_begin(std::string_view allowed);
 
 // Begins a user route's answer in `doc`: an object holding "ok":true and "profile".

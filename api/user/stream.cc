@@ -93,7 +93,8 @@ void reuse(const PlayRecord& rec, uw_watch& w, std::string_view user, int profil
 }  // namespace
 
 UwQuery uw_query() {
-  return {quor_query("id", 16), quor_query("s", 16), quor_query("e", 16), quor_query("v", 16), quor_query("stream", 4)};
+  const auto text = [](std::string_view name, std::size_t size) { return quor_query(name, size).value_or(""); };
+  return {text("id", 16), text("s", 16), text("e", 16), text("v", 16), text("stream", 4)};
 }
 
 bool uw_direct_ok(const uw_probe& p) {

@@ -34,7 +34,8 @@ TEST_F(BothLibraries, AnEmptySettingIsAbsentForTheApiAndPresentForTheWeb) {
 TEST_F(BothLibraries, EachGateSpeaksItsOwnLanguage) {
   quor::web::WebEnv web;
   web.set("QUOR_AUTH", "password");
-  EXPECT_EQ(quor::api::quor_auth_mode(), "password");
+  EXPECT_EQ(quor::api::quor_auth_mode_name(), "password");
+  EXPECT_EQ(quor::web::quor_auth_mode_name(), "password");
   EXPECT_EQ(quor::web::quor_auth_mode(), quor::web::QUOR_AUTH_PASSWORD);
 }
 

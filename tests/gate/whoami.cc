@@ -5,12 +5,11 @@
 using namespace quor::api;
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_auth();
   quor::json::Doc doc;
   auto& root = doc.set_object();
   root.AddMember("ok", true, doc.alloc());
-  quor::json::add(root, "mode", quor_auth_mode(), doc.alloc());
+  quor::json::add(root, "mode", quor_auth_mode_name(), doc.alloc());
   quor::json::add(root, "user", quor_user_id(), doc.alloc());
   quor::json::add(root, "name", quor_display_name(), doc.alloc());
   quor_json_ok(doc);

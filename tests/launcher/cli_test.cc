@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/files.h"
+#include "common/version.h"
 #include "tests/launcher/quor_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -62,9 +63,10 @@ TEST_F(Cli, HelpShowsTheInvokedNameAndTheDefaultPorts) {
   const auto result = run_quor({.args = {"--port", "9000", "--demo-port", "9001", "-h"}, .env = env(), .argv0 = "dq"});
   EXPECT_EQ(result.exit_code, 0);
   // The whole text, invoked as "dq" with the default ports (the flags before -h do not
-  // change it).
-  const auto want = quor_read_file(QUOR_SOURCE_DIR "/tests/launcher/help_dq.txt");
+  // change it), with the program's version for "@VERSION@".
+  auto want = quor_read_file(QUOR_SOURCE_DIR "/tests/launcher/help_dq.txt");
   ASSERT_TRUE(want);
+  want->replace(want->find("@VERSION@"), 9, QUOR_VERSION);
   EXPECT_EQ(result.out, *want);
   EXPECT_EQ(run_quor({.args = {"--help"}, .env = env(), .argv0 = "dq"}).out, result.out);
 }
@@ -73,7 +75,7 @@ TEST_F(Cli, VersionAndLoginUsage) {
   for (const char* flag : {"-v", "--version"}) {
     const auto result = run_quor({.args = {flag}, .env = env()});
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out, "dravel-quor v1.0.0\n");
+    EXPECT_EQ(result.out, "dravel-quor v" QUOR_VERSION "\n");
   }
   const auto login_help = run_quor({.args = {"login", "--email", "a@b", "-h"}, .env = env()});
   EXPECT_EQ(login_help.exit_code, 0);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "common/version.h"
 #include "tests/launcher/quor_process.h"
 #include "tests/support/route_server.h"
 #include "tests/support/temp_dir.h"
@@ -181,31 +182,29 @@ TEST_F(StandIn, BannerCountsRoutesAndNamesEverything) {
   QuorProcess q(stand_in({"-P", "pw", "--data-dir", dir_ / "elsewhere/"}));
   ASSERT_TRUE(q.wait_for_output(kReady)) << q.out() << q.err();
   const std::string a = std::to_string(api_port_), w = std::to_string(web_port_);
-  const std::string banner =
-      "\n  DRAVE+ (self-hosted) v1.0.0\n"
-      "  server:      " +
-      server_ +
-      "\n"
-      "  api:         " +
-      api_dir_ +
-      "  (2 routes)\n"
-      "  web:         " +
-      web_dir_ +
-      "  (0 routes)\n"
-      "  api url:     http://127.0.0.1:" +
-      a +
-      "  (loopback only)\n"
-      "  web url:     http://0.0.0.0:" +
-      w +
-      "\n"
-      "  data:        " +
-      dir_ / "elsewhere" +
-      "\n"
-      "  cache:       " +
-      dir_ / "cache" +
-      "\n"
-      "  identity:    (none - run 'dravel-quor login' for watchlist/profiles)\n\n"
-      "[quor] api daemon running (PID ";
+  const std::string title = "\n  DRAVE+ (self-hosted) v" QUOR_VERSION "\n";
+  const std::string banner = title + "  server:      " + server_ +
+                             "\n"
+                             "  api:         " +
+                             api_dir_ +
+                             "  (2 routes)\n"
+                             "  web:         " +
+                             web_dir_ +
+                             "  (0 routes)\n"
+                             "  api url:     http://127.0.0.1:" +
+                             a +
+                             "  (loopback only)\n"
+                             "  web url:     http://0.0.0.0:" +
+                             w +
+                             "\n"
+                             "  data:        " +
+                             dir_ / "elsewhere" +
+                             "\n"
+                             "  cache:       " +
+                             dir_ / "cache" +
+                             "\n"
+                             "  identity:    (none - run 'dravel-quor login' for watchlist/profiles)\n\n"
+                             "[quor] api daemon running (PID ";
   EXPECT_EQ(q.out().substr(0, banner.size()), banner);
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "elsewhere"));
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "cache"));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "common/version.h"
 #include "tests/server/server_process.h"
 
 namespace server_test {
@@ -228,7 +229,9 @@ TEST(PingRoute, AnswersThroughTheServer) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(res->get_header_value("Content-Type"), "application/json; charset=utf-8");
-  EXPECT_EQ(res->body.rfind("{\"ok\":true,\"service\":\"dravel-quor-api\",\"version\":\"1.0.0\",\"time\":\"", 0), 0u)
+  EXPECT_EQ(
+      res->body.rfind("{\"ok\":true,\"service\":\"dravel-quor-api\",\"version\":\"" QUOR_VERSION "\",\"time\":\"", 0),
+      0u)
       << res->body;
 }
 

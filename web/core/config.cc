@@ -131,8 +131,6 @@ int quor_config_int(std::string_view name, int fallback) {
 
 std::string quor_web_data_dir() { return quor_config("QUOR_DATA_DIR", quor_default_data_dir()); }
 
-void quor_win_binary_stdio() {}
-
 std::size_t cfg_size() { return g_cfg.size(); }
 
 }  // namespace quor::web

@@ -35,7 +35,4 @@ int quor_config_int(std::string_view name, int fallback);
 // The data directory the launcher hands to both daemons (QUOR_DATA_DIR), else the default.
 std::string quor_web_data_dir();
 
-// Standard input and output are byte-exact here; kept so every route starts the same way.
-void quor_win_binary_stdio();
-
 }  // namespace quor::web

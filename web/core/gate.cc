@@ -22,7 +22,7 @@ int quor_auth_mode() {
   return QUOR_AUTH_JWT;
 }
 
-const char* quor_auth_mode_name() {
+std::string_view quor_auth_mode_name() {
   switch (quor_auth_mode()) {
     case QUOR_AUTH_PASSWORD: return "password";
     case QUOR_AUTH_NONE: return "none";

@@ -19,8 +19,10 @@ inline constexpr std::string_view QUOR_JWT_REFUSAL =
     "This site signs visitors in through the route server, and it did not vouch for this request.\n"
     "To use the web front's own sign-in, run dravel-quor with a password (QUOR_AUTH=password).\n";
 
+// The access mode (QUOR_AUTH_*), and its name: "jwt", "password" or "none" (the API's
+// quor_auth_mode_name too).
 int quor_auth_mode();
-const char* quor_auth_mode_name();
+std::string_view quor_auth_mode_name();
 
 // The value of cookie `name` in HTTP_COOKIE (first match, exact name), cut to
 // `max_len` - 1 bytes; none when absent.

@@ -19,7 +19,7 @@ TEST(WebGate, ModeFromQuorAuth) {
   for (const auto& [value, name] : cases) {
     WebEnv env;
     env.set("QUOR_AUTH", value);
-    EXPECT_STREQ(quor_auth_mode_name(), name) << value;
+    EXPECT_EQ(quor_auth_mode_name(), name) << value;
   }
 }
 

@@ -1,11 +1,14 @@
-// The web's HTTP/1.0 client for the API on the loopback interface: plain POSIX sockets,
-// one connection per call, the answer read until the server closes it.
+// The web's HTTP/1.0 client for the API on the loopback interface, over the one loopback
+// client (common/loopback_http.h): one connection per call, the answer read until the
+// server closes it.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/loopback_http.h"
 
 namespace quor::web {
 
@@ -18,16 +21,9 @@ struct quor_http_resp {
 // The value of the first header `name` (any case) in `resp.head`, trimmed; none without one.
 std::optional<std::string> quor_http_header(const quor_http_resp& resp, std::string_view name);
 
-// Where a base address such as "http://127.0.0.1:8153" points.
-struct quor_http_target {
-  std::string host;
-  int port = 80;
-};
-
-// "http://host[:port][/...]"; none for other schemes, a bad port or a host of 0 or >255 bytes.
-std::optional<quor_http_target> quor_http_parse_base(std::string_view base);
-// The request bytes quor_http_do sends.
-std::string quor_http_request_text(std::string_view method, std::string_view path, const quor_http_target& target,
+// The request bytes quor_http_do sends to `target` (where its base address points,
+// loopback_parse_base).
+std::string quor_http_request_text(std::string_view method, std::string_view path, const LoopbackTarget& target,
                                    const std::vector<std::string>& headers, std::optional<std::string_view> body);
 // Status and body of a raw HTTP answer; none when it is malformed.
 std::optional<quor_http_resp> quor_http_parse(std::string_view raw);

@@ -6,30 +6,31 @@
 #include <thread>
 
 #include "common/password_token.h"
+#include "common/version.h"
 #include "tests/support/web_env.h"
 #include "web/core/api_client.h"
 
 namespace quor::web {
 
 TEST(WebHttpClient, BaseAddresses) {
-  const auto plain = quor_http_parse_base("http://127.0.0.1:8153");
+  const auto plain = loopback_parse_base("http://127.0.0.1:8153");
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->host, "127.0.0.1");
   EXPECT_EQ(plain->port, 8153);
-  const auto no_port = quor_http_parse_base("http://api.local/ignored/path?q");
+  const auto no_port = loopback_parse_base("http://api.local/ignored/path?q");
   ASSERT_TRUE(no_port);
   EXPECT_EQ(no_port->host, "api.local");
   EXPECT_EQ(no_port->port, 80);
   for (const char* bad : {"https://127.0.0.1:8153", "http://h:0", "http://h:65536", "http://h:", "http://:80",
                           "http://h:8x", "ftp://h", "http://"})
-    EXPECT_FALSE(quor_http_parse_base(bad)) << bad;
+    EXPECT_FALSE(loopback_parse_base(bad)) << bad;
 }
 
 TEST(WebHttpClient, RequestText) {
-  const quor_http_target t{"127.0.0.1", 8153};
+  const LoopbackTarget t{"127.0.0.1", 8153};
   EXPECT_EQ(quor_http_request_text("", "/home?cap=12&x=%2F", t, {"Cookie: quor_pw=t"}, std::nullopt),
             "GET /home?cap=12&x=%2F HTTP/1.0\r\nHost: 127.0.0.1:8153\r\nConnection: close\r\n"
-            "User-Agent: dravel-quor-web/1.0.0\r\nAccept: application/json\r\nCookie: quor_pw=t\r\n\r\n");
+            "User-Agent: dravel-quor-web/" QUOR_VERSION "\r\nAccept: application/json\r\nCookie: quor_pw=t\r\n\r\n");
   const std::string post = quor_http_request_text("POST", "/progress", t, {}, std::string_view("{\"a\":1234}"));
   EXPECT_TRUE(post.ends_with("Content-Length: 10\r\n\r\n{\"a\":1234}")) << post;
 }

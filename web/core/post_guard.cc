@@ -87,7 +87,6 @@ std::optional<int> quor_profile_cookie() {
 }
 
 std::string quor_signed_in_form_post() {
-  quor_win_binary_stdio();
   quor_require_login();
   quor_require_same_site_post();
   return quor_form_body();

@@ -11,7 +11,7 @@ namespace quor::web {
 // The value of parameter `name` (first match; "" for a name without "="), or none.
 // REQUEST_URI, QUERY_STRING and DVQ_QS_IS_RAW decide whether the text is percent-decoded.
 std::optional<std::string> dvq_get(std::string_view name);
-// dvq_get cut to 511 bytes.
+// dvq_get cut to 511 bytes; none when absent, as the API's quor_query.
 std::optional<std::string> quor_query(std::string_view name);
 
 // "format" is exactly "json".

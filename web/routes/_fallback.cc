@@ -11,7 +11,6 @@
 using namespace quor::web;
 
 int main() {
-  quor_win_binary_stdio();
   std::string path = env_text("REQUEST_URI");
   path.resize(std::min(path.find('?'), path.size()));
   if (const auto app = quor_app_file(path)) out_raw_and_exit(quor_app_file_answer(*app));

@@ -11,7 +11,6 @@
 using namespace quor::web;
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_login();
   BrowseQuery q;
   if (auto kind = quor_query("kind"); kind && !kind->empty()) q.kind = *kind;

@@ -23,7 +23,6 @@ constexpr int kPingSeconds = 5;
 }  // namespace
 
 int main() {
-  quor_win_binary_stdio();
   quor_http_resp resp;
   if (!quor_http_do("", "GET", "/api/ping", {}, std::nullopt, kPingSeconds, resp)) {
     answer(503, "unhealthy: the API does not answer /api/ping");

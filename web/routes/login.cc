@@ -29,7 +29,6 @@ namespace {
 }  // namespace
 
 int main() {
-  quor_win_binary_stdio();
   if (quor_auth_mode() != QUOR_AUTH_PASSWORD) go_next(quor_query("next").value_or("/"));
   if (quor_post_refusal() == "method") {
     const std::string next = quor_query("next").value_or("/");

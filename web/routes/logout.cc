@@ -12,7 +12,6 @@
 using namespace quor::web;
 
 int main() {
-  quor_win_binary_stdio();
   if (quor_post_refusal() == "method") {
     sbuf sb;
     quor_logout_page(sb);

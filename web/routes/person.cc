@@ -11,7 +11,6 @@
 using namespace quor::web;
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_login();
   const std::string id = quor_query("id").value_or("");
   if (id.empty()) quor_error_page(404, "No person was named.");

@@ -10,7 +10,6 @@
 using namespace quor::web;
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_login();
   const std::string query = quor_query("q").value_or("");
   const std::int64_t page = quor_page_param(quor_query("page").value_or(""));

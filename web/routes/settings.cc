@@ -27,7 +27,6 @@ namespace {
 }  // namespace
 
 int main() {
-  quor_win_binary_stdio();
   const bool post = quor_request_method() == "POST";
   std::string body;
   if (post) {

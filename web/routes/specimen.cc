@@ -23,7 +23,6 @@ std::optional<quor::json::Doc> model_from_source() {
 }  // namespace
 
 int main() {
-  quor_win_binary_stdio();
   if (quor_wants_json()) out_json_raw(200, specimen_json());
   sbuf sb;
   if (auto model = model_from_source()) {

@@ -6,7 +6,6 @@
 using namespace quor::web;
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_login();
   const std::string query = quor_query("q").value_or("");
   sbuf sb;

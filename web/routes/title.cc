@@ -19,7 +19,6 @@
 using namespace quor::web;
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_login();
   const std::string id = percent_encode(quor_query("id").value_or(""));
   const std::string tab = quor_query("tab").value_or("");

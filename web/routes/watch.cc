@@ -17,7 +17,6 @@
 using namespace quor::web;
 
 int main() {
-  quor_win_binary_stdio();
   quor_require_login();
   const std::string id = quor_query("id").value_or("");
   std::string path = "/watch?id=" + percent_encode(id);

@@ -20,7 +20,6 @@ using namespace quor::web;
 namespace {
 
 [[noreturn]] void my_list_page() {
-  quor_win_binary_stdio();
   quor_require_login();
   quor_api_result api;
   const bool answered = quor_api_get_full("/watchlist", api);

@@ -83,10 +83,8 @@ std::string quor_app_manifest() {
 
 std::string quor_app_offline_page() {
   sbuf sb;
-  sb_puts(sb,
-          "<!DOCTYPE html>\n<html lang='en'><head>\n<meta charset='utf-8'>\n<meta name='viewport' "
-          "content='width=device-width,initial-scale=1,viewport-fit=cover'>\n<meta name='color-scheme' content='dark "
-          "light'>\n<title>Offline \xC2\xB7 DRAVE+</title>\n<style>\n");
+  quor_document_head_unthemed(sb, "Offline \xC2\xB7 DRAVE+");
+  sb_puts(sb, "<style>\n");
   sb_puts(sb, quor_theme_css());
   sb_putn(sb, quor_css(), quor_css_len());
   sb_puts(sb, quor_offline_css());

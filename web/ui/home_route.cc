@@ -28,7 +28,6 @@ int from_param() {
 }  // namespace
 
 void quor_home_route(HomeView view) {
-  quor_win_binary_stdio();
   quor_require_login();
   const int from = from_param();
   const bool fragment = view == HomeView::fragment;

@@ -1,5 +1,6 @@
 #include "web/ui/page.h"
 
+#include "common/version.h"
 #include "web/core/config.h"
 #include "web/core/gate.h"
 #include "web/core/links.h"
@@ -211,10 +212,11 @@ void user_menu(sbuf& sb) {
   sb_puts(sb, "</div></details>");
 }
 
-void quor_document_head(sbuf& sb, std::string_view title) {
+namespace {
+
+void document_head(sbuf& sb, std::string_view title, const std::optional<std::string>& theme) {
   sb_puts(sb, "<!DOCTYPE html>\n<html lang='en'");
-  // A theme chosen on the settings page holds before any script runs.
-  if (const auto theme = quor::web::quor_theme_cookie()) sb_printf(sb, " data-theme='%s'", theme->c_str());
+  if (theme) sb_printf(sb, " data-theme='%s'", theme->c_str());
   sb_puts(sb,
           "><head>\n<meta charset='utf-8'>\n<meta name='viewport' "
           "content='width=device-width,initial-scale=1,viewport-fit=cover'>\n<meta name='color-scheme' content='dark "
@@ -222,6 +224,13 @@ void quor_document_head(sbuf& sb, std::string_view title) {
   sb_html(sb, title);
   sb_puts(sb, "</title>\n");
 }
+
+}  // namespace
+
+// A theme chosen on the settings page holds before any script runs.
+void quor_document_head(sbuf& sb, std::string_view title) { document_head(sb, title, quor_theme_cookie()); }
+
+void quor_document_head_unthemed(sbuf& sb, std::string_view title) { document_head(sb, title, std::nullopt); }
 
 namespace {
 
@@ -298,7 +307,7 @@ void quor_page_end(sbuf& sb) {
     sb_puts(sb, label);
     sb_puts(sb, "</a>");
   }
-  sb_puts(sb, "<span class='quor-foot-spacer'></span><span>v1.0.0</span></div></footer>\n");
+  sb_puts(sb, "<span class='quor-foot-spacer'></span><span>v" QUOR_VERSION "</span></div></footer>\n");
   if (!signed_out) {
     sb_puts(sb, "<nav class='quor-tabbar' aria-label='Sections'>");
     tab_links(sb, "<a href='", true);

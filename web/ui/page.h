@@ -37,6 +37,9 @@ void quor_page_begin(sbuf& sb, std::string_view title, std::string_view active);
 void quor_page_begin_main_first(sbuf& sb, std::string_view title, std::string_view active);
 // Everything from the close of main to the end of the document.
 void quor_page_end(sbuf& sb);
+// quor_document_head for a document that every visitor gets alike (the app's offline page,
+// which the service worker keeps): no theme from the settings, so it follows the system's.
+void quor_document_head_unthemed(sbuf& sb, std::string_view title);
 // Status 200, "Cache-Control: no-store" and the page as HTML; ends the process.
 [[noreturn]] void quor_page_emit(const sbuf* sb);
 // The avatar letter of a name: its first whole UTF-8 character, ASCII letters upper-cased;

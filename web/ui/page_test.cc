@@ -5,10 +5,12 @@
 #include <fstream>
 
 #include "common/files.h"
+#include "common/version.h"
 
 #include "tests/support/html_probe.h"
 #include "tests/support/web_env.h"
 #include "web/core/config.h"
+#include "web/ui/app_files.h"
 #include "web/ui/assets.h"
 
 namespace quor::web {
@@ -33,6 +35,19 @@ TEST(PageShell, TitleIsEscapedAndDefaults) {
   EXPECT_EQ(HtmlProbe(html).text("//main[@id='main']/p[@id='content']"), "x");
 }
 
+TEST(PageShell, ThemeCookieThemesPagesButNotTheOfflinePage) {
+  WebEnv env;
+  env.set("HTTP_COOKIE", "quor_theme=light");
+  EXPECT_EQ(page("T", "").rfind("<!DOCTYPE html>\n<html lang='en' data-theme='light'><head>\n", 0), 0u);
+  // The service worker keeps one offline page for every visitor: it follows the system.
+  EXPECT_EQ(quor_app_offline_page().rfind(
+                "<!DOCTYPE html>\n<html lang='en'><head>\n<meta charset='utf-8'>\n<meta name='viewport' "
+                "content='width=device-width,initial-scale=1,viewport-fit=cover'>\n<meta name='color-scheme' "
+                "content='dark light'>\n<title>Offline \xC2\xB7 DRAVE+</title>\n<style>\n",
+                0),
+            0u);
+}
+
 TEST(PageShell, ActiveTabIsMarkedInBothBars) {
   WebEnv env;
   env.set("QUOR_AUTH", "none");  // an open site: the whole shell
@@ -55,7 +70,7 @@ TEST(PageShell, TabsAndFooterLinksGoUnderThePrefix) {
   // The specimen answers at its address but is for developers: no page links to it.
   EXPECT_EQ(p.attrs("//footer//a", "href"), (std::vector<std::string>{"/media/settings"}));
   EXPECT_EQ(p.text("//span[@class='quor-foot-brand']/span[not(@class)]"), "DRAVE+") << "one word, no flex gap";
-  EXPECT_EQ(p.texts("//footer//span[last()]").back(), "v1.0.0");
+  EXPECT_EQ(p.texts("//footer//span[last()]").back(), "v" QUOR_VERSION);
   EXPECT_EQ(p.attr("//a[@class='quor-brand']", "href"), "/media/");
 }
 

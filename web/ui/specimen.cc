@@ -1,5 +1,6 @@
 #include "web/ui/specimen.h"
 
+#include "common/version.h"
 #include "web/core/card_style.h"
 #include "web/core/gate.h"
 #include "web/core/links.h"
@@ -188,10 +189,10 @@ void tail_blocks(sbuf& sb) {
 
 std::string specimen_json() {
   sbuf sb;
-  sb_puts(sb,
-          "{\"ok\":true,\"route\":\"specimen\",\"version\":\"1.0.0\",\"theme\":\"quor_theme\",\"theme_key\":\"quor_"
-          "theme\",\"tokens\":{\"bg\":\"#000000\",\"card\":\"#1c1c1e\",\"text\":\"#f5f5f7\",\"accent\":\"#0a84ff\","
-          "\"font\":\"SF Pro stack\"},\"components\":[");
+  sb_puts(sb, "{\"ok\":true,\"route\":\"specimen\",\"version\":\"" QUOR_VERSION
+              "\",\"theme\":\"quor_theme\",\"theme_key\":\"quor_"
+              "theme\",\"tokens\":{\"bg\":\"#000000\",\"card\":\"#1c1c1e\",\"text\":\"#f5f5f7\",\"accent\":\"#0a84ff\","
+              "\"font\":\"SF Pro stack\"},\"components\":[");
   bool first = true;
   for (const char* c : COMPONENTS) {
     sb_printf(sb, "%s\"%s\"", first ? "" : ",", c);
@@ -204,8 +205,9 @@ std::string specimen_json() {
               quor_link(t.path).c_str());
     first = false;
   }
-  sb_printf(sb, "],\"cards\":{\"version\":\"1.2.1\"},\"auth\":\"%s\",\"prefix\":\"%s\"}\n", quor_auth_mode_name(),
-            quor_prefix().c_str());
+  const std::string_view auth = quor_auth_mode_name();
+  sb_printf(sb, "],\"cards\":{\"version\":\"1.2.1\"},\"auth\":\"%.*s\",\"prefix\":\"%s\"}\n",
+            static_cast<int>(auth.size()), auth.data(), quor_prefix().c_str());
   return sb.str();
 }
 

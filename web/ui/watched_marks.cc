@@ -1,6 +1,6 @@
 #include "web/ui/watched_marks.h"
 
-#include "web/core/api_client.h"
+#include "web/core/api_id_set.h"
 #include "web/core/gate.h"
 #include "web/core/model_cache.h"
 #include "web/ui/home_model.h"
@@ -10,8 +10,8 @@ namespace quor::web {
 
 namespace {
 
-std::set<std::string>& watched_ids() {
-  static std::set<std::string> loaded;
+ApiIdSet& watched_ids() {
+  static ApiIdSet loaded(quor_watched_ids_path(), quor_watched_ids_from);
   return loaded;
 }
 
@@ -28,15 +28,7 @@ std::set<std::string> quor_watched_ids_from(const quor::json::Value& answer) {
   return out;
 }
 
-void quor_watched_load() {
-  static bool loaded = false;
-  if (loaded) return;
-  loaded = true;
-  quor_api_result api;
-  KeptModelInfo kept;
-  if (!quor_api_get_revalidated(quor_watched_ids_path(), api, kept) || api.status != 200) return;
-  if (const auto doc = quor::json::Doc::parse(api.body)) watched_ids() = quor_watched_ids_from(doc->root());
-}
+void quor_watched_load() { watched_ids().load(); }
 
 std::string quor_title_places_path(std::string_view encoded_id) { return "/progress?id=" + std::string(encoded_id); }
 
@@ -46,12 +38,10 @@ void quor_forget_place_models(std::string_view encoded_id) {
   quor_forget_kept_model(quor_title_places_path(encoded_id));
 }
 
-bool quor_watched_has(std::string_view id) { return watched_ids().count(std::string(id)) > 0; }
+bool quor_watched_has(std::string_view id) { return watched_ids().has(id); }
 
 std::string quor_watched_signature() {
-  std::string out = quor_watched_hide_setting() ? "hide:" : "show:";
-  for (const auto& id : watched_ids()) out.append(id).push_back(',');
-  return out;
+  return (quor_watched_hide_setting() ? "hide:" : "show:") + watched_ids().joined();
 }
 
 void quor_watched_tick(sbuf& sb, std::string_view id) {

@@ -1,7 +1,6 @@
 #include "web/ui/watchlist_button.h"
 
-#include "web/core/api_client.h"
-#include "web/core/model_cache.h"
+#include "web/core/api_id_set.h"
 #include "web/ui/assets.h"
 #include "web/ui/forms.h"
 #include "web/ui/html.h"
@@ -11,8 +10,8 @@ namespace quor::web {
 
 namespace {
 
-std::set<std::string>& watchlist_ids() {
-  static std::set<std::string> on_list;
+ApiIdSet& watchlist_ids() {
+  static ApiIdSet on_list(quor_watchlist_ids_path(), quor_watchlist_ids_from);
   return on_list;
 }
 
@@ -29,27 +28,13 @@ std::set<std::string> quor_watchlist_ids_from(const quor::json::Value& answer) {
 
 std::string quor_watchlist_ids_path() { return "/watchlist?fields=ids"; }
 
-void quor_watchlist_load() {
-  quor_api_result api;
-  KeptModelInfo kept;
-  if (!quor_api_get_revalidated(quor_watchlist_ids_path(), api, kept) || api.status != 200) return;
-  if (const auto doc = quor::json::Doc::parse(api.body)) watchlist_ids() = quor_watchlist_ids_from(doc->root());
-}
+void quor_watchlist_load() { watchlist_ids().load(); }
 
-std::string quor_watchlist_signature() {
-  std::string out;
-  for (const auto& id : watchlist_ids()) out.append(id).push_back(',');
-  return out;
-}
+std::string quor_watchlist_signature() { return watchlist_ids().joined(); }
 
-bool quor_watchlist_has(std::string_view id) { return watchlist_ids().count(std::string(id)) > 0; }
+bool quor_watchlist_has(std::string_view id) { return watchlist_ids().has(id); }
 
-void quor_watchlist_mark(std::string_view id, bool on) {
-  if (on)
-    watchlist_ids().emplace(id);
-  else
-    watchlist_ids().erase(std::string(id));
-}
+void quor_watchlist_mark(std::string_view id, bool on) { watchlist_ids().mark(id, on); }
 
 void quor_watchlist_assets(sbuf& sb) {
   static bool assets_sent = false;

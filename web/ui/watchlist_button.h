@@ -16,8 +16,9 @@ namespace quor::web {
 
 // The API path of the visitor's watchlist ids.
 std::string quor_watchlist_ids_path();
-// Asks the API for the ids on the visitor's watchlist (profile from the cookie); until a
-// route calls it, or when the API fails, every toggle offers to add.
+// Asks the API once per page for the ids on the visitor's watchlist (profile from the
+// cookie; web/core/api_id_set.h); until a route calls it, or when the API fails, every
+// toggle offers to add.
 void quor_watchlist_load();
 // The loaded ids, sorted and joined: what the buttons of a page depend on.
 std::string quor_watchlist_signature();
