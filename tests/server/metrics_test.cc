@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -41,14 +42,20 @@ TEST_F(MetricsTest, CountsRequestsAndPassesPromtool) {
   ASSERT_EQ(c.Get("/page", {{"Accept-Encoding", "gzip"}})->status, 200);
   ASSERT_EQ(c.Get("/a/../b")->status, 400);
 
-  const auto res = c.Get("/metrics");
+  // A request is counted once its answer is on its way, so a scrape right after the answer
+  // may come before the count: scrape until the last request is in (or a while has passed).
+  const std::string last_counted = "dravel_server_requests_total{route=\"(none)\",class=\"4xx\"} 2";
+  httplib::Result res = c.Get("/metrics");
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       res && !has_line(res->body, last_counted) && std::chrono::steady_clock::now() < until;)
+    res = c.Get("/metrics");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
   const std::string& text = res->body;
   EXPECT_TRUE(has_line(text, "dravel_server_requests_total{route=\"index\",class=\"2xx\"} 2")) << text;
   EXPECT_TRUE(has_line(text, "dravel_server_requests_total{route=\"missing\",class=\"4xx\"} 1")) << text;
-  EXPECT_TRUE(has_line(text, "dravel_server_requests_total{route=\"(none)\",class=\"4xx\"} 2")) << text;
+  EXPECT_TRUE(has_line(text, last_counted)) << text;
   EXPECT_TRUE(has_line(text, "dravel_server_route_duration_seconds_count{route=\"index\"} 2")) << text;
   EXPECT_TRUE(has_line(text, "dravel_server_route_slots 32")) << text;
   EXPECT_TRUE(has_line(text, "dravel_server_route_slots_in_use 0")) << text;
