@@ -78,6 +78,8 @@ function(quor_add_tests)
   # not ours to mend, and CI treats warnings as errors.)
   target_compile_options(${T_NAME} PRIVATE
     "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-Wno-array-bounds;-Wno-stringop-overflow>")
+  # Tables of cases name the fields a case sets and leave the rest to their defaults.
+  target_compile_options(${T_NAME} PRIVATE -Wno-missing-field-initializers)
   # Under the sanitizers test code is not optimised at all. Process tests (under tests/) only
   # drive programs, which are built with the checks: their own code is left uninstrumented,
   # which halves its compile time.

@@ -171,11 +171,11 @@ bool find_demo_user(RunSetup& setup) {
 ResolvedRun resolve_run(const RunOptions& o) {
   RunSetup setup;
   const auto password = required_password(o);
-  if (!password) return {.exit_code = 2};
+  if (!password) return {.setup = std::nullopt, .exit_code = 2};
   setup.password = *password;
-  if (!find_parts(o, setup)) return {.exit_code = 1};
+  if (!find_parts(o, setup)) return {.setup = std::nullopt, .exit_code = 1};
   prepare_places(o, setup);
-  if (!find_demo_user(setup)) return {.exit_code = 1};
+  if (!find_demo_user(setup)) return {.setup = std::nullopt, .exit_code = 1};
   return {.setup = std::move(setup)};
 }
 

@@ -107,14 +107,15 @@ struct GateDecision {
 // address. A valid cookie passes without a guess; a guess that cannot be counted is
 // refused before the password is compared.
 std::optional<GateDecision> password_decision() {
-  if (quor_password_credential() == QuorCredential::cookie) return GateDecision{.credential = QuorCredential::cookie};
+  if (quor_password_credential() == QuorCredential::cookie)
+    return GateDecision{.refusal = std::nullopt, .credential = QuorCredential::cookie};
   if (env_text("HTTP_X_QUOR_PASSWORD").empty()) return std::nullopt;
   SignInAttempt attempt = quor_sign_in_attempt(::time(nullptr));
   if (attempt.error()) return GateDecision{.refusal = quor_throttle_unrecorded_answer(*attempt.error())};
   if (attempt.wait()) return GateDecision{.refusal = quor_throttle_answer(*attempt.wait())};
   if (quor_password_credential() != QuorCredential::header) return std::nullopt;
   attempt.passed();
-  return GateDecision{.credential = QuorCredential::header};
+  return GateDecision{.refusal = std::nullopt, .credential = QuorCredential::header};
 }
 
 // The answer for a visitor who does not pass and was not throttled.
