@@ -55,6 +55,45 @@ function(quor_leak_check_properties var)
   set(${var} ${props} PARENT_SCOPE)
 endfunction()
 
+# quor_test_compile_options(target [process]): how test code is compiled.
+function(quor_test_compile_options target)
+  target_compile_definitions(${target} PRIVATE
+    QUOR_BIN_DIR="${QUOR_BIN_DIR}"
+    QUOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # Test code is compiled for a quick build, not a quick run (what it tests keeps the
+  # build's own optimisation), and GoogleTest's header is parsed once for every program.
+  # Test files keep their own small helpers under the same names, so each is its own unit.
+  # (GCC 12 at -O1 warns of bounds and overflows it imagines in std::string's own copies:
+  # not ours to mend, and CI treats warnings as errors.)
+  target_compile_options(${target} PRIVATE
+    "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-Wno-array-bounds;-Wno-stringop-overflow>")
+  # Tables of cases name the fields a case sets and leave the rest to their defaults.
+  target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
+  # Under the sanitizers test code is not optimised at all. Process tests (under tests/) only
+  # drive programs, which are built with the checks: their own code is left uninstrumented,
+  # which halves its compile time.
+  if(QUOR_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+    if(ARGV1 STREQUAL "process" OR CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+      target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    endif()
+  endif()
+endfunction()
+
+# quor_test_header_holder(unit|process): the one target whose parsed GoogleTest header every
+# test program of that kind reuses; parsing it once per program cost more than compiling
+# most test files.
+function(quor_test_header_holder kind)
+  if(TARGET quor_test_header_${kind})
+    return()
+  endif()
+  add_library(quor_test_header_${kind} STATIC ${CMAKE_SOURCE_DIR}/cmake/test_header.cc)
+  target_link_libraries(quor_test_header_${kind} PRIVATE GTest::gtest GTest::gmock)
+  quor_test_compile_options(quor_test_header_${kind} ${kind})
+  target_precompile_headers(quor_test_header_${kind} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  set_target_properties(quor_test_header_${kind} PROPERTIES UNITY_BUILD OFF)
+endfunction()
+
 # quor_add_tests(NAME name SOURCES files... LIBS libs... [PROPERTIES name value ...]): one
 # GoogleTest program whose cases run as separate CTest tests (120 s each unless PROPERTIES
 # says otherwise). Tests find the built programs through QUOR_BIN_DIR.
@@ -68,28 +107,16 @@ function(quor_add_tests)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${T_NAME} PRIVATE
-    QUOR_BIN_DIR="${QUOR_BIN_DIR}"
-    QUOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  # Test code is compiled for a quick build, not a quick run (what it tests keeps the
-  # build's own optimisation), and GoogleTest's header is parsed once per program. Test
-  # files keep their own small helpers under the same names, so each is its own unit.
-  # (GCC 12 at -O1 warns of bounds and overflows it imagines in std::string's own copies:
-  # not ours to mend, and CI treats warnings as errors.)
-  target_compile_options(${T_NAME} PRIVATE
-    "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-Wno-array-bounds;-Wno-stringop-overflow>")
-  # Tables of cases name the fields a case sets and leave the rest to their defaults.
-  target_compile_options(${T_NAME} PRIVATE -Wno-missing-field-initializers)
-  # Under the sanitizers test code is not optimised at all. Process tests (under tests/) only
-  # drive programs, which are built with the checks: their own code is left uninstrumented,
-  # which halves its compile time.
-  if(QUOR_SANITIZE)
-    target_compile_options(${T_NAME} PRIVATE -O0)
-    if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
-      target_compile_options(${T_NAME} PRIVATE -fno-sanitize=all)
-    endif()
+  quor_test_compile_options(${T_NAME})
+  # Process tests (under tests/) build their own code without the sanitizers (see below), so
+  # they share a different parsed header from the unit tests.
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+    set(kind process)
+  else()
+    set(kind unit)
   endif()
-  target_precompile_headers(${T_NAME} PRIVATE <gtest/gtest.h>)
+  quor_test_header_holder(${kind})
+  target_precompile_headers(${T_NAME} REUSE_FROM quor_test_header_${kind})
   set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD OFF)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   quor_leak_check_properties(leak)

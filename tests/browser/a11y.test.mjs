@@ -57,30 +57,39 @@ describe('accessibility (axe-core)', { skip: missing ?? false }, () => {
   for (const { path: where, name, then, signedIn: needsSignIn } of pages) {
     const path = name ?? where;
     for (const width of [390, 1440]) {
-      for (const scheme of ['dark', 'light']) {
-        test(`${path} at ${width} px, ${scheme}`, async () => {
-          const context = await demo.browser.newContext({
-            // axe-core is injected as a script of its own, which the pages' policy would refuse.
-            viewport: { width, height: 900 }, colorScheme: scheme, reducedMotion: 'reduce', bypassCSP: true,
-            ...(needsSignIn ? { storageState: demo.signedIn } : {}),
-          });
-          const page = await context.newPage();
-          await page.goto(`${demo.site.base}${typeof where === 'function' ? where(demo.info.samples) : where}`);
-          if (then) await then(page, demo.info.samples);
-          await page.addScriptTag({ path: AXE });
-          const results = await page.evaluate(() => window.axe.run(document, {
-            resultTypes: ['violations'],
-            runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
-          }));
-          await context.close();
-          const counts = {};
-          for (const v of results.violations) counts[v.impact] = (counts[v.impact] ?? 0) + v.nodes.length;
-          console.log(`axe ${path} ${width}px ${scheme}: ${JSON.stringify(counts)} ` +
-            results.violations.map((v) => `${v.id}(${v.impact}:${v.nodes.length})`).join(' '));
-          const bad = results.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
-          assert.deepEqual(bad.map((v) => `${v.id}: ${v.help} — ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`), []);
+      // One visit per width: the page is checked in the dark theme, then switched to the light
+      // one as a visitor's system setting switches it (the page follows the media query).
+      test(`${path} at ${width} px`, async (t) => {
+        const context = await demo.browser.newContext({
+          // axe-core is injected as a script of its own, which the pages' policy would refuse.
+          viewport: { width, height: 900 }, colorScheme: 'dark', reducedMotion: 'reduce', bypassCSP: true,
+          ...(needsSignIn ? { storageState: demo.signedIn } : {}),
         });
-      }
+        t.after(() => context.close());
+        const page = await context.newPage();
+        await page.goto(`${demo.site.base}${typeof where === 'function' ? where(demo.info.samples) : where}`);
+        if (then) await then(page, demo.info.samples);
+        await page.addScriptTag({ path: AXE });
+        for (const scheme of ['dark', 'light']) {
+          await t.test(scheme, async () => {
+            await page.emulateMedia({ colorScheme: scheme });
+            assert.equal(await page.evaluate(() => window.matchMedia('(prefers-color-scheme: light)').matches),
+              scheme === 'light');
+            // Colours ease into the new theme; the check reads them once they have arrived.
+            await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
+            const results = await page.evaluate(() => window.axe.run(document, {
+              resultTypes: ['violations'],
+              runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
+            }));
+            const counts = {};
+            for (const v of results.violations) counts[v.impact] = (counts[v.impact] ?? 0) + v.nodes.length;
+            console.log(`axe ${path} ${width}px ${scheme}: ${JSON.stringify(counts)} ` +
+              results.violations.map((v) => `${v.id}(${v.impact}:${v.nodes.length})`).join(' '));
+            const bad = results.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+            assert.deepEqual(bad.map((v) => `${v.id}: ${v.help} — ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`), []);
+          });
+        }
+      });
     }
   }
 });
