@@ -21,8 +21,6 @@
 #include "common/json.h"
 #include "common/unique_fd.h"
 
-extern char** environ;
-
 namespace quor::api {
 
 namespace {
@@ -45,6 +43,20 @@ std::optional<std::string> ffprobe_program() {
     rest.remove_prefix(colon + 1);
   }
 }
+
+// ffprobe's environment: only what reaching the link may need (the proxy settings), never
+// the daemon's own settings and secrets.
+std::vector<std::string> ffprobe_environment() {
+  std::vector<std::string> env;
+  for (const char* name : {"http_proxy", "https_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"})
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  return env;
+}
+
+// The containers a video file comes in. Playlists and other formats that open further
+// addresses of their own (hls, dash, concat, ...) are left out: those addresses would not
+// pass the host check the link passed.
+constexpr const char* kFileFormats = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpegts,flv,ogg,asf,mp3,aac,wav,flac";
 
 // A child process that is killed and reaped when its owner goes away before it ended.
 class Child {
@@ -147,6 +159,8 @@ std::optional<std::string> uw_ffprobe(std::string_view link, int limit) {
                                    "quiet",
                                    "-protocol_whitelist",
                                    "http,https,tcp,tls",
+                                   "-format_whitelist",
+                                   kFileFormats,
                                    "-max_redirects",
                                    "0",
                                    "-rw_timeout",
@@ -160,6 +174,10 @@ std::optional<std::string> uw_ffprobe(std::string_view link, int limit) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env = ffprobe_environment();
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -167,7 +185,7 @@ std::optional<std::string> uw_ffprobe(std::string_view link, int limit) {
   posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, program->c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = ::posix_spawn(&pid, program->c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return std::nullopt;
   Child child(pid);

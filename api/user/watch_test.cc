@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "api/user/probe.h"
 #include "api/user/probe_hosts.h"
@@ -219,6 +220,37 @@ TEST_F(Watch, FfprobeFetchesNoInternalAddressAndFollowsNoRedirect) {
   EXPECT_FALSE(uw_ffprobe(up.url() + "/moved.mp4"));
   EXPECT_EQ(other.requests().size(), 0u) << "neither directly nor through the redirect";
   EXPECT_EQ(up.count("/moved.mp4"), 1u) << "the configured service is asked";
+}
+
+// A playlist names addresses of its own, which never passed the host check: ffprobe opens
+// none of them, and it runs without the daemon's settings.
+TEST_F(Watch, FfprobeOpensNoAddressAFileNamesAndSeesNoSecret) {
+  quor::test::UpstreamServer canary;
+  canary.set_default({.body = "x", .headers = {{"Content-Type", "video/mp2t"}}});
+  up.on("/list.m3u8", {.body = "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\n" + canary.url() +
+                               "/seg0.ts\n#EXTINF:4,\n" + canary.url() + "/seg1.ts\n#EXT-X-ENDLIST\n",
+                       .headers = {{"Content-Type", "application/vnd.apple.mpegurl"}}});
+  if (std::filesystem::exists("/usr/bin/ffprobe")) {
+    EXPECT_FALSE(uw_ffprobe(up.url() + "/list.m3u8"));
+    EXPECT_EQ(up.count("/list.m3u8"), 1u);
+    EXPECT_EQ(canary.requests().size(), 0u) << "no segment of the playlist is fetched";
+  }
+
+  // A stand-in for ffprobe that prints the environment it was given.
+  const std::string fake = cache_file("env-ffprobe");
+  {
+    std::ofstream out(fake);
+    out << "#!/bin/sh\nexec /usr/bin/env\n";
+  }
+  std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+  Setting bin{"QUOR_FFPROBE_BIN", fake};
+  Setting secret{"QUOR_PASSWORD", "hunter2"};
+  Setting proxy{"https_proxy", "http://proxy.example:3128"};
+  const auto env = uw_ffprobe(up.url() + "/a.mp4");
+  ASSERT_TRUE(env);
+  EXPECT_EQ(env->find("hunter2"), std::string::npos) << *env;
+  EXPECT_EQ(env->find("QUOR_"), std::string::npos) << *env;
+  EXPECT_NE(env->find("https_proxy=http://proxy.example:3128"), std::string::npos) << *env;
 }
 
 TEST_F(Watch, FfprobeGivesUpAfterItsTimeLimit) {
