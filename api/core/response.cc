@@ -67,8 +67,13 @@ void quor_json_ok_validated(const json::Doc& doc, std::string_view tag_prefix, l
 }
 
 void quor_json_text_validated(std::string_view body, std::string_view tag_prefix, long long max_age) {
+  quor_json_text_validated(body, tag_prefix, max_age, body);
+}
+
+void quor_json_text_validated(std::string_view body, std::string_view tag_prefix, long long max_age,
+                              std::string_view tagged) {
   if (quor_reports_failure(body)) quor_send_and_exit(out_begin(500) + std::string(body));
-  const std::string etag = quor_etag(tag_prefix, body);
+  const std::string etag = quor_etag(tag_prefix, tagged);
   std::string head =
       "Content-Type: application/json; charset=utf-8\r\nCache-Control: private, max-age=" + std::to_string(max_age) +
       "\r\nETag: " + etag + "\r\n\r\n";

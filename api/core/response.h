@@ -39,6 +39,10 @@ std::string quor_json_err_response(int status, std::optional<std::string_view> c
 [[noreturn]] void quor_json_ok_validated(const quor::json::Doc& doc, std::string_view tag_prefix, long long max_age);
 // The same for an answer already written as JSON text (an error envelope goes out as 500).
 [[noreturn]] void quor_json_text_validated(std::string_view body, std::string_view tag_prefix, long long max_age);
+// The same with a tag that covers `tagged` instead of the body: for an answer with a member
+// that changes on every request (a time taken) and says nothing about the state it shows.
+[[noreturn]] void quor_json_text_validated(std::string_view body, std::string_view tag_prefix, long long max_age,
+                                           std::string_view tagged);
 [[noreturn]] void quor_json_err(int status, std::optional<std::string_view> code,
                                 std::optional<std::string_view> message = std::nullopt);
 

@@ -6,6 +6,8 @@
 // short private max-age. Always 200 with "warm" (and a "reason"
 // when not warm), except for a bad title id (400).
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
@@ -42,7 +44,15 @@ int main() {
   }
   quor::json::add(root, "warm", quor::json::Value(result == 0), a);
   if (result != 0) quor::json::add(root, "reason", result == -2 ? "no_file" : "upstream", a);
+  // The check's tag covers the state without the time it took, so an unchanged state keeps
+  // its tag.
+  std::optional<std::string> state;
+  if (depth == UwWarm::files) state = quor::json::write(root);
   quor::json::add(root, "ms", quor::json::Value(static_cast<int64_t>(ms.count())), a);
-  if (depth == UwWarm::files) quor_json_ok_validated(doc, "k", UW_CHECK_CLIENT_MAX_AGE);
+  if (depth == UwWarm::files) {
+    const auto body = quor::json::write(root);
+    if (!body || !state) quor_out_json(500, nullptr);
+    quor_json_text_validated(*body, "k", UW_CHECK_CLIENT_MAX_AGE, *state);
+  }
   quor_json_ok(doc);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "common/json.h"
 #include "tests/demo/demo_process.h"
@@ -159,6 +160,24 @@ TEST_F(WatchOverDemo, PrewarmCachesWhatTheWatchRequestNeeds) {
   EXPECT_EQ(reply.body.substr(0, reply.body.find(",\"ms\"")),
             R"({"ok":true,"id":"tt0000001","s":1,"e":1,"warm":false,"reason":"no_file")");
   EXPECT_EQ(call("GET", "/prewarm?id=abc").status, 400);
+}
+
+// The check's tag names the state it shows, not the time it took: the cold check (which asks
+// the demo) and the warm ones after it carry one tag, and a page that holds it gets a 304.
+TEST_F(WatchOverDemo, AnUnchangedCheckKeepsItsTag) {
+  const std::string target = "/prewarm?check=1&id=" + sample("markerMovie");
+  std::set<std::string> tags, times;
+  for (int i = 0; i < 4; ++i) {
+    const auto reply = call("GET", target);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    tags.insert(reply.header("ETag"));
+    times.insert(reply.body.substr(reply.body.find("\"ms\":")));
+  }
+  EXPECT_GT(times.size(), 1u) << "the cold check took longer than a warm one";
+  ASSERT_EQ(tags.size(), 1u);
+  auto headers = SIGNED_IN;
+  headers.emplace_back("If-None-Match", *tags.begin());
+  EXPECT_EQ(quor::test::http_request(api_->port(), "GET", target, headers).status, 304);
 }
 
 // A series opened without an episode resumes the episode of this profile watched most
