@@ -118,6 +118,9 @@ UwResult uw_build(const UwQuery& query, uw_watch& w, std::string_view user, int 
   w.year = basics.year;
   w.poster = basics.poster;
   w.is_show = basics.is_show;
+  // A series is never played as a movie: without the basics, a title asked for without an
+  // episode cannot be told from one.
+  if (!basics.read && w.season < 0) return {-3, "the title's basics could not be read"};
   // A series asked for without an episode resumes the one in progress, else plays the
   // first: the player reports progress for exactly the episode it plays.
   if (w.is_show && w.season < 0) {

@@ -98,6 +98,8 @@ uw_title_basics uw_basics(std::string_view imdb) {
   if (!reply.ok()) return out;
   const auto doc = quor::json::Doc::parse(*reply.body);
   if (!doc) return out;
+  // The service answered: a title it does not name is no series of its.
+  out.read = true;
   const quor::json::Value* chosen = nullptr;
   if (doc->root().IsArray()) {
     for (const auto& item : doc->root().GetArray())
@@ -144,17 +146,22 @@ UwEpisode uw_series_episode(std::string_view user, int profile, std::string_view
 UwPrewarm uw_prewarm(std::string_view uid, int profile, std::string_view imdb, int season, int episode, UwWarm depth) {
   UwPrewarm out{0, season, episode};
   if (!u_imdb_ok(imdb)) return {-1, season, episode};
-  // The watch request reads the basics first, and a series asked for without an episode
-  // plays the one uw_series_episode names: warm exactly that.
-  if (uw_basics(imdb).is_show && season < 0) {
-    const UwEpisode e = uw_series_episode(uid, profile, imdb);
-    out.season = e.season;
-    out.episode = e.episode;
-  }
   const auto failed = [&out](int result) {
     out.result = result;
     return out;
   };
+  // The watch request reads the basics first, and a series asked for without an episode
+  // plays the one uw_series_episode names: warm exactly that.
+  const uw_title_basics basics = uw_basics(imdb);
+  if (season < 0) {
+    // Without the basics a series cannot be told from a movie: nothing is warmed as one.
+    if (!basics.read) return failed(-3);
+    if (basics.is_show) {
+      const UwEpisode e = uw_series_episode(uid, profile, imdb);
+      out.season = e.season;
+      out.episode = e.episode;
+    }
+  }
   const std::string play = u_cache_path("wplay", uw_play_key(imdb, out.season, out.episode));
   if (quor_cache_fresh(quor_file_age(play), uw_play_ttl())) return out;
   uw_files files;

@@ -81,6 +81,7 @@ struct uw_title_basics {
   std::string year;    // below 8 bytes
   std::string poster;  // an https address below 512 bytes
   bool is_show = false;
+  bool read = false;  // the service answered: is_show can be trusted
 };
 // The title's basics for the watch page; empty fields when the service has none.
 uw_title_basics uw_basics(std::string_view imdb);

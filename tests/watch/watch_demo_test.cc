@@ -162,6 +162,20 @@ TEST_F(WatchOverDemo, PrewarmCachesWhatTheWatchRequestNeeds) {
   EXPECT_EQ(call("GET", "/prewarm?id=abc").status, 400);
 }
 
+// Without the title's basics a series cannot be told from a movie: asked for without an
+// episode it is refused (and not warmed) instead of played as a movie whose place would be
+// stored as season 0, episode 0. An episode asked for by number still plays.
+TEST_F(WatchOverDemo, ASeriesIsNeverPlayedAsAMovie) {
+  const std::string series = sample("playableSeries");
+  demo_->request("POST", "/_demo/fail?path=/api/AAA/GetMovieBasics&status=503");
+  EXPECT_EQ(str(watch("id=" + series, 502).root(), "message"), "the title's basics could not be read");
+  const auto warmed = call("GET", "/prewarm?id=" + series);
+  EXPECT_NE(warmed.body.find("\"warm\":false,\"reason\":\"upstream\""), std::string::npos) << warmed.body;
+  const auto episode = watch("id=" + series + "&s=1&e=2");
+  EXPECT_EQ(json::get(episode.root(), "season")->GetInt(), 1);
+  EXPECT_EQ(json::get(episode.root(), "episode")->GetInt(), 2);
+}
+
 // The check's tag names the state it shows, not the time it took: the cold check (which asks
 // the demo) and the warm ones after it carry one tag, and a page that holds it gets a 304.
 TEST_F(WatchOverDemo, AnUnchangedCheckKeepsItsTag) {
