@@ -1,7 +1,8 @@
 // POST /progress?id=tt..&s=S&e=E&position=SEC&duration=SEC&size=BYTES&profile=P: a
 // player's position. Reported as the playback session, else written as position keys.
 // Numbers must be finite with 0 <= position <= duration <= one week, and s and e come
-// together (an episode) or not at all (a movie); else 400.
+// together (an episode) or not at all (a movie); else 400. With replace=1 the place's
+// positions of other files are removed once this one is stored.
 // GET /progress?id=tt..&profile=P: every place of that title ("places": season, episode,
 // fraction, position, duration, updated; newest first). GET /progress?profile=P: the ids
 // of the profile's titles watched to the end ("watched", newest first: movies, and series
@@ -58,7 +59,16 @@ int main() {
                   "position and duration must be seconds with 0 <= position <= duration <= 604800 and duration > 0");
   place.position = *position;
   place.duration = *duration;
-  if (!up_save(place)) quor_json_err(502, "upstream", "the service did not store the position");
+  // replace=1 (a title marked as watched): the place's positions of other files go, once
+  // this one is stored.
+  if (quor_query("replace", 4) == "1") {
+    const UpReplaced replaced = up_replace(place);
+    if (replaced == UpReplaced::not_stored) quor_json_err(502, "upstream", "the service did not store the position");
+    if (replaced == UpReplaced::others_left)
+      quor_json_err(502, "upstream", "the store did not remove the older positions");
+  } else if (!up_save(place)) {
+    quor_json_err(502, "upstream", "the service did not store the position");
+  }
 
   quor::json::Doc doc;
   up_saved_answer(doc, place);

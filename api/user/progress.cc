@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "api/core/upstream.h"
 #include "api/user/store.h"
@@ -68,6 +71,32 @@ bool up_session_save(const UpPlace& p) {
 bool up_save(const UpPlace& p) {
   if (up_session_save(p)) return true;
   return !p.user.empty() && !p.imdb.empty() && up_position_set(p);
+}
+
+UpReplaced up_replace(const UpPlace& p) {
+  const auto prefix = up_position_prefix(p.user, p.profile, p.imdb, p.season, p.episode);
+  if (!prefix || !up_times_ok(p.position, p.duration)) return UpReplaced::not_stored;
+  std::vector<std::string> before;
+  if (const QuorHttpReply listing = kv_starts_with(*prefix); listing.status != 404) {
+    const auto records = kv_records(listing);
+    if (!records) return UpReplaced::not_stored;
+    for (const auto& record : records->root().GetArray())
+      if (const std::string_view key = u_jstr(&record, "key", "Key"); key.starts_with(*prefix))
+        before.emplace_back(key);
+  }
+  if (!up_save(p)) return UpReplaced::not_stored;
+  // The keys the new position was stored under: by duration (in milliseconds, as written
+  // here or in whole seconds as the session service writes it) and by size.
+  std::set<std::string> stored = {*prefix + std::to_string(static_cast<std::int64_t>(p.duration * 1000 + 0.5)),
+                                  *prefix + std::to_string(static_cast<std::int64_t>(std::round(p.duration)) * 1000)};
+  if (p.size > 0) stored.insert(*prefix + std::to_string(p.size));
+  bool all = true;
+  for (const std::string& key : before)
+    if (!stored.contains(key)) {
+      const int status = kv_remove(key);
+      all = all && (status == 200 || status == 404);
+    }
+  return all ? UpReplaced::done : UpReplaced::others_left;
 }
 
 void up_saved_answer(quor::json::Doc& doc, const UpPlace& place) {

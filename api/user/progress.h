@@ -57,6 +57,13 @@ bool up_session_save(const UpPlace& place);
 // The session report first, the position keys when it fails.
 bool up_save(const UpPlace& place);
 
+// How up_replace ended.
+enum class UpReplaced { done, not_stored, others_left };
+// Stores `place` and only then removes the place's other position keys (those of other
+// files, listed before the store), so a failure leaves the place as it was, or with the new
+// position stored beside older ones: never without one.
+UpReplaced up_replace(const UpPlace& place);
+
 // The answer to a stored place, as the root of `doc`: ok, id, profile, position, duration.
 void up_saved_answer(quor::json::Doc& doc, const UpPlace& place);
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -160,6 +161,34 @@ TEST_F(WatchOverDemo, PrewarmCachesWhatTheWatchRequestNeeds) {
   EXPECT_EQ(reply.body.substr(0, reply.body.find(",\"ms\"")),
             R"({"ok":true,"id":"tt0000001","s":1,"e":1,"warm":false,"reason":"no_file")");
   EXPECT_EQ(call("GET", "/prewarm?id=abc").status, 400);
+}
+
+// Marking a title as watched stores the mark before it takes the place's other positions
+// off: with the store failing the answer is 502 and the place stays as it was; once the
+// store answers, the mark is the one position of the place left.
+TEST_F(WatchOverDemo, AWatchedMarkNeverCostsThePlace) {
+  const std::string id = sample("directMovie");
+  const auto keys = [&] {
+    const auto listing = json::Doc::parse(demo_->get("/api/KeyValue/StartsWith?k=SMF_Position_").body);
+    std::map<std::string, std::string> found;
+    for (const auto& record : listing->root().GetArray())
+      if (const std::string key = str(record, "key"); key.find("_" + id + "_0_0_") != std::string::npos)
+        found[key.substr(key.rfind('_') + 1)] = str(record, "value");
+    return found;
+  };
+  ASSERT_EQ(call("POST", "/progress?id=" + id + "&position=20&duration=600&size=4242").status, 200);
+  ASSERT_EQ(keys(), (std::map<std::string, std::string>{{"600000", "0.0333333"}, {"4242", "0.0333333"}}));
+
+  const std::string mark = "/progress?replace=1&id=" + id + "&position=500&duration=500";
+  for (const char* store : {"/api/KeyValue/Set", "/api/AAA/UpdatePlaybackSession"})
+    demo_->request("POST", std::string("/_demo/fail?path=") + store + "&status=503");
+  const auto failed = call("POST", mark);
+  EXPECT_EQ(failed.status, 502) << failed.body;
+  EXPECT_EQ(keys().size(), 2u) << "the place is kept";
+
+  demo_->request("DELETE", "/_demo/fail");
+  ASSERT_EQ(call("POST", mark).status, 200);
+  EXPECT_EQ(keys(), (std::map<std::string, std::string>{{"500000", "1"}}));
 }
 
 // Without the title's basics a series cannot be told from a movie: asked for without an
