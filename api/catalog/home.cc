@@ -160,10 +160,10 @@ HomeModelText home_model_text(int profile, int cap) {
 
   // One build per model at a time. Without the lock: the old model when there is one,
   // else the wait for the build that holds it, after which its model is served.
-  auto lock = HomeBuildLock::try_take(profile);
+  auto lock = HomeBuildLock::try_take(home_lock_path(profile));
   if (!lock) {
     if (kept) return serve(true);
-    lock = HomeBuildLock::take_within(profile, std::chrono::seconds(quor_route_budget()));
+    lock = HomeBuildLock::take_within(home_lock_path(profile), std::chrono::seconds(quor_route_budget()));
     if (!lock) {
       out.message = std::string(HOME_BUILD_BUSY);
       return out;

@@ -71,7 +71,7 @@ void die_with(pid_t server, int seconds) {
   // The upstream calls end a little before the deadline, so a build that gets its replies
   // in time can still store its model.
   quor_route_budget_restart(std::max(1, seconds - QUOR_BUDGET_MARGIN));
-  if (auto lock = HomeBuildLock::try_take(profile)) home_rebuild(profile, cap);
+  if (auto lock = HomeBuildLock::try_take(home_lock_path(profile))) home_rebuild(profile, cap);
   ::_exit(0);  // the lock goes with the process
 }
 

@@ -15,6 +15,7 @@
 
 #include "api/core/cache.h"
 #include "api/core/config.h"
+#include "api/core/file_lock.h"
 #include "api/core/upstream.h"
 #include "api/user/probe_hosts.h"
 #include "api/user/util.h"
@@ -227,9 +228,17 @@ uw_probe probe_url(std::string_view name, std::string_view link) {
   if (!stored && limit > 0 &&
       !quor_cache_fresh(quor_file_age(failed), quor_config_int("QUOR_PROBE_FAIL_TTL", UW_PROBE_FAIL_TTL_DEFAULT))) {
     // Nothing stored: probe the file now and keep the document for the next requests, or
-    // remember for a while that this link could not be probed.
-    stored = uw_ffprobe(link, limit);
-    quor_write_file_atomic(stored ? path : failed, stored ? *stored : std::string("failed"));
+    // remember for a while that this link could not be probed. One probe of a file runs at a
+    // time: a request that finds one running waits for its document.
+    if (const auto lock = FileLock::take_within(path + ".lock", std::chrono::seconds(limit))) {
+      stored = quor_cache_read(path, quor_config_int("QUOR_PROBE_TTL", 86400));
+      const bool failed_meanwhile =
+          quor_cache_fresh(quor_file_age(failed), quor_config_int("QUOR_PROBE_FAIL_TTL", UW_PROBE_FAIL_TTL_DEFAULT));
+      if (!stored && !failed_meanwhile) {
+        stored = uw_ffprobe(link, uw_ffprobe_limit());
+        quor_write_file_atomic(stored ? path : failed, stored ? *stored : std::string("failed"));
+      }
+    }
   }
   if (!stored) {
     hint_codec(name, probe);

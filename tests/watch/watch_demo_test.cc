@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "common/json.h"
 #include "tests/demo/demo_process.h"
@@ -307,6 +309,33 @@ TEST_F(WatchOverDemo, ASlowProbeFitsTheBudgetAndIsNotRepeated) {
     for (const auto& e : std::filesystem::directory_iterator(dir_->path() + "/cache"))
       if (e.path().filename().string().starts_with("wplay-")) std::filesystem::remove(e);
   }
+}
+
+// Requests for a file nobody probed yet wait for the one probe running instead of starting
+// their own, and all of them get its document.
+TEST_F(WatchOverDemo, ParallelPrewarmsOfAColdTitleProbeItOnce) {
+  const std::string runs = dir_->path() + "/ffprobe-once-runs";
+  const std::string fake = dir_->path() + "/ffprobe-once";
+  {
+    std::ofstream script(fake);
+    script << "#!/bin/sh\necho run >> '" << runs << "'\nsleep 1\n"
+           << R"(echo '{"streams":[{"codec_type":"video","codec_name":"h264"},{"codec_type":"audio",)"
+           << R"("codec_name":"aac"}],"format":{"format_name":"mov,mp4,m4a,3gp,3g2,mj2","duration":"60"}}')"
+           << "\n";
+  }
+  std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+  const auto api = api_with({"QUOR_FFPROBE_BIN=" + fake});
+  const std::string target = "/prewarm?id=" + sample("directMovie");
+  std::vector<std::thread> prewarms;
+  std::vector<quor::test::HttpResult> replies(8);
+  for (auto& reply : replies) prewarms.emplace_back([&] { reply = call("GET", target, api.get()); });
+  for (auto& t : prewarms) t.join();
+  for (const auto& reply : replies) EXPECT_NE(reply.body.find("\"warm\":true"), std::string::npos) << reply.body;
+  std::ifstream in(runs);
+  std::size_t n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(str(watch("id=" + sample("directMovie"), 200, api.get()).root(), "mode"), "direct");
 }
 
 // The prewarm of a series asked for without an episode warms the episode the watch request
