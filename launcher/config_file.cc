@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "common/env.h"
+#include "common/trusted_proxies.h"
 #include "launcher/options.h"
 
 namespace {
@@ -39,10 +40,18 @@ std::optional<std::string> value_problem(std::string_view key, std::string_view 
   if (key == "QUOR_DEMO" && !parse_switch(value)) {
     return std::string("QUOR_DEMO must be 1 or 0 (yes/no, true/false, on/off), not '") + std::string(value) + "'";
   }
-  return std::nullopt;
+  return web_setting_problem(key, value);
 }
 
 }  // namespace
+
+std::optional<std::string> web_setting_problem(std::string_view key, std::string_view value) {
+  if (key == "QUOR_TRUSTED_PROXIES" && !TrustedProxies::parse(value)) {
+    return "QUOR_TRUSTED_PROXIES must list IP addresses and CIDR ranges (such as 127.0.0.1, 10.0.0.0/8, ::1), not '" +
+           std::string(value) + "'";
+  }
+  return std::nullopt;
+}
 
 bool is_port_key(std::string_view key) {
   return key == "QUOR_API_PORT" || key == "QUOR_WEB_PORT" || key == "QUOR_DEMO_PORT";

@@ -37,6 +37,11 @@ std::string system_config_path();
 // without either.
 std::optional<std::string> user_config_path();
 
+// Why `value` cannot be `key`, one of the web daemon's settings that the launcher passes on
+// to the route server (QUOR_TRUSTED_PROXIES), or none; checked in the files and in the
+// environment alike.
+std::optional<std::string> web_setting_problem(std::string_view key, std::string_view value);
+
 // The launcher's port settings and its on/off switch, as their values must read.
 bool is_port_key(std::string_view key);
 std::optional<bool> parse_switch(std::string_view value);

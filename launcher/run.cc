@@ -192,7 +192,8 @@ std::vector<DaemonRecord> add_daemons(LiveDaemons& daemons, const RunOptions& o,
     records.push_back({.name = "api"});
   }
   if (!o.api_only) {
-    daemons.add(server_command(setup.server, o.web_port, setup.web_dir, false, kWebRouteSeconds), "web");
+    daemons.add(server_command(setup.server, o.web_port, setup.web_dir, false, kWebRouteSeconds, web_server_settings()),
+                "web");
     records.push_back({.name = "web"});
   }
   return records;

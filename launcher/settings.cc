@@ -137,6 +137,15 @@ LauncherSettings load_settings(const RunOptions& command_line) {
     }
   }
 
+  for (const char* key : {"QUOR_TRUSTED_PROXIES"}) {
+    if (auto v = env_value(key); v && origin[key] == kEnvironment) {
+      if (auto problem = web_setting_problem(key, *v)) {
+        s.error = *problem;
+        return s;
+      }
+    }
+  }
+
   for (const char* key : kLauncherKeys) {
     std::string value;
     std::string from;

@@ -163,6 +163,7 @@ void Listener::accept_all() {
     }
     char ip[INET_ADDRSTRLEN] = "";
     inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
+    const bool proxied = limits_.trusted_proxies.trusts(ip);
     bool full, pressed;
     {
       std::lock_guard lock(mu_);
@@ -172,7 +173,7 @@ void Listener::accept_all() {
     {
       std::lock_guard lock(mu_);
       full = open_ >= limits_.max_open;
-      if (full || !peers_.open(ip)) {
+      if (full || (!proxied && !peers_.open(ip))) {
         ServerMetrics::instance().refused(full ? Refusal::ConnectionsFull : Refusal::PeerCap);
         write_refusal(fd.get(), ip, "", "", 503);
         continue;
@@ -184,6 +185,9 @@ void Listener::accept_all() {
     const int one = 1;
     setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     Waiting w(std::move(fd), ip, ntohs(peer.sin_port), limits_);
+    w.proxied = proxied;
+    w.client = ip;
+    if (!proxied) w.counted = ip;
     const int raw = w.fd.get();
     const auto now = Clock::now();
     admit(std::move(w), now + (pressed ? kHeadTimeUnderPressure : ClientConnection::kHeadTime));
@@ -246,7 +250,7 @@ void Listener::admit(Waiting w, Clock::time_point deadline) {
   ev.data.fd = fd;
   if (epoll_ctl(epoll_fd_.get(), EPOLL_CTL_ADD, fd, &ev) != 0) {
     std::lock_guard lock(mu_);
-    closed(w.ip);
+    closed(w);
     return;
   }
   auto& slot = waiting_.emplace(fd, std::move(w)).first->second;
@@ -288,6 +292,7 @@ void Listener::advance(Waiting& w) {
   switch (w.request.advance(w.received)) {
     case Step::Refuse: return refuse(w, w.request.refusal());
     case Step::Ready: {
+      if (!attribute(w)) return refuse(w, 503, Refusal::PeerCap);
       Waiting ready = std::move(w);
       if (const auto& head = ready.request.head(); !head.authority.empty()) {
         // The parser behind sees the absolute-form target in its origin form.
@@ -298,6 +303,7 @@ void Listener::advance(Waiting& w) {
       return hand_to_worker(std::move(ready));
     }
     case Step::Body: {
+      if (!attribute(w)) return refuse(w, 503, Refusal::PeerCap);
       const auto& head = w.request.head();
       if (head.expect_continue && !w.continue_sent) {
         [[maybe_unused]] auto ignored = send(fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -315,10 +321,36 @@ void Listener::advance(Waiting& w) {
   if (w.peer_closed) drop(fd);  // gone before its request was complete
 }
 
+bool Listener::attribute(Waiting& w) {
+  if (!w.proxied || !w.counted.empty()) return true;
+  const auto& head = w.request.head();
+  w.client = limits_.trusted_proxies.client(w.ip, head.forwarded_for, head.forwarded);
+  std::lock_guard lock(mu_);
+  if (!peers_.open(w.client)) return false;
+  w.counted = w.client;
+  return true;
+}
+
+void Listener::detach_client(Waiting& w) {
+  if (!w.proxied) return;
+  if (!w.counted.empty()) peers_.close(w.counted);
+  w.counted.clear();
+  w.client = w.ip;
+}
+
 void Listener::refuse(Waiting& w, int status) {
   ServerMetrics::instance().refused_with_status(status);
+  send_refusal(w, status);
+}
+
+void Listener::refuse(Waiting& w, int status, Refusal why) {
+  ServerMetrics::instance().refused(why);
+  send_refusal(w, status);
+}
+
+void Listener::send_refusal(Waiting& w, int status) {
   const auto& head = w.request.head();
-  write_refusal(w.fd.get(), w.ip, head.method, head.target, status);
+  write_refusal(w.fd.get(), w.client, head.method, head.target, status);
   ::shutdown(w.fd.get(), SHUT_WR);
   w.lingering = true;
   w.received.clear();
@@ -356,7 +388,7 @@ void Listener::drop(int fd) {
   epoll_ctl(epoll_fd_.get(), EPOLL_CTL_DEL, fd, nullptr);
   if (it->second.fd) {
     std::lock_guard lock(mu_);
-    closed(it->second.ip);
+    closed(it->second);
   }
   waiting_.erase(it);
   resume_accepting();  // a descriptor came free
@@ -367,9 +399,9 @@ std::size_t Listener::open_connections() {
   return open_;
 }
 
-void Listener::closed(const std::string& peer) {
+void Listener::closed(const Waiting& w) {
   --open_;
-  peers_.close(peer);
+  if (!w.counted.empty()) peers_.close(w.counted);
 }
 
 void Listener::set_deadline(Waiting& w, Clock::time_point deadline) {
@@ -405,7 +437,7 @@ int Listener::millis_to_next_deadline() const {
 
 std::deque<Listener::Waiting>::iterator Listener::next_ready() {
   return std::find_if(ready_.begin(), ready_.end(),
-                      [this](const Waiting& w) { return peers_.may_begin_request(w.ip); });
+                      [this](const Waiting& w) { return peers_.may_begin_request(w.client); });
 }
 
 void Listener::worker(const Serve& serve) {
@@ -418,9 +450,10 @@ void Listener::worker(const Serve& serve) {
       const auto it = next_ready();
       next.emplace(std::move(*it));
       ready_.erase(it);
-      peers_.begin_request(next->ip);
+      peers_.begin_request(next->client);
     }
     ClientConnection connection(std::move(next->fd), next->ip, next->port, local_ip_, port_, std::move(next->received));
+    connection.set_client(next->client, next->proxied);
     if (next->continue_sent) connection.continue_was_sent();
     {
       std::lock_guard lock(mu_);
@@ -432,7 +465,7 @@ void Listener::worker(const Serve& serve) {
 
     std::lock_guard lock(mu_);
     active_.erase(&connection);
-    peers_.end_request(next->ip);
+    peers_.end_request(next->client);
     // A request of this peer may have waited for its turn: one idle worker takes it. Waking
     // them all would have every idle worker fight for the lock after every request.
     if (next_ready() != ready_.end()) cv_.notify_one();
@@ -442,12 +475,13 @@ void Listener::worker(const Serve& serve) {
       next->request = IncomingRequest(ClientConnection::kMaxHead, limits_.max_body, limits_.max_body_framing);
       next->continue_sent = false;
       next->body_started = {};
+      detach_client(*next);
       returned_.push_back(std::move(*next));
       wake(wake_fd_.get());
     } else {
       std::string unread;
       connection.release(unread).reset();
-      closed(next->ip);
+      closed(*next);
       if (accept_paused_) wake(wake_fd_.get());
     }
   }

@@ -28,9 +28,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/trusted_proxies.h"
 #include "common/unique_fd.h"
 #include "server/client_connection.h"
 #include "server/incoming_request.h"
+#include "server/metrics.h"
 #include "server/peer_counts.h"
 #include "server/whitelist.h"
 
@@ -40,6 +42,11 @@ struct ListenerLimits {
   std::size_t max_peer_requests = 16;     // requests of one address served at once
   std::size_t max_body = 8 * 1024 * 1024;
   std::size_t max_body_framing = 1024 * 1024;  // chunk lines and trailers around it
+  // Peers that speak for their clients. Their connections are not counted for their own
+  // address: each request on one counts, from its head until its answer, for the client
+  // the proxy names (connections and requests alike), so that the caps hold per visitor
+  // behind the proxy and the proxy itself is never capped as if it were one visitor.
+  TrustedProxies trusted_proxies;
 };
 
 class Listener {
@@ -89,8 +96,11 @@ class Listener {
           request(ClientConnection::kMaxHead, limits.max_body, limits.max_body_framing) {}
 
     UniqueFd fd;
-    std::string ip;
+    std::string ip;  // the peer's
     int port = 0;
+    bool proxied = false;      // the peer is a trusted proxy
+    std::string client;        // whom the current request is for: the peer, or whom a proxy names
+    std::string counted;       // the address whose connection count holds this one; empty: none
     std::string received;      // the request so far (and anything after it)
     std::size_t requests = 0;  // answered on this connection so far
     IncomingRequest request;
@@ -114,6 +124,13 @@ class Listener {
   void on_readable(int fd);
   void advance(Waiting& w);
   void refuse(Waiting& w, int status);
+  void refuse(Waiting& w, int status, Refusal why);
+  void send_refusal(Waiting& w, int status);
+  // Names the client of a proxied request whose head has arrived and counts the connection
+  // for it; false when that client holds all the connections it may.
+  bool attribute(Waiting& w);
+  // The connection no longer counts for the client of its last request (with mu_ held).
+  void detach_client(Waiting& w);
   void drain(Waiting& w);
   void hand_to_worker(Waiting w);
   void drop(int fd);
@@ -122,7 +139,7 @@ class Listener {
   void set_deadline(Waiting& w, Clock::time_point deadline);
   // The next request for a worker: the first whose peer is under its request cap.
   std::deque<Waiting>::iterator next_ready();
-  void closed(const std::string& peer);  // with mu_ held
+  void closed(const Waiting& w);  // with mu_ held
 
   UniqueFd listen_fd_;
   UniqueFd wake_fd_;  // eventfd: stop(), a connection handed back or closed

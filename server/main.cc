@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   limits.max_peer_connections = static_cast<std::size_t>(options.max_peer_connections);
   limits.max_peer_requests = static_cast<std::size_t>(options.max_peer_requests);
   limits.max_body = RouteServer::kMaxBody;
+  limits.trusted_proxies = options.trusted_proxies;
   const auto budget = fit_to_descriptors(descriptors, options.max_routes, kMaxOpen);
   if (budget.routes < options.max_routes || budget.open < kMaxOpen) {
     say("dravel-server: " + std::to_string(descriptors) + " descriptors allow " + std::to_string(budget.routes) +

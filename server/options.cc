@@ -17,6 +17,8 @@ const char* const kUsage =
     "  SERVER_SCRIPT_TIMEOUT   seconds a route may run before it is killed (default 30)\n"
     "  SERVER_QUERY_STRING     raw: pass the query undecoded and set DVQ_QS_IS_RAW=1\n"
     "  SERVER_IP_WHITELIST     comma list of peer addresses allowed (default all)\n"
+    "  SERVER_TRUSTED_PROXIES  addresses and CIDR ranges of proxies whose X-Forwarded-For,\n"
+    "                          Forwarded, X-Forwarded-Host and -Proto count (default none)\n"
     "  SERVER_MAX_ROUTES       route processes running at once (default 32)\n"
     "  SERVER_MAX_CONNECTIONS  connections served at once (default 64)\n"
     "  SERVER_MAX_PEER_CONNECTIONS  connections open from one address (default 64)\n"
@@ -78,6 +80,10 @@ std::string apply_setting(ServerOptions& o, const std::string& key, const std::s
     if (!list) return "SERVER_IP_WHITELIST must be a comma list of IP addresses";
     if (list->empty()) return "SERVER_IP_WHITELIST names no address";
     o.whitelist = std::move(*list);
+  } else if (key == "SERVER_TRUSTED_PROXIES") {
+    auto proxies = TrustedProxies::parse(value);
+    if (!proxies) return "SERVER_TRUSTED_PROXIES must be a list of IP addresses and CIDR ranges";
+    o.trusted_proxies = std::move(*proxies);
   } else if (key == "SERVER_COMPRESSION") {
     return apply_compression_mode(o.compression, value);
   } else if (key == "SERVER_COMPRESSION_LEVEL") {

@@ -107,6 +107,9 @@ TEST_F(Config, ABadLineIsAnErrorNamingFileAndLine) {
       {"# ok\n\nQUOR_WEB_PORT=http\n", "3: QUOR_WEB_PORT must be a port from 1 to 65535, not 'http'"},
       {"QUOR_API_PORT=70000\n", "1: QUOR_API_PORT must be a port from 1 to 65535, not '70000'"},
       {"QUOR_DEMO=maybe\n", "1: QUOR_DEMO must be 1 or 0 (yes/no, true/false, on/off), not 'maybe'"},
+      {"QUOR_TRUSTED_PROXIES=127.0.0.1, proxy.local\n",
+       "1: QUOR_TRUSTED_PROXIES must list IP addresses and CIDR ranges (such as 127.0.0.1, 10.0.0.0/8, ::1), not "
+       "'127.0.0.1, proxy.local'"},
       {"QUOR_PASSWORD=hunter2\n",
        "1: QUOR_PASSWORD does not belong in a settings file; put the password in a file only its owner may "
        "read and name that file with QUOR_PASSWORD_FILE"},
@@ -132,6 +135,14 @@ TEST_F(Config, AnInvalidPortInTheEnvironmentIsRefused) {
   const auto result = run_quor({.args = {"-P", "pw"}, .env = e});
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.err, "dravel-quor: invalid port\n");
+
+  e = env("/dev/null");
+  e.push_back("QUOR_TRUSTED_PROXIES=10.0.0.0/33");
+  const auto proxies = run_quor({.args = {"-P", "pw"}, .env = e});
+  EXPECT_EQ(proxies.exit_code, 2);
+  EXPECT_EQ(proxies.err,
+            "dravel-quor: QUOR_TRUSTED_PROXIES must list IP addresses and CIDR ranges (such as 127.0.0.1, 10.0.0.0/8, "
+            "::1), not '10.0.0.0/33'\n");
 }
 
 // A run whose ports, password and demo switch all come from the machine's file; the web's
