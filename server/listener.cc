@@ -203,14 +203,27 @@ void Listener::accept_all() {
 }
 
 bool Listener::make_room() {
-  auto oldest = waiting_.end();
+  // A refused connection only lingers: the first to go. Else the one furthest behind the
+  // minimum rate, head or body alike: the time its request has taken, less a second for
+  // every kMinBodyRate bytes of it that arrived.
+  const auto now = Clock::now();
+  auto victim = waiting_.end();
+  Clock::duration worst{};
   for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
     const Waiting& w = it->second;
-    if (w.lingering || w.request.step() != Step::Head) continue;
-    if (oldest == waiting_.end() || w.head_started < oldest->second.head_started) oldest = it;
+    if (w.lingering) {
+      victim = it;
+      break;
+    }
+    const auto credit = std::chrono::milliseconds(w.received.size() * 1000 / kMinBodyRate);
+    const auto behind = now - w.head_started - credit;
+    if (victim == waiting_.end() || behind > worst) {
+      victim = it;
+      worst = behind;
+    }
   }
-  if (oldest == waiting_.end()) return false;
-  drop(oldest->first);
+  if (victim == waiting_.end()) return false;
+  drop(victim->first);
   return true;
 }
 
@@ -311,9 +324,11 @@ void Listener::advance(Waiting& w) {
       }
       const auto now = Clock::now();
       if (w.body_started == Clock::time_point{}) w.body_started = now;
-      // The whole body has a deadline that grows with its length: a minimum rate.
-      const auto bytes = std::max(head.content_length, w.request.body_received(w.received));
-      set_deadline(w, w.body_started + Listener::kBodyGrace + std::chrono::milliseconds(bytes * 1000 / kMinBodyRate));
+      // A minimum rate: after the grace, each kMinBodyRate bytes buy one more second, so a
+      // body that stalls or trickles is over once it falls behind, not at the end of the
+      // time its whole length would have been allowed.
+      const auto bytes = w.request.body_received(w.received);
+      set_deadline(w, w.body_started + kBodyGrace + std::chrono::milliseconds((bytes + 1) * 1000 / kMinBodyRate));
       break;
     }
     case Step::Head: break;

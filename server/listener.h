@@ -11,7 +11,8 @@
 // slow clients cannot starve the rest. Many slow clients on many addresses cannot either:
 // once the table of connections is mostly taken, a new connection's head must arrive
 // within a shorter time, and when the table is full a new connection takes the place of
-// the oldest one that has not finished its head (idle kept-alive ones included). When the process runs out of
+// one that lingers after a refusal, else of the one furthest behind the minimum rate, in
+// its head or its body (idle kept-alive ones included). A body must keep up that rate. When the process runs out of
 // descriptors the listening socket leaves the epoll set until a connection closes (or a second passes), instead of
 // waking the loop again and again.
 #pragma once
@@ -56,7 +57,8 @@ class Listener {
   using Serve = std::function<bool(ClientConnection&, bool last)>;
 
   static constexpr std::size_t kMaxRequestsPerConnection = 1000;
-  // A body may take this long plus one second for every kMinBodyRate bytes of it.
+  // A body must arrive at kMinBodyRate bytes a second or faster, after this grace: it is
+  // refused (408) once fewer have come than the rate asks for by then.
   static constexpr auto kBodyGrace = std::chrono::seconds(10);
   static constexpr std::size_t kMinBodyRate = 32 * 1024;
   // A refused client gets this long to take its answer before the connection closes.
@@ -119,7 +121,8 @@ class Listener {
   void resume_accepting();
   void take_back_returned();
   void admit(Waiting w, Clock::time_point deadline);
-  // Closes the connection that has waited longest for a complete head; false when none does.
+  // Closes a refused connection that lingers, else the one furthest behind the minimum rate,
+  // in its head or its body; false when none waits.
   bool make_room();
   void on_readable(int fd);
   void advance(Waiting& w);
