@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "launcher/config_file.h"
+
 namespace {
 
 // How long a daemon's pump may take to print what is left once the daemon has ended.
@@ -31,9 +33,10 @@ std::vector<std::string> server_command(const std::string& server, int port, con
 }
 
 std::vector<std::string> web_server_settings() {
-  std::vector<std::string> settings;
-  if (const char* proxies = std::getenv("QUOR_TRUSTED_PROXIES"); proxies && *proxies) {
-    settings.push_back(std::string("SERVER_TRUSTED_PROXIES=") + proxies);
+  std::vector<std::string> settings = owner_server_settings();
+  for (auto [ours, servers] :
+       {std::pair{"QUOR_TRUSTED_PROXIES", "SERVER_TRUSTED_PROXIES"}, std::pair{"QUOR_WEB_LISTEN", "SERVER_LISTEN"}}) {
+    if (const char* value = std::getenv(ours); value && *value) settings.push_back(std::string(servers) + "=" + value);
   }
   return settings;
 }

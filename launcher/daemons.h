@@ -27,7 +27,8 @@ std::vector<std::string> server_command(const std::string& server, int port, con
                                         const std::vector<std::string>& settings = {});
 
 // The web daemon's own settings from the launcher's environment (where the configuration
-// files' settings are by now): QUOR_TRUSTED_PROXIES as SERVER_TRUSTED_PROXIES.
+// files' settings are by now): QUOR_TRUSTED_PROXIES as SERVER_TRUSTED_PROXIES and
+// QUOR_WEB_LISTEN as SERVER_LISTEN, and the SERVER_ limits an owner may set.
 std::vector<std::string> web_server_settings();
 
 // Told when a daemon has started, before any of its output is printed.

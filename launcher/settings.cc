@@ -137,12 +137,14 @@ LauncherSettings load_settings(const RunOptions& command_line) {
     }
   }
 
-  for (const char* key : {"QUOR_TRUSTED_PROXIES"}) {
-    if (auto v = env_value(key); v && origin[key] == kEnvironment) {
-      if (auto problem = web_setting_problem(key, *v)) {
-        s.error = *problem;
-        return s;
-      }
+  // The web daemon's settings from the environment, checked as the files' are.
+  for (const auto& [key, from] : origin) {
+    if (from != kEnvironment ||
+        !(key.starts_with("SERVER_") || key == "QUOR_TRUSTED_PROXIES" || key == "QUOR_WEB_LISTEN"))
+      continue;
+    if (auto problem = web_setting_problem(key, env_text(key.c_str()))) {
+      s.error = *problem;
+      return s;
     }
   }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/ip_address.h"
 #include "server/access_log.h"
 #include "server/error_headers.h"
 #include "server/metrics.h"
@@ -58,6 +59,19 @@ void write_refusal(int fd, std::string_view peer, std::string_view method, std::
   [[maybe_unused]] auto ignored = send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+// The peer's address in canonical text (an IPv4 peer of an IPv6 socket as IPv4) and port.
+std::pair<std::string, int> peer_address(const sockaddr_storage& peer) {
+  char text[INET6_ADDRSTRLEN] = "";
+  if (peer.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
+    inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+    return {canonical_ip_address(text).value_or(text), ntohs(v6.sin6_port)};
+  }
+  const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
+  inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+  return {text, ntohs(v4.sin_port)};
+}
+
 void wake(int fd) {
   const uint64_t one = 1;
   [[maybe_unused]] auto ignored = ::write(fd, &one, sizeof one);
@@ -70,23 +84,35 @@ Listener::Listener(const std::string& address, int port, Whitelist whitelist, Li
       whitelist_(std::move(whitelist)),
       limits_(limits),
       peers_(limits.max_peer_connections, limits.max_peer_requests) {
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) {
-    throw std::runtime_error("not an IPv4 address: " + address);
+  // An IPv6 address takes IPv4 peers too (as ::ffff:a.b.c.d) where the system allows it,
+  // so that "::" serves both.
+  sockaddr_storage addr{};
+  socklen_t addr_len = 0;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&addr);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&addr);
+  if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<uint16_t>(port));
+    addr_len = sizeof *v4;
+  } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<uint16_t>(port));
+    addr_len = sizeof *v6;
+  } else {
+    throw std::runtime_error("not an IP address: " + address);
   }
-  listen_fd_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  listen_fd_.reset(::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!listen_fd_) throw socket_error("socket");
-  const int one = 1;
+  const int one = 1, zero = 0;
   setsockopt(listen_fd_.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (bind(listen_fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  if (addr.ss_family == AF_INET6) setsockopt(listen_fd_.get(), IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
+  if (bind(listen_fd_.get(), reinterpret_cast<sockaddr*>(&addr), addr_len) != 0) {
     throw socket_error("cannot listen on port " + std::to_string(port));
   }
   if (::listen(listen_fd_.get(), 511) != 0) throw socket_error("listen");
   socklen_t len = sizeof addr;
   getsockname(listen_fd_.get(), reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  port_ = ntohs(addr.ss_family == AF_INET6 ? v6->sin6_port : v4->sin_port);
 
   wake_fd_.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   epoll_fd_.reset(epoll_create1(EPOLL_CLOEXEC));
@@ -150,7 +176,7 @@ void Listener::run(int workers, const Serve& serve) {
 
 void Listener::accept_all() {
   for (int accepted = 0; accepted < kAcceptBatch; ++accepted) {
-    sockaddr_in peer{};
+    sockaddr_storage peer{};
     socklen_t len = sizeof peer;
     UniqueFd fd(accept4(listen_fd_.get(), reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!fd) {
@@ -161,8 +187,7 @@ void Listener::accept_all() {
       }
       return;
     }
-    char ip[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
+    const auto [ip, peer_port] = peer_address(peer);
     const bool proxied = limits_.trusted_proxies.trusts(ip);
     bool full, pressed;
     {
@@ -184,7 +209,7 @@ void Listener::accept_all() {
     const bool allowed = whitelist_.allows(ip);
     const int one = 1;
     setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    Waiting w(std::move(fd), ip, ntohs(peer.sin_port), limits_);
+    Waiting w(std::move(fd), ip, peer_port, limits_);
     w.proxied = proxied;
     w.client = ip;
     if (!proxied) w.counted = ip;

@@ -70,8 +70,8 @@ class Listener {
   // Connections accepted in a row before the loop reads what the accepted ones sent.
   static constexpr int kAcceptBatch = 32;
 
-  // Binds `address` (an IPv4 address) on `port` (0: any free port). Throws
-  // std::runtime_error.
+  // Binds `address` (IPv4 or IPv6; "::" takes IPv4 peers too) on `port` (0: any free
+  // port). Throws std::runtime_error.
   Listener(const std::string& address, int port, Whitelist whitelist, ListenerLimits limits);
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;

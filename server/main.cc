@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
   options.max_routes = budget.routes;
   limits.max_open = budget.open;
   // A server only loopback peers may use need not be reachable from anywhere else.
-  const std::string address = options.whitelist.only_loopback() ? "127.0.0.1" : "0.0.0.0";
+  const std::string address = !options.listen.empty()             ? options.listen
+                              : options.whitelist.only_loopback() ? "127.0.0.1"
+                                                                  : "0.0.0.0";
 
   // Signals are taken by one thread with sigwait; every other thread (and the route
   // processes, until they drop the mask) has them blocked. SIGPIPE stays blocked so that
@@ -91,7 +93,8 @@ int main(int argc, char** argv) {
       listener.stop();
     });
 
-    say("dravel-server: listening on " + address + ":" + std::to_string(listener.port()) + ", routes in " +
+    const std::string shown = address.find(':') == std::string::npos ? address : "[" + address + "]";
+    say("dravel-server: listening on " + shown + ":" + std::to_string(listener.port()) + ", routes in " +
         options.script_dir + "\n");
     listener.run(options.max_connections, [&server](ClientConnection& c, bool last) { return server.serve(c, last); });
     pthread_kill(stopper.native_handle(), SIGTERM);

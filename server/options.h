@@ -21,6 +21,7 @@ struct ServerOptions {
   bool raw_query = false;           // SERVER_QUERY_STRING=raw
   Whitelist whitelist;              // SERVER_IP_WHITELIST
   TrustedProxies trusted_proxies;   // SERVER_TRUSTED_PROXIES
+  std::string listen;               // SERVER_LISTEN: the address to listen on; empty: chosen
   int max_routes = 32;              // SERVER_MAX_ROUTES: route processes running at once
   int max_connections = 64;         // SERVER_MAX_CONNECTIONS: connections served at once
   int max_peer_connections = 64;    // SERVER_MAX_PEER_CONNECTIONS: open from one address

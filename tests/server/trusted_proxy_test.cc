@@ -3,6 +3,7 @@
 // their own per-address caps; everyone else's forwarding headers never reach a route.
 // The proxy is 127.0.0.1; an untrusted client on this machine is 127.0.0.2.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -119,6 +120,31 @@ TEST_F(TrustedProxyTest, MetricsRefuseProxiedRequestsEvenFromATrustedProxy) {
   EXPECT_NE(scrape("").find("dravel_server_requests_total"), std::string::npos);
   EXPECT_EQ(scrape("X-Forwarded-For: 127.0.0.1\r\n").find("dravel_server_requests_total"), std::string::npos);
   EXPECT_EQ(scrape("Forwarded: for=127.0.0.1\r\n").find("dravel_server_requests_total"), std::string::npos);
+}
+
+// The address to listen on: one address, or "::" for IPv6 and IPv4 alike.
+TEST_F(TrustedProxyTest, ListensWhereItIsTold) {
+  {
+    ServerProcess server({root_ / "routes", {"SERVER_LISTEN=127.0.0.1"}}, root_ / "log");
+    EXPECT_TRUE(server.wait_for_log("listening on 127.0.0.1:")) << server.log();
+  }
+  ServerProcess server({root_ / "routes", {"SERVER_LISTEN=::"}}, root_ / "log-dual");
+  EXPECT_TRUE(server.wait_for_log("listening on [::]:")) << server.log();
+  EXPECT_EQ(env_seen(server, kStranger, "").at("REMOTE_ADDR"), "127.0.0.2") << "IPv4 peers as IPv4";
+  UniqueFd v6(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in6 to{};
+  to.sin6_family = AF_INET6;
+  to.sin6_port = htons(static_cast<uint16_t>(server.port()));
+  to.sin6_addr = in6addr_loopback;
+  ASSERT_EQ(::connect(v6.get(), reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  const std::string request = "GET /env HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  ASSERT_EQ(::send(v6.get(), request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  std::string answer;
+  char block[4096];
+  for (ssize_t n; (n = ::recv(v6.get(), block, sizeof block, 0)) > 0;)
+    answer.append(block, static_cast<std::size_t>(n));
+  EXPECT_EQ(status_of(answer), 200) << answer;
+  EXPECT_NE(answer.find("REMOTE_ADDR=::1\n"), std::string::npos) << answer;
 }
 
 }  // namespace
