@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/env.h"
 #include "common/files.h"
 #include "common/unique_fd.h"
 #include "launcher/commands.h"
@@ -45,15 +46,27 @@ std::string size_text(unsigned long long bytes) {
 }
 
 bool can_bind(const std::string& address, int port) {
-  const UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_storage addr{};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&addr);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&addr);
+  socklen_t len = 0;
+  if (::inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<uint16_t>(port));
+    len = sizeof *v4;
+  } else if (::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<uint16_t>(port));
+    len = sizeof *v6;
+  } else {
+    return false;
+  }
+  const UniqueFd fd(::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) return false;
-  const int one = 1;
+  const int one = 1, zero = 0;
   ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);  // as the server binds
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) return false;
-  return ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  if (addr.ss_family == AF_INET6) ::setsockopt(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
+  return ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), len) == 0;
 }
 
 std::size_t discard(char*, std::size_t size, std::size_t count, void* user) {
@@ -104,7 +117,8 @@ std::string check_table(const std::vector<CheckRow>& rows) {
 CheckRow check_port(const std::string& what, const std::string& address, int port, const char* ping_path,
                     const std::string& setting) {
   const std::string where = address + ":" + std::to_string(port);
-  if (const auto status = probe_http(port, ping_path); status && (*status == 200 || *status == 503)) {
+  const std::string host = address == "0.0.0.0" || address == "::" ? "127.0.0.1" : address;
+  if (const auto status = probe_http_at(host, port, ping_path); status && (*status == 200 || *status == 503)) {
     return good(what, where + " answers " + ping_path + " (dravel-quor runs)");
   }
   if (can_bind(address, port)) return good(what, where + " is free");
@@ -243,7 +257,11 @@ int cmd_check(const LauncherSettings& settings) {
   }
   if (!o.web_only)
     rows.push_back(check_port("api port", "127.0.0.1", o.api_port, "/api/ping", "--api-port or QUOR_API_PORT"));
-  if (!o.api_only) rows.push_back(check_port("web port", "0.0.0.0", o.web_port, "/healthz", "--port or QUOR_WEB_PORT"));
+  if (!o.api_only) {
+    const std::string listen = env_text("QUOR_WEB_LISTEN");
+    rows.push_back(
+        check_port("web port", listen.empty() ? "0.0.0.0" : listen, o.web_port, "/healthz", "--port or QUOR_WEB_PORT"));
+  }
 
   const std::string data_dir = launcher_data_dir(o.data_dir);
   const std::string cache_dir = launcher_cache_dir(o.cache_dir);

@@ -1,11 +1,15 @@
 #include "launcher/config_file.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "common/env.h"
+#include "common/ip_address.h"
+#include "common/trusted_proxies.h"
 #include "launcher/options.h"
 
 namespace {
@@ -39,10 +43,81 @@ std::optional<std::string> value_problem(std::string_view key, std::string_view 
   if (key == "QUOR_DEMO" && !parse_switch(value)) {
     return std::string("QUOR_DEMO must be 1 or 0 (yes/no, true/false, on/off), not '") + std::string(value) + "'";
   }
-  return std::nullopt;
+  return web_setting_problem(key, value);
 }
 
 }  // namespace
+
+namespace {
+
+// The route server's own settings an owner may give the web daemon, each with the largest
+// number it takes (0: a word of `words`).
+struct ServerSetting {
+  std::string_view key;
+  int max;
+  std::string_view words;
+};
+constexpr ServerSetting kOwnerServerSettings[] = {
+    {"SERVER_MAX_ROUTES", 1024, ""},
+    {"SERVER_MAX_CONNECTIONS", 4096, ""},
+    {"SERVER_MAX_PEER_CONNECTIONS", 4096, ""},
+    {"SERVER_MAX_PEER_REQUESTS", 1024, ""},
+    {"SERVER_COMPRESSION", 0, "on, off, gzip or br"},
+    {"SERVER_COMPRESSION_LEVEL", 9, ""},
+};
+
+std::optional<std::string> server_setting_problem(std::string_view key, std::string_view value) {
+  for (const auto& setting : kOwnerServerSettings) {
+    if (key != setting.key) continue;
+    if (setting.max == 0) {
+      for (std::string_view word : {"on", "off", "gzip", "br"})
+        if (value == word) return std::nullopt;
+      return std::string(key) + " must be " + std::string(setting.words) + ", not '" + std::string(value) + "'";
+    }
+    int n = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (!value.empty() && ec == std::errc() && end == value.data() + value.size() && n >= 1 && n <= setting.max)
+      return std::nullopt;
+    return std::string(key) + " must be a number from 1 to " + std::to_string(setting.max) + ", not '" +
+           std::string(value) + "'";
+  }
+  if (key == "SERVER_LISTEN") return std::string("SERVER_LISTEN is set with QUOR_WEB_LISTEN");
+  if (key == "SERVER_TRUSTED_PROXIES") return std::string("SERVER_TRUSTED_PROXIES is set with QUOR_TRUSTED_PROXIES");
+  for (std::string_view own : {"SERVER_SCRIPT_DIR", "SERVER_ROUTE_PREFIX", "SERVER_SCRIPT_TIMEOUT",
+                               "SERVER_QUERY_STRING", "SERVER_IP_WHITELIST"}) {
+    if (key == own) return std::string(key) + " is dravel-quor's own to set, not a setting of quor.conf";
+  }
+  return std::string(key) + " is not a setting of dravel-server that quor.conf may give";
+}
+
+}  // namespace
+
+bool is_owner_server_key(std::string_view key) {
+  for (const auto& setting : kOwnerServerSettings)
+    if (key == setting.key) return true;
+  return false;
+}
+
+std::vector<std::string> owner_server_settings() {
+  std::vector<std::string> settings;
+  for (const auto& setting : kOwnerServerSettings) {
+    const std::string key(setting.key);
+    if (const char* value = std::getenv(key.c_str()); value && *value) settings.push_back(key + "=" + value);
+  }
+  return settings;
+}
+
+std::optional<std::string> web_setting_problem(std::string_view key, std::string_view value) {
+  if (key.starts_with("SERVER_")) return server_setting_problem(key, value);
+  if (key == "QUOR_TRUSTED_PROXIES" && !TrustedProxies::parse(value)) {
+    return "QUOR_TRUSTED_PROXIES must list IP addresses and CIDR ranges (such as 127.0.0.1, 10.0.0.0/8, ::1), not '" +
+           std::string(value) + "'";
+  }
+  if (key == "QUOR_WEB_LISTEN" && !canonical_ip_address(value)) {
+    return "QUOR_WEB_LISTEN must be an IP address (such as 127.0.0.1, 0.0.0.0 or ::), not '" + std::string(value) + "'";
+  }
+  return std::nullopt;
+}
 
 bool is_port_key(std::string_view key) {
   return key == "QUOR_API_PORT" || key == "QUOR_WEB_PORT" || key == "QUOR_DEMO_PORT";

@@ -37,6 +37,18 @@ std::string system_config_path();
 // without either.
 std::optional<std::string> user_config_path();
 
+// Why `value` cannot be `key`, one of the web daemon's settings that the launcher passes on
+// to the route server (QUOR_TRUSTED_PROXIES, QUOR_WEB_LISTEN and the SERVER_ limits and
+// compression an owner may set), or none; checked in the files and in the environment
+// alike. Every other SERVER_ key is refused: the launcher sets those itself, or they have a
+// QUOR_ name.
+std::optional<std::string> web_setting_problem(std::string_view key, std::string_view value);
+// The SERVER_ settings of the owner's (SERVER_MAX_ROUTES, SERVER_MAX_CONNECTIONS,
+// SERVER_MAX_PEER_CONNECTIONS, SERVER_MAX_PEER_REQUESTS, SERVER_COMPRESSION,
+// SERVER_COMPRESSION_LEVEL) found in the environment, as KEY=VALUE for the web daemon.
+std::vector<std::string> owner_server_settings();
+bool is_owner_server_key(std::string_view key);
+
 // The launcher's port settings and its on/off switch, as their values must read.
 bool is_port_key(std::string_view key);
 std::optional<bool> parse_switch(std::string_view value);

@@ -1,7 +1,10 @@
 #include "launcher/daemons.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <system_error>
+
+#include "launcher/config_file.h"
 
 namespace {
 
@@ -11,7 +14,8 @@ constexpr std::chrono::milliseconds kPumpGrace{500};
 }  // namespace
 
 std::vector<std::string> server_command(const std::string& server, int port, const std::string& route_dir,
-                                        bool loopback_only, int route_seconds) {
+                                        bool loopback_only, int route_seconds,
+                                        const std::vector<std::string>& settings) {
   std::vector<std::string> argv = {server,
                                    "-p",
                                    std::to_string(port),
@@ -24,7 +28,17 @@ std::vector<std::string> server_command(const std::string& server, int port, con
                                    "-e",
                                    "SERVER_QUERY_STRING=raw"};
   if (loopback_only) argv.insert(argv.end(), {"-e", "SERVER_IP_WHITELIST=127.0.0.1"});
+  for (const auto& setting : settings) argv.insert(argv.end(), {"-e", setting});
   return argv;
+}
+
+std::vector<std::string> web_server_settings() {
+  std::vector<std::string> settings = owner_server_settings();
+  for (auto [ours, servers] :
+       {std::pair{"QUOR_TRUSTED_PROXIES", "SERVER_TRUSTED_PROXIES"}, std::pair{"QUOR_WEB_LISTEN", "SERVER_LISTEN"}}) {
+    if (const char* value = std::getenv(ours); value && *value) settings.push_back(std::string(servers) + "=" + value);
+  }
+  return settings;
 }
 
 void LiveDaemons::add(std::vector<std::string> argv, std::string name) {

@@ -20,9 +20,16 @@
 inline constexpr int kApiRouteSeconds = 30;
 inline constexpr int kWebRouteSeconds = 300;
 
-// The command line of one daemon; `loopback_only` adds the API's address whitelist.
+// The command line of one daemon; `loopback_only` adds the API's address whitelist, and
+// `settings` more SERVER_ pairs.
 std::vector<std::string> server_command(const std::string& server, int port, const std::string& route_dir,
-                                        bool loopback_only, int route_seconds);
+                                        bool loopback_only, int route_seconds,
+                                        const std::vector<std::string>& settings = {});
+
+// The web daemon's own settings from the launcher's environment (where the configuration
+// files' settings are by now): QUOR_TRUSTED_PROXIES as SERVER_TRUSTED_PROXIES and
+// QUOR_WEB_LISTEN as SERVER_LISTEN, and the SERVER_ limits an owner may set.
+std::vector<std::string> web_server_settings();
 
 // Told when a daemon has started, before any of its output is printed.
 using DaemonAnnounce = std::function<void(const std::string& name, pid_t pid)>;

@@ -19,12 +19,12 @@ void prewarm_home_page(int web_port, std::string password) {
   // Detached: nothing waits for it, and it ends with the launcher.
   std::thread([web_port, password = std::move(password)] {
     const auto give_up = std::chrono::steady_clock::now() + kStartWait;
-    while (!probe_http(web_port, "/login")) {
+    while (!probe_http_at(web_probe_host(), web_port, "/login")) {
       if (std::chrono::steady_clock::now() > give_up) return;
       std::this_thread::sleep_for(kPoll);
     }
     // Loopback only; the password travels as the web's own sign-in header.
-    probe_http(web_port, "/", "X-Quor-Password: " + password + "\r\nAccept-Encoding: gzip, deflate, br\r\n",
-               kBuildSeconds);
+    probe_http_at(web_probe_host(), web_port, "/",
+                  "X-Quor-Password: " + password + "\r\nAccept-Encoding: gzip, deflate, br\r\n", kBuildSeconds);
   }).detach();
 }

@@ -18,6 +18,7 @@
 #include "launcher/prewarm.h"
 #include "launcher/service_notify.h"
 #include "launcher/settings.h"
+#include "launcher/status.h"
 #include "launcher/supervisor.h"
 
 namespace {
@@ -66,7 +67,7 @@ void print_banner(const RunOptions& o, const std::string& server, const std::str
   } else {
     std::printf("  %-12s %s  (%d routes)\n", "web:", web_dir.c_str(), count_routes(web_dir));
     std::printf("  %-12s http://127.0.0.1:%d  (loopback only)\n", "api url:", o.api_port);
-    std::printf("  %-12s http://0.0.0.0:%d\n", "web url:", o.web_port);
+    std::printf("  %-12s http://%s:%d\n", "web url:", web_listen_shown().c_str(), o.web_port);
   }
   if (o.demo) {
     std::printf("  %-12s %s  (demo catalogue: invented titles, not DRAVE+)\n", "demo:", demo_url(o.demo_port).c_str());
@@ -192,7 +193,8 @@ std::vector<DaemonRecord> add_daemons(LiveDaemons& daemons, const RunOptions& o,
     records.push_back({.name = "api"});
   }
   if (!o.api_only) {
-    daemons.add(server_command(setup.server, o.web_port, setup.web_dir, false, kWebRouteSeconds), "web");
+    daemons.add(server_command(setup.server, o.web_port, setup.web_dir, false, kWebRouteSeconds, web_server_settings()),
+                "web");
     records.push_back({.name = "web"});
   }
   return records;

@@ -17,16 +17,16 @@ using std::chrono::milliseconds;
 constexpr milliseconds kStartPoll{200};
 constexpr milliseconds kSleepStep{100};
 
-bool answers(int port, const char* path) {
+bool answers(const std::string& host, int port, const char* path) {
   if (port == 0) return true;
-  const auto status = probe_http(port, path);
+  const auto status = probe_http_at(host, port, path);
   return status && *status == 200;
 }
 
 }  // namespace
 
 bool daemons_answer(NotifyPorts ports) {
-  return answers(ports.api_port, "/api/ping") && answers(ports.web_port, "/healthz");
+  return answers("127.0.0.1", ports.api_port, "/api/ping") && answers(web_probe_host(), ports.web_port, "/healthz");
 }
 
 ServiceNotifier::ServiceNotifier(NotifyPorts ports) {

@@ -137,6 +137,17 @@ LauncherSettings load_settings(const RunOptions& command_line) {
     }
   }
 
+  // The web daemon's settings from the environment, checked as the files' are.
+  for (const auto& [key, from] : origin) {
+    if (from != kEnvironment ||
+        !(key.starts_with("SERVER_") || key == "QUOR_TRUSTED_PROXIES" || key == "QUOR_WEB_LISTEN"))
+      continue;
+    if (auto problem = web_setting_problem(key, env_text(key.c_str()))) {
+      s.error = *problem;
+      return s;
+    }
+  }
+
   for (const char* key : kLauncherKeys) {
     std::string value;
     std::string from;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/env.h"
 #include "common/loopback_http.h"
 #include "launcher/commands.h"
 #include "launcher/identity.h"
@@ -17,9 +18,26 @@ constexpr std::size_t kUpBytes = 5;
 }  // namespace
 
 std::optional<int> probe_http(int port, const char* path, std::string_view extra_headers, int seconds) {
-  const std::string request = std::string("GET ") + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+  return probe_http_at("127.0.0.1", port, path, extra_headers, seconds);
+}
+
+std::string web_probe_host() {
+  const std::string listen = env_text("QUOR_WEB_LISTEN");
+  return listen.empty() || listen == "0.0.0.0" || listen == "::" ? "127.0.0.1" : listen;
+}
+
+std::string web_listen_shown() {
+  const std::string listen = env_text("QUOR_WEB_LISTEN");
+  if (listen.empty()) return "0.0.0.0";
+  return listen.find(':') == std::string::npos ? listen : "[" + listen + "]";
+}
+
+std::optional<int> probe_http_at(const std::string& host, int port, const char* path, std::string_view extra_headers,
+                                 int seconds) {
+  const std::string name = host.find(':') == std::string::npos ? host : "[" + host + "]";
+  const std::string request = std::string("GET ") + path + " HTTP/1.0\r\nHost: " + name + "\r\nConnection: close\r\n" +
                               std::string(extra_headers) + "\r\n";
-  const auto reply = loopback_exchange({"127.0.0.1", port}, request, seconds, LoopbackRead::status_line);
+  const auto reply = loopback_exchange({host, port}, request, seconds, LoopbackRead::status_line);
   if (!reply || reply->size() < kUpBytes) return std::nullopt;
   const auto space = reply->find(' ');
   if (space == std::string::npos) return 0;
@@ -29,11 +47,11 @@ std::optional<int> probe_http(int port, const char* path, std::string_view extra
 
 int cmd_status(int api_port, int web_port) {
   const auto api = probe_http(api_port, "/api/ping");
-  const auto web = probe_http(web_port, "/");
+  const auto web = probe_http_at(web_probe_host(), web_port, "/");
   std::printf("api  127.0.0.1:%-5d %s", api_port, api ? "up" : "DOWN");
   if (api) std::printf("   (HTTP %d)", *api);
   std::printf("\n");
-  std::printf("web  0.0.0.0:%-5d   %s", web_port, web ? "up" : "DOWN");
+  std::printf("web  %s:%-5d   %s", web_listen_shown().c_str(), web_port, web ? "up" : "DOWN");
   if (web) std::printf("   (HTTP %d)", *web);
   std::printf("\n");
   const identity rec = identity_load();

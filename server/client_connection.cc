@@ -22,6 +22,7 @@ ClientConnection::ClientConnection(UniqueFd fd, std::string peer_ip, int peer_po
     : fd_(std::move(fd)),
       peer_ip_(std::move(peer_ip)),
       local_ip_(std::move(local_ip)),
+      client_ip_(peer_ip_),
       peer_port_(peer_port),
       local_port_(local_port),
       buffer_(std::move(received)) {}
@@ -114,7 +115,7 @@ ssize_t ClientConnection::write(const char* ptr, size_t size) {
 }
 
 void ClientConnection::get_remote_ip_and_port(std::string& ip, int& port) const {
-  ip = peer_ip_;
+  ip = client_ip_;
   port = peer_port_;
 }
 

@@ -29,6 +29,15 @@ class ClientConnection : public httplib::Stream {
   ClientConnection(UniqueFd fd, std::string peer_ip, int peer_port, std::string local_ip, int local_port,
                    std::string received);
 
+  // The request is for `client`: the peer itself, or the visitor a trusted proxy (`proxied`)
+  // names. The remote address httplib sees, and so the route's and the log's, is the client's.
+  void set_client(std::string client, bool proxied) {
+    client_ip_ = std::move(client);
+    proxied_ = proxied;
+  }
+  const std::string& peer_ip() const { return peer_ip_; }
+  bool proxied() const { return proxied_; }
+
   // Gives up the socket and the bytes received but not yet consumed (a pipelined request).
   UniqueFd release(std::string& unread);
 
@@ -68,7 +77,8 @@ class ClientConnection : public httplib::Stream {
   bool fill();
 
   UniqueFd fd_;
-  std::string peer_ip_, local_ip_;
+  std::string peer_ip_, local_ip_, client_ip_;
+  bool proxied_ = false;
   int peer_port_, local_port_;
   std::string buffer_;
   std::size_t begin_ = 0;          // buffer_[begin_..] is received and not yet consumed

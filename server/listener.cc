@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/ip_address.h"
 #include "server/access_log.h"
 #include "server/error_headers.h"
 #include "server/metrics.h"
@@ -58,6 +59,19 @@ void write_refusal(int fd, std::string_view peer, std::string_view method, std::
   [[maybe_unused]] auto ignored = send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+// The peer's address in canonical text (an IPv4 peer of an IPv6 socket as IPv4) and port.
+std::pair<std::string, int> peer_address(const sockaddr_storage& peer) {
+  char text[INET6_ADDRSTRLEN] = "";
+  if (peer.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
+    inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+    return {canonical_ip_address(text).value_or(text), ntohs(v6.sin6_port)};
+  }
+  const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
+  inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+  return {text, ntohs(v4.sin_port)};
+}
+
 void wake(int fd) {
   const uint64_t one = 1;
   [[maybe_unused]] auto ignored = ::write(fd, &one, sizeof one);
@@ -70,23 +84,35 @@ Listener::Listener(const std::string& address, int port, Whitelist whitelist, Li
       whitelist_(std::move(whitelist)),
       limits_(limits),
       peers_(limits.max_peer_connections, limits.max_peer_requests) {
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) {
-    throw std::runtime_error("not an IPv4 address: " + address);
+  // An IPv6 address takes IPv4 peers too (as ::ffff:a.b.c.d) where the system allows it,
+  // so that "::" serves both.
+  sockaddr_storage addr{};
+  socklen_t addr_len = 0;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&addr);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&addr);
+  if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<uint16_t>(port));
+    addr_len = sizeof *v4;
+  } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<uint16_t>(port));
+    addr_len = sizeof *v6;
+  } else {
+    throw std::runtime_error("not an IP address: " + address);
   }
-  listen_fd_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  listen_fd_.reset(::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!listen_fd_) throw socket_error("socket");
-  const int one = 1;
+  const int one = 1, zero = 0;
   setsockopt(listen_fd_.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (bind(listen_fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  if (addr.ss_family == AF_INET6) setsockopt(listen_fd_.get(), IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
+  if (bind(listen_fd_.get(), reinterpret_cast<sockaddr*>(&addr), addr_len) != 0) {
     throw socket_error("cannot listen on port " + std::to_string(port));
   }
   if (::listen(listen_fd_.get(), 511) != 0) throw socket_error("listen");
   socklen_t len = sizeof addr;
   getsockname(listen_fd_.get(), reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  port_ = ntohs(addr.ss_family == AF_INET6 ? v6->sin6_port : v4->sin_port);
 
   wake_fd_.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   epoll_fd_.reset(epoll_create1(EPOLL_CLOEXEC));
@@ -150,7 +176,7 @@ void Listener::run(int workers, const Serve& serve) {
 
 void Listener::accept_all() {
   for (int accepted = 0; accepted < kAcceptBatch; ++accepted) {
-    sockaddr_in peer{};
+    sockaddr_storage peer{};
     socklen_t len = sizeof peer;
     UniqueFd fd(accept4(listen_fd_.get(), reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!fd) {
@@ -161,8 +187,8 @@ void Listener::accept_all() {
       }
       return;
     }
-    char ip[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
+    const auto [ip, peer_port] = peer_address(peer);
+    const bool proxied = limits_.trusted_proxies.trusts(ip);
     bool full, pressed;
     {
       std::lock_guard lock(mu_);
@@ -172,7 +198,7 @@ void Listener::accept_all() {
     {
       std::lock_guard lock(mu_);
       full = open_ >= limits_.max_open;
-      if (full || !peers_.open(ip)) {
+      if (full || (!proxied && !peers_.open(ip))) {
         ServerMetrics::instance().refused(full ? Refusal::ConnectionsFull : Refusal::PeerCap);
         write_refusal(fd.get(), ip, "", "", 503);
         continue;
@@ -183,7 +209,10 @@ void Listener::accept_all() {
     const bool allowed = whitelist_.allows(ip);
     const int one = 1;
     setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    Waiting w(std::move(fd), ip, ntohs(peer.sin_port), limits_);
+    Waiting w(std::move(fd), ip, peer_port, limits_);
+    w.proxied = proxied;
+    w.client = ip;
+    if (!proxied) w.counted = ip;
     const int raw = w.fd.get();
     const auto now = Clock::now();
     admit(std::move(w), now + (pressed ? kHeadTimeUnderPressure : ClientConnection::kHeadTime));
@@ -199,14 +228,27 @@ void Listener::accept_all() {
 }
 
 bool Listener::make_room() {
-  auto oldest = waiting_.end();
+  // A refused connection only lingers: the first to go. Else the one furthest behind the
+  // minimum rate, head or body alike: the time its request has taken, less a second for
+  // every kMinBodyRate bytes of it that arrived.
+  const auto now = Clock::now();
+  auto victim = waiting_.end();
+  Clock::duration worst{};
   for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
     const Waiting& w = it->second;
-    if (w.lingering || w.request.step() != Step::Head) continue;
-    if (oldest == waiting_.end() || w.head_started < oldest->second.head_started) oldest = it;
+    if (w.lingering) {
+      victim = it;
+      break;
+    }
+    const auto credit = std::chrono::milliseconds(w.received.size() * 1000 / kMinBodyRate);
+    const auto behind = now - w.head_started - credit;
+    if (victim == waiting_.end() || behind > worst) {
+      victim = it;
+      worst = behind;
+    }
   }
-  if (oldest == waiting_.end()) return false;
-  drop(oldest->first);
+  if (victim == waiting_.end()) return false;
+  drop(victim->first);
   return true;
 }
 
@@ -246,7 +288,7 @@ void Listener::admit(Waiting w, Clock::time_point deadline) {
   ev.data.fd = fd;
   if (epoll_ctl(epoll_fd_.get(), EPOLL_CTL_ADD, fd, &ev) != 0) {
     std::lock_guard lock(mu_);
-    closed(w.ip);
+    closed(w);
     return;
   }
   auto& slot = waiting_.emplace(fd, std::move(w)).first->second;
@@ -288,6 +330,7 @@ void Listener::advance(Waiting& w) {
   switch (w.request.advance(w.received)) {
     case Step::Refuse: return refuse(w, w.request.refusal());
     case Step::Ready: {
+      if (!attribute(w)) return refuse(w, 503, Refusal::PeerCap);
       Waiting ready = std::move(w);
       if (const auto& head = ready.request.head(); !head.authority.empty()) {
         // The parser behind sees the absolute-form target in its origin form.
@@ -298,6 +341,7 @@ void Listener::advance(Waiting& w) {
       return hand_to_worker(std::move(ready));
     }
     case Step::Body: {
+      if (!attribute(w)) return refuse(w, 503, Refusal::PeerCap);
       const auto& head = w.request.head();
       if (head.expect_continue && !w.continue_sent) {
         [[maybe_unused]] auto ignored = send(fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -305,9 +349,11 @@ void Listener::advance(Waiting& w) {
       }
       const auto now = Clock::now();
       if (w.body_started == Clock::time_point{}) w.body_started = now;
-      // The whole body has a deadline that grows with its length: a minimum rate.
-      const auto bytes = std::max(head.content_length, w.request.body_received(w.received));
-      set_deadline(w, w.body_started + Listener::kBodyGrace + std::chrono::milliseconds(bytes * 1000 / kMinBodyRate));
+      // A minimum rate: after the grace, each kMinBodyRate bytes buy one more second, so a
+      // body that stalls or trickles is over once it falls behind, not at the end of the
+      // time its whole length would have been allowed.
+      const auto bytes = w.request.body_received(w.received);
+      set_deadline(w, w.body_started + kBodyGrace + std::chrono::milliseconds((bytes + 1) * 1000 / kMinBodyRate));
       break;
     }
     case Step::Head: break;
@@ -315,10 +361,36 @@ void Listener::advance(Waiting& w) {
   if (w.peer_closed) drop(fd);  // gone before its request was complete
 }
 
+bool Listener::attribute(Waiting& w) {
+  if (!w.proxied || !w.counted.empty()) return true;
+  const auto& head = w.request.head();
+  w.client = limits_.trusted_proxies.client(w.ip, head.forwarded_for, head.forwarded);
+  std::lock_guard lock(mu_);
+  if (!peers_.open(w.client)) return false;
+  w.counted = w.client;
+  return true;
+}
+
+void Listener::detach_client(Waiting& w) {
+  if (!w.proxied) return;
+  if (!w.counted.empty()) peers_.close(w.counted);
+  w.counted.clear();
+  w.client = w.ip;
+}
+
 void Listener::refuse(Waiting& w, int status) {
   ServerMetrics::instance().refused_with_status(status);
+  send_refusal(w, status);
+}
+
+void Listener::refuse(Waiting& w, int status, Refusal why) {
+  ServerMetrics::instance().refused(why);
+  send_refusal(w, status);
+}
+
+void Listener::send_refusal(Waiting& w, int status) {
   const auto& head = w.request.head();
-  write_refusal(w.fd.get(), w.ip, head.method, head.target, status);
+  write_refusal(w.fd.get(), w.client, head.method, head.target, status);
   ::shutdown(w.fd.get(), SHUT_WR);
   w.lingering = true;
   w.received.clear();
@@ -356,7 +428,7 @@ void Listener::drop(int fd) {
   epoll_ctl(epoll_fd_.get(), EPOLL_CTL_DEL, fd, nullptr);
   if (it->second.fd) {
     std::lock_guard lock(mu_);
-    closed(it->second.ip);
+    closed(it->second);
   }
   waiting_.erase(it);
   resume_accepting();  // a descriptor came free
@@ -367,9 +439,9 @@ std::size_t Listener::open_connections() {
   return open_;
 }
 
-void Listener::closed(const std::string& peer) {
+void Listener::closed(const Waiting& w) {
   --open_;
-  peers_.close(peer);
+  if (!w.counted.empty()) peers_.close(w.counted);
 }
 
 void Listener::set_deadline(Waiting& w, Clock::time_point deadline) {
@@ -405,7 +477,7 @@ int Listener::millis_to_next_deadline() const {
 
 std::deque<Listener::Waiting>::iterator Listener::next_ready() {
   return std::find_if(ready_.begin(), ready_.end(),
-                      [this](const Waiting& w) { return peers_.may_begin_request(w.ip); });
+                      [this](const Waiting& w) { return peers_.may_begin_request(w.client); });
 }
 
 void Listener::worker(const Serve& serve) {
@@ -418,9 +490,10 @@ void Listener::worker(const Serve& serve) {
       const auto it = next_ready();
       next.emplace(std::move(*it));
       ready_.erase(it);
-      peers_.begin_request(next->ip);
+      peers_.begin_request(next->client);
     }
     ClientConnection connection(std::move(next->fd), next->ip, next->port, local_ip_, port_, std::move(next->received));
+    connection.set_client(next->client, next->proxied);
     if (next->continue_sent) connection.continue_was_sent();
     {
       std::lock_guard lock(mu_);
@@ -432,7 +505,7 @@ void Listener::worker(const Serve& serve) {
 
     std::lock_guard lock(mu_);
     active_.erase(&connection);
-    peers_.end_request(next->ip);
+    peers_.end_request(next->client);
     // A request of this peer may have waited for its turn: one idle worker takes it. Waking
     // them all would have every idle worker fight for the lock after every request.
     if (next_ready() != ready_.end()) cv_.notify_one();
@@ -442,12 +515,13 @@ void Listener::worker(const Serve& serve) {
       next->request = IncomingRequest(ClientConnection::kMaxHead, limits_.max_body, limits_.max_body_framing);
       next->continue_sent = false;
       next->body_started = {};
+      detach_client(*next);
       returned_.push_back(std::move(*next));
       wake(wake_fd_.get());
     } else {
       std::string unread;
       connection.release(unread).reset();
-      closed(next->ip);
+      closed(*next);
       if (accept_paused_) wake(wake_fd_.get());
     }
   }

@@ -11,7 +11,8 @@
 // slow clients cannot starve the rest. Many slow clients on many addresses cannot either:
 // once the table of connections is mostly taken, a new connection's head must arrive
 // within a shorter time, and when the table is full a new connection takes the place of
-// the oldest one that has not finished its head (idle kept-alive ones included). When the process runs out of
+// one that lingers after a refusal, else of the one furthest behind the minimum rate, in
+// its head or its body (idle kept-alive ones included). A body must keep up that rate. When the process runs out of
 // descriptors the listening socket leaves the epoll set until a connection closes (or a second passes), instead of
 // waking the loop again and again.
 #pragma once
@@ -28,9 +29,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/trusted_proxies.h"
 #include "common/unique_fd.h"
 #include "server/client_connection.h"
 #include "server/incoming_request.h"
+#include "server/metrics.h"
 #include "server/peer_counts.h"
 #include "server/whitelist.h"
 
@@ -40,6 +43,11 @@ struct ListenerLimits {
   std::size_t max_peer_requests = 16;     // requests of one address served at once
   std::size_t max_body = 8 * 1024 * 1024;
   std::size_t max_body_framing = 1024 * 1024;  // chunk lines and trailers around it
+  // Peers that speak for their clients. Their connections are not counted for their own
+  // address: each request on one counts, from its head until its answer, for the client
+  // the proxy names (connections and requests alike), so that the caps hold per visitor
+  // behind the proxy and the proxy itself is never capped as if it were one visitor.
+  TrustedProxies trusted_proxies;
 };
 
 class Listener {
@@ -49,7 +57,8 @@ class Listener {
   using Serve = std::function<bool(ClientConnection&, bool last)>;
 
   static constexpr std::size_t kMaxRequestsPerConnection = 1000;
-  // A body may take this long plus one second for every kMinBodyRate bytes of it.
+  // A body must arrive at kMinBodyRate bytes a second or faster, after this grace: it is
+  // refused (408) once fewer have come than the rate asks for by then.
   static constexpr auto kBodyGrace = std::chrono::seconds(10);
   static constexpr std::size_t kMinBodyRate = 32 * 1024;
   // A refused client gets this long to take its answer before the connection closes.
@@ -61,8 +70,8 @@ class Listener {
   // Connections accepted in a row before the loop reads what the accepted ones sent.
   static constexpr int kAcceptBatch = 32;
 
-  // Binds `address` (an IPv4 address) on `port` (0: any free port). Throws
-  // std::runtime_error.
+  // Binds `address` (IPv4 or IPv6; "::" takes IPv4 peers too) on `port` (0: any free
+  // port). Throws std::runtime_error.
   Listener(const std::string& address, int port, Whitelist whitelist, ListenerLimits limits);
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
@@ -89,8 +98,11 @@ class Listener {
           request(ClientConnection::kMaxHead, limits.max_body, limits.max_body_framing) {}
 
     UniqueFd fd;
-    std::string ip;
+    std::string ip;  // the peer's
     int port = 0;
+    bool proxied = false;      // the peer is a trusted proxy
+    std::string client;        // whom the current request is for: the peer, or whom a proxy names
+    std::string counted;       // the address whose connection count holds this one; empty: none
     std::string received;      // the request so far (and anything after it)
     std::size_t requests = 0;  // answered on this connection so far
     IncomingRequest request;
@@ -109,11 +121,19 @@ class Listener {
   void resume_accepting();
   void take_back_returned();
   void admit(Waiting w, Clock::time_point deadline);
-  // Closes the connection that has waited longest for a complete head; false when none does.
+  // Closes a refused connection that lingers, else the one furthest behind the minimum rate,
+  // in its head or its body; false when none waits.
   bool make_room();
   void on_readable(int fd);
   void advance(Waiting& w);
   void refuse(Waiting& w, int status);
+  void refuse(Waiting& w, int status, Refusal why);
+  void send_refusal(Waiting& w, int status);
+  // Names the client of a proxied request whose head has arrived and counts the connection
+  // for it; false when that client holds all the connections it may.
+  bool attribute(Waiting& w);
+  // The connection no longer counts for the client of its last request (with mu_ held).
+  void detach_client(Waiting& w);
   void drain(Waiting& w);
   void hand_to_worker(Waiting w);
   void drop(int fd);
@@ -122,7 +142,7 @@ class Listener {
   void set_deadline(Waiting& w, Clock::time_point deadline);
   // The next request for a worker: the first whose peer is under its request cap.
   std::deque<Waiting>::iterator next_ready();
-  void closed(const std::string& peer);  // with mu_ held
+  void closed(const Waiting& w);  // with mu_ held
 
   UniqueFd listen_fd_;
   UniqueFd wake_fd_;  // eventfd: stop(), a connection handed back or closed

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   limits.max_peer_connections = static_cast<std::size_t>(options.max_peer_connections);
   limits.max_peer_requests = static_cast<std::size_t>(options.max_peer_requests);
   limits.max_body = RouteServer::kMaxBody;
+  limits.trusted_proxies = options.trusted_proxies;
   const auto budget = fit_to_descriptors(descriptors, options.max_routes, kMaxOpen);
   if (budget.routes < options.max_routes || budget.open < kMaxOpen) {
     say("dravel-server: " + std::to_string(descriptors) + " descriptors allow " + std::to_string(budget.routes) +
@@ -60,7 +61,9 @@ int main(int argc, char** argv) {
   options.max_routes = budget.routes;
   limits.max_open = budget.open;
   // A server only loopback peers may use need not be reachable from anywhere else.
-  const std::string address = options.whitelist.only_loopback() ? "127.0.0.1" : "0.0.0.0";
+  const std::string address = !options.listen.empty()             ? options.listen
+                              : options.whitelist.only_loopback() ? "127.0.0.1"
+                                                                  : "0.0.0.0";
 
   // Signals are taken by one thread with sigwait; every other thread (and the route
   // processes, until they drop the mask) has them blocked. SIGPIPE stays blocked so that
@@ -90,7 +93,8 @@ int main(int argc, char** argv) {
       listener.stop();
     });
 
-    say("dravel-server: listening on " + address + ":" + std::to_string(listener.port()) + ", routes in " +
+    const std::string shown = address.find(':') == std::string::npos ? address : "[" + address + "]";
+    say("dravel-server: listening on " + shown + ":" + std::to_string(listener.port()) + ", routes in " +
         options.script_dir + "\n");
     listener.run(options.max_connections, [&server](ClientConnection& c, bool last) { return server.serve(c, last); });
     pthread_kill(stopper.native_handle(), SIGTERM);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "common/ip_address.h"
+
 const char* const kUsage =
     "Usage: dravel-server -p PORT -e SERVER_SCRIPT_DIR=DIR [-e KEY=VALUE]...\n"
     "\n"
@@ -17,13 +19,17 @@ const char* const kUsage =
     "  SERVER_SCRIPT_TIMEOUT   seconds a route may run before it is killed (default 30)\n"
     "  SERVER_QUERY_STRING     raw: pass the query undecoded and set DVQ_QS_IS_RAW=1\n"
     "  SERVER_IP_WHITELIST     comma list of peer addresses allowed (default all)\n"
+    "  SERVER_TRUSTED_PROXIES  addresses and CIDR ranges of proxies whose X-Forwarded-For,\n"
+    "                          Forwarded, X-Forwarded-Host and -Proto count (default none)\n"
+    "  SERVER_LISTEN           the address to listen on: 127.0.0.1, 0.0.0.0, :: (IPv6 and\n"
+    "                          IPv4), ... (default 0.0.0.0, 127.0.0.1 for a loopback whitelist)\n"
     "  SERVER_MAX_ROUTES       route processes running at once (default 32)\n"
     "  SERVER_MAX_CONNECTIONS  connections served at once (default 64)\n"
     "  SERVER_MAX_PEER_CONNECTIONS  connections open from one address (default 64)\n"
     "  SERVER_MAX_PEER_REQUESTS     requests of one address served at once (default 16)\n"
     "  SERVER_COMPRESSION      on, off, gzip or br: compression of text answers (default on)\n"
     "  SERVER_COMPRESSION_LEVEL     gzip level and brotli quality, 1 to 9 (default gzip 1, br 3)\n"
-    "With a whitelist of loopback addresses only, the server listens on 127.0.0.1.\n"
+    "Without SERVER_LISTEN, a whitelist of loopback addresses only listens on 127.0.0.1.\n"
     "-p 0 picks a free port; the start-up line names it.\n";
 
 namespace {
@@ -78,6 +84,13 @@ std::string apply_setting(ServerOptions& o, const std::string& key, const std::s
     if (!list) return "SERVER_IP_WHITELIST must be a comma list of IP addresses";
     if (list->empty()) return "SERVER_IP_WHITELIST names no address";
     o.whitelist = std::move(*list);
+  } else if (key == "SERVER_TRUSTED_PROXIES") {
+    auto proxies = TrustedProxies::parse(value);
+    if (!proxies) return "SERVER_TRUSTED_PROXIES must be a list of IP addresses and CIDR ranges";
+    o.trusted_proxies = std::move(*proxies);
+  } else if (key == "SERVER_LISTEN") {
+    if (!canonical_ip_address(value)) return "SERVER_LISTEN must be an IP address such as 127.0.0.1, 0.0.0.0 or ::";
+    o.listen = *canonical_ip_address(value);
   } else if (key == "SERVER_COMPRESSION") {
     return apply_compression_mode(o.compression, value);
   } else if (key == "SERVER_COMPRESSION_LEVEL") {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/trusted_proxies.h"
 #include "server/compression.h"
 #include "server/whitelist.h"
 
@@ -19,6 +20,8 @@ struct ServerOptions {
   int script_timeout = 30;          // SERVER_SCRIPT_TIMEOUT, seconds
   bool raw_query = false;           // SERVER_QUERY_STRING=raw
   Whitelist whitelist;              // SERVER_IP_WHITELIST
+  TrustedProxies trusted_proxies;   // SERVER_TRUSTED_PROXIES
+  std::string listen;               // SERVER_LISTEN: the address to listen on; empty: chosen
   int max_routes = 32;              // SERVER_MAX_ROUTES: route processes running at once
   int max_connections = 64;         // SERVER_MAX_CONNECTIONS: connections served at once
   int max_peer_connections = 64;    // SERVER_MAX_PEER_CONNECTIONS: open from one address

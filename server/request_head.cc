@@ -109,6 +109,12 @@ int check_request_line(std::string_view line, HeadVerdict& v) {
   return 0;
 }
 
+// Repeats of a list-valued header mean the same as one header with the values joined.
+void append_list_value(std::string& joined, std::string_view value) {
+  if (!joined.empty()) joined += ", ";
+  joined += value;
+}
+
 }  // namespace
 
 std::optional<std::size_t> find_head_end(std::string_view received) {
@@ -172,6 +178,10 @@ HeadVerdict check_request_head(std::string_view head, std::size_t max_body) {
       host = field->value;
     } else if (iequals(field->name, "Expect")) {
       expect_continue = iequals(field->value, "100-continue");
+    } else if (iequals(field->name, "X-Forwarded-For")) {
+      append_list_value(v.forwarded_for, field->value);
+    } else if (iequals(field->name, "Forwarded")) {
+      append_list_value(v.forwarded, field->value);
     }
   }
   if (hosts > 1 || (hosts == 0 && !http10)) return refuse(400);

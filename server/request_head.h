@@ -24,6 +24,10 @@ struct HeadVerdict {
   BodyFraming framing = BodyFraming::None;
   std::size_t content_length = 0;  // for BodyFraming::Length
   bool expect_continue = false;    // "Expect: 100-continue" with a body to come
+  // What proxies said about the client: the X-Forwarded-For and Forwarded values, each
+  // header's repeats joined with ", " in order (whether to believe them is the caller's).
+  std::string forwarded_for;
+  std::string forwarded;
 };
 
 // Longest request line taken; a longer one is answered 414.

@@ -93,6 +93,16 @@ TEST(RequestHead, ReportsLengthContinueAndRequestLine) {
   EXPECT_EQ(refused.target, "/x");
 }
 
+TEST(RequestHead, CollectsWhatProxiesSayAboutTheClient) {
+  const auto v = check_request_head(
+      "GET / HTTP/1.1\r\nHost: x\r\nx-forwarded-for: 198.51.100.1\r\nForwarded: for=192.0.2.9\r\n"
+      "X-Forwarded-For:  203.0.113.9 , 10.0.0.1\r\n\r\n",
+      kMaxBody);
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.forwarded_for, "198.51.100.1, 203.0.113.9 , 10.0.0.1");
+  EXPECT_EQ(v.forwarded, "for=192.0.2.9");
+}
+
 TEST(RequestHead, AbsoluteTargetsForOurOwnHostAreReadInOriginForm) {
   const struct {
     const char* target;

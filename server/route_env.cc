@@ -27,6 +27,14 @@ bool is_plain_header_name(std::string_view name) {
   return true;
 }
 
+// What a proxy says about the client and the address it was asked for.
+bool is_forwarding_header(std::string_view name) {
+  for (std::string_view forwarding : {"X-Forwarded-For", "Forwarded", "X-Forwarded-Host", "X-Forwarded-Proto"}) {
+    if (iequals(name, forwarding)) return true;
+  }
+  return false;
+}
+
 std::string variable(std::string_view name, std::string_view value) {
   std::string s;
   s.reserve(name.size() + 1 + value.size());
@@ -88,7 +96,7 @@ std::vector<std::string> request_variables(const RequestFacts& facts) {
     const std::string_view name = it->first;
     auto next = std::next(it);
     if (!is_plain_header_name(name) || iequals(name, "Proxy") || iequals(name, "Content-Type") ||
-        iequals(name, "Content-Length")) {
+        iequals(name, "Content-Length") || (!facts.proxied && is_forwarding_header(name))) {
       it = req.headers.upper_bound(it->first);
       continue;
     }

@@ -34,11 +34,15 @@ struct RequestFacts {
   // Accept-Encoding, which the server takes out of the request so that the library never
   // compresses on its own; it still reaches the route as HTTP_ACCEPT_ENCODING.
   std::string_view accept_encoding = {};
+  // The peer is a trusted proxy. Only then do X-Forwarded-For, Forwarded, X-Forwarded-Host
+  // and X-Forwarded-Proto reach the route: from anyone else they are claims of the client.
+  bool proxied = false;
 };
 
 // The request's own variables: REQUEST_METHOD, REQUEST_URI, QUERY_STRING, DVQ_QS_IS_RAW,
 // REMOTE_ADDR, CONTENT_TYPE, CONTENT_LENGTH, HTTP_* for the request headers (without
-// Proxy, and without names a CGI variable could not tell apart, such as ones with "_").
+// Proxy, without names a CGI variable could not tell apart, such as ones with "_", and
+// without the forwarding headers of a peer that is no trusted proxy).
 std::vector<std::string> request_variables(const RequestFacts& facts);
 
 // A NULL-terminated array for execve over the fixed part and the request's variables.

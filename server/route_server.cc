@@ -133,11 +133,16 @@ void compress_answer(const CompressionSettings& settings, std::string_view accep
   }
 }
 
+// The address of the connection's other end (a proxy's, when one speaks for the client).
+std::string peer_of(const httplib::Request& req) {
+  return t_request ? t_request->connection->peer_ip() : req.remote_addr;
+}
+
 // GET /metrics is the server's own, for a monitor on this machine: a peer on loopback
 // that no proxy speaks for (a proxy on this machine is a loopback peer too).
 bool is_metrics_request(const httplib::Request& req) {
   if (req.path != "/metrics" || (req.method != "GET" && req.method != "HEAD")) return false;
-  if (!req.remote_addr.starts_with("127.")) return false;
+  if (!peer_of(req).starts_with("127.")) return false;
   for (const char* proxied : {"Forwarded", "X-Forwarded-For", "X-Forwarded-Host", "X-Forwarded-Proto",
                               "X-Forwarded-Prefix", "X-Real-IP", "Via"}) {
     if (req.has_header(proxied)) return false;
@@ -163,7 +168,7 @@ RouteServer::RouteServer(const ServerOptions& options, char* const* server_env)
   set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return check_request(req, res); });
   set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
-    if (!options_.whitelist.allows(req.remote_addr)) {
+    if (!options_.whitelist.allows(peer_of(req))) {
       set_error(res, 403);
     } else if (const auto length = content_length(req); length && *length > kMaxBody) {
       set_error(res, 413);
@@ -220,7 +225,7 @@ bool RouteServer::serve(ClientConnection& connection, bool last) {
 }
 
 httplib::Server::HandlerResponse RouteServer::check_request(const httplib::Request& req, httplib::Response& res) {
-  if (!options_.whitelist.allows(req.remote_addr)) {
+  if (!options_.whitelist.allows(peer_of(req))) {
     set_error(res, 403);
     close_after(res);
     return HandlerResponse::Handled;
@@ -304,7 +309,12 @@ void RouteServer::run(const httplib::Request& req, httplib::Response& res, const
     res.set_header("Retry-After", "1");
     return;
   }
-  auto variables = request_variables({req, options_.raw_query, has_body, body.size(), t_request->accept_encoding});
+  auto variables = request_variables({.req = req,
+                                      .raw_query = options_.raw_query,
+                                      .has_body = has_body,
+                                      .body_size = body.size(),
+                                      .accept_encoding = t_request->accept_encoding,
+                                      .proxied = t_request->connection->proxied()});
   const auto envp = make_envp(env_, variables);
   const auto deadline = Clock::now() + std::chrono::seconds(options_.script_timeout);
   const auto started = Clock::now();

@@ -2,11 +2,14 @@
 // order of precedence, errors that name file and line, `dravel-quor check`, and a run (and
 // the web's /healthz) driven by a file alone.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
+#include "common/unique_fd.h"
 #include "tests/launcher/quor_process.h"
 #include "tests/support/route_server.h"
 #include "tests/support/temp_dir.h"
@@ -107,6 +110,17 @@ TEST_F(Config, ABadLineIsAnErrorNamingFileAndLine) {
       {"# ok\n\nQUOR_WEB_PORT=http\n", "3: QUOR_WEB_PORT must be a port from 1 to 65535, not 'http'"},
       {"QUOR_API_PORT=70000\n", "1: QUOR_API_PORT must be a port from 1 to 65535, not '70000'"},
       {"QUOR_DEMO=maybe\n", "1: QUOR_DEMO must be 1 or 0 (yes/no, true/false, on/off), not 'maybe'"},
+      {"QUOR_TRUSTED_PROXIES=127.0.0.1, proxy.local\n",
+       "1: QUOR_TRUSTED_PROXIES must list IP addresses and CIDR ranges (such as 127.0.0.1, 10.0.0.0/8, ::1), not "
+       "'127.0.0.1, proxy.local'"},
+      {"QUOR_WEB_LISTEN=localhost\n",
+       "1: QUOR_WEB_LISTEN must be an IP address (such as 127.0.0.1, 0.0.0.0 or ::), not 'localhost'"},
+      {"SERVER_MAX_ROUTES=0\n", "1: SERVER_MAX_ROUTES must be a number from 1 to 1024, not '0'"},
+      {"SERVER_COMPRESSION=zstd\n", "1: SERVER_COMPRESSION must be on, off, gzip or br, not 'zstd'"},
+      {"SERVER_SCRIPT_DIR=/tmp\n", "1: SERVER_SCRIPT_DIR is dravel-quor's own to set, not a setting of quor.conf"},
+      {"SERVER_LISTEN=::\n", "1: SERVER_LISTEN is set with QUOR_WEB_LISTEN"},
+      {"SERVER_TRUSTED_PROXIES=::1\n", "1: SERVER_TRUSTED_PROXIES is set with QUOR_TRUSTED_PROXIES"},
+      {"SERVER_THREADS=4\n", "1: SERVER_THREADS is not a setting of dravel-server that quor.conf may give"},
       {"QUOR_PASSWORD=hunter2\n",
        "1: QUOR_PASSWORD does not belong in a settings file; put the password in a file only its owner may "
        "read and name that file with QUOR_PASSWORD_FILE"},
@@ -132,6 +146,14 @@ TEST_F(Config, AnInvalidPortInTheEnvironmentIsRefused) {
   const auto result = run_quor({.args = {"-P", "pw"}, .env = e});
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.err, "dravel-quor: invalid port\n");
+
+  e = env("/dev/null");
+  e.push_back("QUOR_TRUSTED_PROXIES=10.0.0.0/33");
+  const auto proxies = run_quor({.args = {"-P", "pw"}, .env = e});
+  EXPECT_EQ(proxies.exit_code, 2);
+  EXPECT_EQ(proxies.err,
+            "dravel-quor: QUOR_TRUSTED_PROXIES must list IP addresses and CIDR ranges (such as 127.0.0.1, 10.0.0.0/8, "
+            "::1), not '10.0.0.0/33'\n");
 }
 
 // A run whose ports, password and demo switch all come from the machine's file; the web's
@@ -170,6 +192,38 @@ TEST_F(Config, ARunTakesItsSettingsFromTheFileAndHealthzFollowsTheApi) {
   } else {
     EXPECT_EQ(down.status, 200);  // restarted already: a healthy answer is right too
   }
+  q.signal(SIGTERM);
+  EXPECT_EQ(q.wait_exit(), 0);
+}
+
+// The web listens where the file says, and takes the route server's limits from it.
+TEST_F(Config, TheWebListensWhereTheFileSaysWithTheFilesLimits) {
+  const int web = free_port();
+  int api = free_port();
+  while (api == web) api = free_port();
+  const auto system = write("quor.conf", "QUOR_WEB_LISTEN=127.0.0.1\nSERVER_MAX_PEER_CONNECTIONS=2\n");
+  QuorProcess q({.args = {"-P", "pw", "--web-only", "-p", std::to_string(web), "--api-port", std::to_string(api)},
+                 .env = env(system)});
+  ASSERT_TRUE(q.wait_for_output("[quor] Press Ctrl+C to stop.")) << q.err();
+  EXPECT_NE(q.out().find("web url:     http://127.0.0.1:" + std::to_string(web) + "\n"), std::string::npos) << q.out();
+  ASSERT_TRUE(eventually([&] { return port_accepts(web); }));
+  EXPECT_NE(q.out().find("listening on 127.0.0.1:" + std::to_string(web)), std::string::npos) << q.out();
+  // Two connections from this address are all it may hold: a third is refused.
+  std::vector<UniqueFd> held;
+  for (int i = 0; i < 2; ++i) {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(web));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    held.push_back(std::move(fd));
+  }
+  const auto refused = http_request(web, "GET", "/login");
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.body, "503 Server is busy\n");
+  held.clear();
+  EXPECT_TRUE(eventually([&] { return http_request(web, "GET", "/login").status == 200; }));
   q.signal(SIGTERM);
   EXPECT_EQ(q.wait_exit(), 0);
 }

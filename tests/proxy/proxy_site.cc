@@ -24,9 +24,10 @@ int main() {
     while (demo == api || demo == web) demo = free_port();
     int proxy = free_port();
     while (proxy == api || proxy == web || proxy == demo) proxy = free_port();
-    QuorProcess site(QuorRun{.args = {"-P", "open sesame", "--demo", "--api-port", std::to_string(api), "-p",
-                                      std::to_string(web), "--demo-port", std::to_string(demo)},
-                             .env = {"QUOR_DATA_DIR=" + dir / "data", "QUOR_CACHE_DIR=" + dir / "cache"}});
+    QuorProcess site(QuorRun{
+        .args = {"-P", "open sesame", "--demo", "--api-port", std::to_string(api), "-p", std::to_string(web),
+                 "--demo-port", std::to_string(demo)},
+        .env = {"QUOR_DATA_DIR=" + dir / "data", "QUOR_CACHE_DIR=" + dir / "cache", "QUOR_TRUSTED_PROXIES=127.0.0.1"}});
     if (!site.wait_for_output("[quor] Press Ctrl+C to stop.") ||
         !eventually([&] { return http_request(web, "GET", "/healthz").status == 200; }, std::chrono::seconds(20))) {
       std::cerr << "quor_proxy_site: the site did not start\n" << site.err();

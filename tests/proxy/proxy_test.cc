@@ -76,7 +76,8 @@ class Proxy : public ::testing::Test {
     site_ = std::make_unique<QuorProcess>(
         QuorRun{.args = {"-P", "pw", "--demo", "--api-port", std::to_string(api), "-p", std::to_string(web_),
                          "--demo-port", std::to_string(demo)},
-                .env = {"QUOR_DATA_DIR=" + dir_ / "data", "QUOR_CACHE_DIR=" + dir_ / "cache"}});
+                .env = {"QUOR_DATA_DIR=" + dir_ / "data", "QUOR_CACHE_DIR=" + dir_ / "cache",
+                        "QUOR_TRUSTED_PROXIES=127.0.0.1"}});
     ASSERT_TRUE(site_->wait_for_output("[quor] Press Ctrl+C to stop.")) << site_->err();
     ASSERT_TRUE(
         eventually([&] { return http_request(web_, "GET", "/healthz").status == 200; }, std::chrono::seconds(20)));

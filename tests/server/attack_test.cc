@@ -226,16 +226,49 @@ TEST_F(AttackTest, PartialHeadsFromOneAddressDoNotStarveAnother) {
   EXPECT_TRUE(server.wait_for_log("127.0.0.2 \"- \" 503")) << "no attacker connection was refused";
 }
 
-TEST_F(AttackTest, SlowHeadsFromManyAddressesYieldToANewVisitor) {
-  // 20 addresses x 60 connections is more than the whole table of connections, and no
-  // address reaches its own cap. (bench/slow_heads measures how fast the visitor is served.)
+// The visitor's tries that got 200 within 1 s, with the table of connections full of slow
+// clients from 20 addresses, none of which reaches its own cap.
+int served_within_a_second(int port, int per_address, SlowPart part) {
+  SlowHeads attackers(port, 20, per_address, part);
+  EXPECT_TRUE(attackers.wait_until_full(60s)) << "the slow clients fill the table";
+  int served = 0;
+  for (const auto& visit : visit(port, "/ok", 16, 5s)) served += visit.status == 200 && visit.took <= 1s;
+  return served;
+}
+
+// Each slow connection holds a descriptor of this process and one of the server's (which
+// raises its own limit to the hard one).
+void ensure_descriptors_for(rlim_t connections) {
   raise_own_descriptor_limit(4096);
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  ASSERT_GE(limit.rlim_cur, connections + 100) << "the test needs a descriptor for every slow connection";
+}
+
+TEST_F(AttackTest, SlowHeadsFromManyAddressesYieldToANewVisitor) {
+  // 20 addresses x 60 connections is more than the whole table of connections.
+  ensure_descriptors_for(1200);
   ServerProcess server({root_ / "routes"}, root_ / "log");
-  SlowHeads attackers(server.port(), 20, 60);
-  ASSERT_TRUE(attackers.wait_until_full(60s)) << "the slow heads fill the table";
-  int answered = 0;
-  for (const auto& visit : visit(server.port(), "/ok", 16, 20s)) answered += visit.status == 200;
-  EXPECT_GE(answered, 15) << "of 16 tries";
+  EXPECT_GE(served_within_a_second(server.port(), 60, SlowPart::Head), 15) << "of 16 tries";
+}
+
+TEST_F(AttackTest, SlowBodiesFromManyAddressesYieldToANewVisitor) {
+  // 20 addresses x 30 uploads announcing 8 MB and trickling: more than the table, and each
+  // upload's whole length would have been allowed minutes.
+  ensure_descriptors_for(600);
+  ServerProcess server({root_ / "routes"}, root_ / "log");
+  EXPECT_GE(served_within_a_second(server.port(), 30, SlowPart::Body), 15) << "of 16 tries";
+}
+
+TEST_F(AttackTest, AStalledBodyIsRefusedOnceBehindTheMinimumRate) {
+  ServerProcess server({root_ / "routes"}, root_ / "log");
+  // 8 MB announced, one byte sent: the grace of 10 s passes, not the 254 s the whole
+  // length would be allowed at the minimum rate.
+  const auto reply =
+      raw_request(server.port(), "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 8000000\r\n\r\nx", 40s, kAttacker);
+  EXPECT_EQ(status_of(reply.text), 408) << reply.text;
+  EXPECT_TRUE(reply.closed);
+  EXPECT_FALSE(fs::exists(trace())) << "no route ran";
 }
 
 TEST_F(AttackTest, SlowBodiesFromOneAddressDoNotStarveAnother) {

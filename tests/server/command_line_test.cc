@@ -24,6 +24,8 @@ TEST(CommandLine, BadCommandLinesExitWith2AndSayWhy) {
       {{"-p", "0", "-e", ok_dir, "-e", "SERVER_IP_WHITELIST=localhost"}, "SERVER_IP_WHITELIST"},
       {{"-p", "0", "-e", ok_dir, "-e", "SERVER_QUERY_STRING=cooked"}, "SERVER_QUERY_STRING"},
       {{"-p", "0", "-e", ok_dir, "-e", "SERVER_MAX_ROUTES=0"}, "SERVER_MAX_ROUTES"},
+      {{"-p", "0", "-e", ok_dir, "-e", "SERVER_LISTEN=localhost"}, "SERVER_LISTEN"},
+      {{"-p", "0", "-e", ok_dir, "-e", "SERVER_TRUSTED_PROXIES=10.0.0.0/40"}, "SERVER_TRUSTED_PROXIES"},
   };
   for (const auto& [args, message] : cases) {
     std::string err;

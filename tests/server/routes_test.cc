@@ -39,7 +39,7 @@ TEST_F(RoutesTest, RouteSeesTheRequestAndTheSettingsButNoInjectedIdentity) {
   auto c = client(server);
   const auto res = c.Get("/env?q=a%20b&x=%2F+y", {{"Proxy", "http://evil.invalid"},
                                                   {"X-Quor-Password", "pw"},
-                                                  {"X-Forwarded-Proto", "https"},
+                                                  {"X-Forwarded-Prefix", "/media"},
                                                   {"X-User_Id", "smuggled"},
                                                   {"Cookie", "a=1"}});
   ASSERT_TRUE(res);
@@ -51,7 +51,7 @@ TEST_F(RoutesTest, RouteSeesTheRequestAndTheSettingsButNoInjectedIdentity) {
   EXPECT_EQ(env.at("DVQ_QS_IS_RAW"), "1");
   EXPECT_EQ(env.at("REMOTE_ADDR"), "127.0.0.1");
   EXPECT_EQ(env.at("HTTP_X_QUOR_PASSWORD"), "pw");
-  EXPECT_EQ(env.at("HTTP_X_FORWARDED_PROTO"), "https");
+  EXPECT_EQ(env.at("HTTP_X_FORWARDED_PREFIX"), "/media");
   EXPECT_EQ(env.at("HTTP_COOKIE"), "a=1");
   EXPECT_EQ(env.at("HTTP_HOST").rfind("127.0.0.1", 0), 0u);
   EXPECT_EQ(env.at("FOO"), "bar");

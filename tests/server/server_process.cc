@@ -98,7 +98,7 @@ ServerProcess::ServerProcess(const ServerStart& start, fs::path log_path) : log_
     return;
   }
 
-  static const std::regex listening("listening on [0-9.]+:([0-9]+)");
+  static const std::regex listening(R"(listening on (?:[0-9.]+|\[[0-9a-f:.]+\]):([0-9]+))");
   const auto until = std::chrono::steady_clock::now() + 10s;
   while (std::chrono::steady_clock::now() < until) {
     std::smatch m;

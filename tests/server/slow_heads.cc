@@ -16,6 +16,7 @@ namespace server_test {
 namespace {
 
 constexpr std::string_view kHalfHead = "GET /ok HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+constexpr std::string_view kBodyHead = "POST /ok HTTP/1.1\r\nHost: x\r\nContent-Length: 8000000\r\n\r\nx";
 constexpr auto kTrickle = std::chrono::milliseconds(500);
 
 bool send_all(int fd, std::string_view bytes) {
@@ -31,7 +32,8 @@ bool closed_by_server(int fd) {
 
 }  // namespace
 
-SlowHeads::SlowHeads(int port, int addresses, int per_address) {
+SlowHeads::SlowHeads(int port, int addresses, int per_address, SlowPart part, bool trickle) {
+  const std::string_view first = part == SlowPart::Head ? kHalfHead : kBodyHead;
   struct Held {
     std::string from;
     UniqueFd fd;
@@ -39,17 +41,17 @@ SlowHeads::SlowHeads(int port, int addresses, int per_address) {
   std::vector<Held> held;
   for (int a = 0; a < addresses; ++a)
     for (int i = 0; i < per_address; ++i) held.push_back({"127.0.0." + std::to_string(2 + a), UniqueFd()});
-  thread_ = std::jthread([this, port, held = std::move(held)](std::stop_token stop) mutable {
+  thread_ = std::jthread([this, port, first, trickle, held = std::move(held)](std::stop_token stop) mutable {
     while (!stop.stop_requested()) {
       for (auto& h : held) {
         if (stop.stop_requested()) break;
-        if (h.fd && (closed_by_server(h.fd.get()) || !send_all(h.fd.get(), "a"))) {
+        if (h.fd && (closed_by_server(h.fd.get()) || (trickle && !send_all(h.fd.get(), "a")))) {
           h.fd.reset();
           ++reopened_;
         }
         if (!h.fd) {
           h.fd = connect_from(port, h.from);
-          if (h.fd && !send_all(h.fd.get(), kHalfHead)) h.fd.reset();
+          if (h.fd && !send_all(h.fd.get(), first)) h.fd.reset();
         }
       }
       for (int i = 0; i < 10 && !stop.stop_requested(); ++i) std::this_thread::sleep_for(kTrickle / 10);

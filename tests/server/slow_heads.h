@@ -1,7 +1,8 @@
 // Many slow clients on many loopback addresses, for the tests and the benchmark of the
 // server under pressure: each address keeps its connections open with half a request head
-// and adds a byte to each every half second, so no head ever completes; a connection the
-// server closes is opened again at once. A visitor on 127.0.0.1 then asks for a route.
+// (or a whole head announcing an 8 MB body) and, when trickling, adds a byte to each every
+// half second, so no request ever completes; a connection the server closes is opened
+// again at once. A visitor on 127.0.0.1 then asks for a route.
 #pragma once
 
 #include <atomic>
@@ -12,10 +13,13 @@
 
 namespace server_test {
 
+enum class SlowPart { Head, Body };
+
 class SlowHeads {
  public:
-  // `addresses` source addresses (127.0.0.2 upwards), `per_address` connections each.
-  SlowHeads(int port, int addresses, int per_address);
+  // `addresses` source addresses (127.0.0.2 upwards), `per_address` connections each, slow
+  // in `part`; without `trickle` they send nothing after their first bytes.
+  SlowHeads(int port, int addresses, int per_address, SlowPart part = SlowPart::Head, bool trickle = true);
   ~SlowHeads();
   SlowHeads(const SlowHeads&) = delete;
   SlowHeads& operator=(const SlowHeads&) = delete;

@@ -183,6 +183,36 @@ TEST_F(WebRoutes, WrongPasswordsAreThrottledPerAddress) {
   EXPECT_EQ(header.status, 429) << "the header is throttled with the same counter";
 }
 
+TEST_F(WebRoutes, MethodsARouteDoesNotTakeGet405) {
+  const std::string cookie = "quor_pw=" + quor_password_token(kPassword);
+  const struct {
+    const char* method;
+    const char* target;
+    const char* allow;
+  } cases[] = {
+      {"PUT", "/login", "GET, HEAD, POST"},
+      {"DELETE", "/login", "GET, HEAD, POST"},
+      {"PATCH", "/settings", "GET, HEAD, POST"},
+      {"PUT", "/", "GET, HEAD"},
+      {"POST", "/", "GET, HEAD"},
+      {"POST", "/title?id=tt0000001", "GET, HEAD"},
+      {"DELETE", "/search?q=a", "GET, HEAD"},
+      {"PUT", "/healthz", "GET, HEAD"},
+      {"OPTIONS", "/browse", "GET, HEAD"},
+      {"PUT", "/no/such/page", "GET, HEAD"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = http_request(
+        web_->port(), c.method, c.target,
+        {{"Cookie", cookie}, {"Content-Type", "application/x-www-form-urlencoded"}, {"Origin", own_origin()}},
+        "password=correct+horse");
+    EXPECT_EQ(answer.status, 405) << c.method << " " << c.target << "\n" << answer.body;
+    EXPECT_EQ(answer.header("Allow"), c.allow) << c.method << " " << c.target;
+  }
+  EXPECT_EQ(get("/login").status, 200);
+  EXPECT_EQ(sign_in("correct+horse", "%2F").status, 302);
+}
+
 TEST_F(WebRoutes, UnknownPathsGetThe404Page) {
   const auto page = get("/no/such/page");
   EXPECT_EQ(page.status, 404);

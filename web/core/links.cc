@@ -64,9 +64,12 @@ std::string quor_link(std::string_view path) {
 std::string quor_site_url() { return quor_config("QUOR_SITE_URL", ""); }
 
 std::string quor_origin() {
+  // The route server hands X-Forwarded-Host and X-Forwarded-Proto on from trusted proxies
+  // only (QUOR_TRUSTED_PROXIES), so here they are the proxy's word: the host and port the
+  // browser asked for, and https unless the proxy says plain http.
   const std::string host = env_text("HTTP_X_FORWARDED_HOST");
-  if (!quor_prefix().empty() && !host.empty() && host.size() <= 199 && only_bytes_of(host, ":-."))
-    return "https://" + host;
+  if (!host.empty() && host.size() <= 199 && only_bytes_of(host, ":-."))
+    return std::string(env_text("HTTP_X_FORWARDED_PROTO") == "http" ? "http" : "https") + "://" + host;
   if (std::string site = quor_site_url(); !site.empty()) return site;
   const std::string h = env_text("HTTP_HOST");
   if (!h.empty() && h.size() <= 189 && h.find_first_of("\"'<>/ ") == std::string::npos) {

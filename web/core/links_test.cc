@@ -40,9 +40,16 @@ TEST(WebLinks, OriginSources) {
     EXPECT_EQ(quor_origin(), "https://tv.example.org:8443");
   }
   {
+    // The route server passes X-Forwarded-Host on from trusted proxies only: with or without
+    // a prefix it names the site, port included, over QUOR_SITE_URL and Host.
     WebEnv env;
-    env.set("HTTP_X_FORWARDED_HOST", "tv.example.org").set("QUOR_SITE_URL", "https://configured.example");
-    EXPECT_EQ(quor_origin(), "https://configured.example") << "no prefix: the forwarded host is not trusted";
+    env.set("HTTP_X_FORWARDED_HOST", "tv.example.org:8443").set("QUOR_SITE_URL", "https://configured.example");
+    env.set("HTTP_HOST", "127.0.0.1:8154");
+    EXPECT_EQ(quor_origin(), "https://tv.example.org:8443");
+    env.set("HTTP_X_FORWARDED_PROTO", "http");
+    EXPECT_EQ(quor_origin(), "http://tv.example.org:8443");
+    env.set("HTTP_X_FORWARDED_HOST", "a.example, b.example");
+    EXPECT_EQ(quor_origin(), "https://configured.example") << "a list of hosts names no one host";
   }
   {
     WebEnv env;

@@ -11,6 +11,8 @@
 
 namespace quor::web {
 
+using quor::trim_ows;
+
 namespace {
 
 std::string_view env(const char* name) {
@@ -48,6 +50,21 @@ std::optional<std::string> quor_post_refusal() {
   const std::string_view origin = env("HTTP_ORIGIN");
   if (!origin.empty()) return names_this_site(origin) ? std::nullopt : std::optional<std::string>("origin");
   return names_this_site(env("HTTP_REFERER")) ? std::nullopt : std::optional<std::string>("origin");
+}
+
+void quor_allow_methods(std::string_view allow) {
+  const std::string_view method = quor_request_method();
+  for (std::string_view rest = allow; !rest.empty();) {
+    const auto comma = rest.find(',');
+    if (trim_ows(rest.substr(0, comma)) == method) return;
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  const std::string message = "This address does not take " + std::string(method) + " requests.";
+  if (quor_wants_script_answer()) out_json_err(405, "method", message);
+  out_status(405);
+  out_header("Allow: " + std::string(allow));
+  out_header("Cache-Control: no-store");
+  out_body("text/plain; charset=utf-8", message + "\n");
 }
 
 void quor_require_same_site_post() {

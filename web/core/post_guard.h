@@ -13,6 +13,10 @@ namespace quor::web {
 // The request's method (REQUEST_METHOD; "GET" without one): routes that answer a page and
 // a form choose by it.
 std::string_view quor_request_method();
+// Ends the process with 405 and "Allow: <allow>" unless the request's method is one of
+// `allow` ("GET, HEAD" or "GET, HEAD, POST"): a route answers only the methods it takes, so
+// that a PUT or DELETE is never mistaken for a GET.
+void quor_allow_methods(std::string_view allow);
 // Why this request may not change state, or none when it may: "method" when it is not a
 // POST, "origin" when neither Origin nor Referer names this site.
 std::optional<std::string> quor_post_refusal();

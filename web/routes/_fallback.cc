@@ -11,6 +11,7 @@
 using namespace quor::web;
 
 int main() {
+  quor_allow_methods("GET, HEAD");
   std::string path = env_text("REQUEST_URI");
   path.resize(std::min(path.find('?'), path.size()));
   if (const auto app = quor_app_file(path)) out_raw_and_exit(quor_app_file_answer(*app));

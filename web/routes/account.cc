@@ -21,6 +21,7 @@ const quor::json::Value* items_of(const quor_api_result& api) {
 }  // namespace
 
 int main() {
+  quor_allow_methods("GET, HEAD");
   quor_require_login();
   quor_api_result account;
   const bool answered = quor_api_get_full("/account", account);

@@ -11,6 +11,7 @@
 using namespace quor::web;
 
 int main() {
+  quor_allow_methods("GET, HEAD");
   quor_require_login();
   BrowseQuery q;
   if (auto kind = quor_query("kind"); kind && !kind->empty()) q.kind = *kind;

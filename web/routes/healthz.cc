@@ -23,6 +23,7 @@ constexpr int kPingSeconds = 5;
 }  // namespace
 
 int main() {
+  quor_allow_methods("GET, HEAD");
   quor_http_resp resp;
   if (!quor_http_do("", "GET", "/api/ping", {}, std::nullopt, kPingSeconds, resp)) {
     answer(503, "unhealthy: the API does not answer /api/ping");

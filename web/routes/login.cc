@@ -29,6 +29,7 @@ namespace {
 }  // namespace
 
 int main() {
+  quor_allow_methods("GET, HEAD, POST");
   if (quor_auth_mode() != QUOR_AUTH_PASSWORD) go_next(quor_query("next").value_or("/"));
   if (quor_post_refusal() == "method") {
     const std::string next = quor_query("next").value_or("/");

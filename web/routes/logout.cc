@@ -12,6 +12,7 @@
 using namespace quor::web;
 
 int main() {
+  quor_allow_methods("GET, HEAD, POST");
   if (quor_post_refusal() == "method") {
     sbuf sb;
     quor_logout_page(sb);

@@ -11,6 +11,7 @@
 using namespace quor::web;
 
 int main() {
+  quor_allow_methods("GET, HEAD");
   quor_require_login();
   const std::string id = quor_query("id").value_or("");
   if (id.empty()) quor_error_page(404, "No person was named.");

@@ -10,6 +10,7 @@
 using namespace quor::web;
 
 int main() {
+  quor_allow_methods("GET, HEAD");
   quor_require_login();
   const std::string query = quor_query("q").value_or("");
   const std::int64_t page = quor_page_param(quor_query("page").value_or(""));

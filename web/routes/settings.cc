@@ -27,6 +27,7 @@ namespace {
 }  // namespace
 
 int main() {
+  quor_allow_methods("GET, HEAD, POST");
   const bool post = quor_request_method() == "POST";
   std::string body;
   if (post) {

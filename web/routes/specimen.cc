@@ -23,6 +23,7 @@ std::optional<quor::json::Doc> model_from_source() {
 }  // namespace
 
 int main() {
+  quor_allow_methods("GET, HEAD");
   if (quor_wants_json()) out_json_raw(200, specimen_json());
   sbuf sb;
   if (auto model = model_from_source()) {

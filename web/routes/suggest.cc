@@ -6,6 +6,7 @@
 using namespace quor::web;
 
 int main() {
+  quor_allow_methods("GET, HEAD");
   quor_require_login();
   const std::string query = quor_query("q").value_or("");
   sbuf sb;

@@ -19,6 +19,7 @@
 using namespace quor::web;
 
 int main() {
+  quor_allow_methods("GET, HEAD");
   quor_require_login();
   const std::string id = percent_encode(quor_query("id").value_or(""));
   const std::string tab = quor_query("tab").value_or("");

@@ -17,6 +17,7 @@
 using namespace quor::web;
 
 int main() {
+  quor_allow_methods("GET, HEAD");
   quor_require_login();
   const std::string id = quor_query("id").value_or("");
   std::string path = "/watch?id=" + percent_encode(id);

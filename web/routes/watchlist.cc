@@ -34,6 +34,7 @@ namespace {
 }  // namespace
 
 int main() {
+  quor_allow_methods("GET, HEAD, POST");
   if (const auto method = quor_request_method(); method == "GET" || method == "HEAD") my_list_page();
   const std::string body = quor_signed_in_form_post();
   const std::string id = quor_form_field(body, "id").value_or("");

@@ -28,6 +28,7 @@ int from_param() {
 }  // namespace
 
 void quor_home_route(HomeView view) {
+  quor_allow_methods("GET, HEAD");
   quor_require_login();
   const int from = from_param();
   const bool fragment = view == HomeView::fragment;
