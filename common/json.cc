@@ -32,8 +32,24 @@ std::optional<Doc> Doc::parse(std::string_view text) {
   // Iterative parsing: deeply nested input from outside cannot exhaust the stack.
   constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
   d.doc_.Parse<kFlags>(text.data(), text.size());
-  if (d.doc_.HasParseError()) return std::nullopt;
-  return d;
+  if (!d.doc_.HasParseError()) return d;
+  // A number beyond the range of a double (1e999, -1e999, 400 digits) is read as the same
+  // text quoted, as a service also sends it: readers take it as not finite, never as a
+  // reason to drop the whole reply.
+  std::string quoted;
+  for (int i = 0; i < NUMBERS_TOO_BIG_MAX && d.doc_.GetParseError() == rapidjson::kParseErrorNumberTooBig; ++i) {
+    if (quoted.empty()) quoted.assign(text);
+    const std::size_t at = d.doc_.GetErrorOffset();
+    std::size_t end = at;
+    while (end < quoted.size() && std::string_view("+-0123456789.eE").find(quoted[end]) != std::string_view::npos)
+      ++end;
+    if (end == at) break;
+    quoted.insert(end, 1, '"');
+    quoted.insert(at, 1, '"');
+    d.doc_.Parse<kFlags>(quoted.data(), quoted.size());
+    if (!d.doc_.HasParseError()) return d;
+  }
+  return std::nullopt;
 }
 
 bool valid(std::string_view text) {
@@ -42,7 +58,9 @@ bool valid(std::string_view text) {
   rapidjson::MemoryStream ms(text.data(), text.size());
   rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> in(ms);
   constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
-  return !reader.Parse<kFlags>(in, ignore).IsError();
+  const rapidjson::ParseResult result = reader.Parse<kFlags>(in, ignore);
+  if (result.Code() == rapidjson::kParseErrorNumberTooBig) return Doc::parse(text).has_value();
+  return !result.IsError();
 }
 
 Value& Doc::set_object() {

@@ -18,6 +18,8 @@ namespace quor::json {
 using Value = rapidjson::Value;
 using Allocator = rapidjson::Document::AllocatorType;
 
+inline constexpr int NUMBERS_TOO_BIG_MAX = 64;
+
 // One JSON document: the root value and the allocator every value inside it lives in.
 // A default-constructed document is empty (root null) and ready to be built.
 class Doc {
@@ -26,7 +28,10 @@ class Doc {
   Doc(Doc&&) noexcept = default;
   Doc& operator=(Doc&&) noexcept = default;
 
-  // Parses UTF-8 JSON text; none when the text is not valid JSON or not valid UTF-8.
+  // Parses UTF-8 JSON text; none when the text is not valid JSON or not valid UTF-8. A
+  // number too large for a double (1e999) is read as its text, a string, as the quoted
+  // forms are ("1e999", "inf"): not finite to every reader (at most
+  // NUMBERS_TOO_BIG_MAX of them; a text with more is refused).
   static std::optional<Doc> parse(std::string_view text);
 
   Value& root() { return doc_; }

@@ -90,6 +90,23 @@ TEST(Json, WritingFailsOnInvalidUtf8AndWritesNonFiniteNumbersAsNull) {
   }
 }
 
+// A raw number beyond a double's range is read as the quoted forms are, as text that no
+// reader takes for a finite number, and the rest of the reply stays readable.
+TEST(Json, NumbersTooLargeForADoubleAreReadAsTheirText) {
+  const auto doc = json::Doc::parse(R"([{"id":"tt1","rating":1e999,"votes":-1E+400,"n":2},{"id":"tt2","v":0.5}])");
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(json::write(doc->root()),
+            R"([{"id":"tt1","rating":"1e999","votes":"-1E+400","n":2},{"id":"tt2","v":0.5}])");
+  EXPECT_TRUE(json::valid(R"({"a":1e999})"));
+  const std::string digits(400, '9');
+  EXPECT_EQ(json::write(json::Doc::parse("[" + digits + "]")->root()), "[\"" + digits + "\"]");
+  EXPECT_FALSE(json::Doc::parse(R"({"a":1e999)"));  // still cut short
+  EXPECT_FALSE(json::valid(R"([1e999,)"));
+  std::string many = "[";
+  for (int i = 0; i <= json::NUMBERS_TOO_BIG_MAX; ++i) many += i ? ",1e999" : "1e999";
+  EXPECT_FALSE(json::Doc::parse(many + "]"));
+}
+
 TEST(Json, ParseRejectsBadInput) {
   for (std::string_view text : {"", "{", "{\"a\":}", "[1,]", "{\"a\":1} x", "\"\xC3\"", "nul"}) {
     EXPECT_FALSE(json::Doc::parse(text).has_value()) << text;

@@ -133,3 +133,21 @@ NonceLookup quor_nonce_index_find(const std::string& path, std::uint64_t nonce) 
   }
   return NonceLookup::absent;
 }
+
+NonceIndexState quor_nonce_index_state(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd) return errno == ENOENT ? NonceIndexState::absent : NonceIndexState::unreadable;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return NonceIndexState::unreadable;
+  return slot_count(fd.get()) == 0 ? NonceIndexState::damaged : NonceIndexState::intact;
+}
+
+bool quor_nonce_index_reset(const std::string& path, const std::string& aside) {
+  UniqueFd lock(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!lock || ::flock(lock.get(), LOCK_EX) != 0) return false;
+  const NonceIndexState state = quor_nonce_index_state(path);
+  if (state == NonceIndexState::intact) return true;
+  if (state == NonceIndexState::unreadable) return false;
+  if (state == NonceIndexState::damaged && ::rename(path.c_str(), aside.c_str()) != 0 && errno != ENOENT) return false;
+  return rebuild(path, {}, {}, 0);
+}

@@ -21,3 +21,13 @@ bool quor_nonce_index_add(const std::string& path, const std::vector<NonceEntry>
 enum class NonceLookup { absent, present, unreadable };
 // Whether `nonce` is in the index (a missing file holds nothing).
 NonceLookup quor_nonce_index_find(const std::string& path, std::uint64_t nonce);
+
+enum class NonceIndexState { absent, intact, damaged, unreadable };
+// Whether the file is a whole index: absent, intact, damaged (a regular file that is not
+// one: cut short, grown, or with another header), or unreadable (no access, not a file).
+NonceIndexState quor_nonce_index_state(const std::string& path);
+
+// When the file is still damaged (looked at again under the writers' lock), moves it to
+// `aside` and writes an empty index in its place. True when the file at `path` is an
+// intact index afterwards (also when another process mended it first).
+bool quor_nonce_index_reset(const std::string& path, const std::string& aside);

@@ -5,10 +5,12 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "common/files.h"
 #include "common/nonce_index.h"
 
@@ -132,17 +134,61 @@ bool quor_token_sign_out(const std::string& list_path, std::string_view token, l
   if (text)
     for (const auto& [nonce, until] : read_list(*text))
       if (until >= now) entries.push_back({nonce_value(nonce), until});
+  // A damaged list would refuse every addition: it is mended first (the token signing out
+  // was issued before the cut-off, so it is refused from now on anyway).
+  if (quor_signed_out_state(list_path) == SignedOutList::damaged) {
+    const bool mended = quor_signed_out_recover(list_path, now + 1);
+    std::fprintf(stderr, "error: the signed-out list %s was damaged; %s.\n", list_path.c_str(),
+                 mended ? "it was set aside (.damaged) and a fresh list begun" : "it could not be replaced");
+    if (!mended) return false;
+  }
   if (!quor_nonce_index_add(list_path, entries, now)) return false;
   if (text) ::unlink(legacy.c_str());
   return true;
 }
 
+SignedOutList quor_signed_out_state(const std::string& list_path) {
+  switch (quor_nonce_index_state(list_path)) {
+    case NonceIndexState::absent: return SignedOutList::absent;
+    case NonceIndexState::intact: return SignedOutList::intact;
+    case NonceIndexState::unreadable: return SignedOutList::unreadable;
+    case NonceIndexState::damaged: break;
+  }
+  return SignedOutList::damaged;
+}
+
+long long quor_signed_out_since(const std::string& list_path) {
+  const auto text = quor_read_file(list_path + ".since");
+  long long since = 0;
+  if (!text || std::from_chars(text->data(), text->data() + text->size(), since).ec != std::errc()) return 0;
+  return since;
+}
+
+bool quor_signed_out_recover(const std::string& list_path, long long since) {
+  // The cut-off first: from this moment no token the lost list may have named passes.
+  if (!quor_replace_file(list_path + ".since", {std::to_string(since) + "\n"}, FileDurability::only_copy)) return false;
+  return quor_nonce_index_reset(list_path, list_path + ".damaged");
+}
+
 bool quor_token_signed_out(const std::string& list_path, std::string_view token) {
   const auto parts = split(token);
   if (!parts) return false;
+  NonceLookup found = quor_nonce_index_find(list_path, nonce_value(parts->nonce));
+  if (found == NonceLookup::unreadable && quor_signed_out_state(list_path) == SignedOutList::damaged) {
+    // Every token issued up to this second could have been on the lost list.
+    const long long now = static_cast<long long>(::time(nullptr));
+    const bool mended = quor_signed_out_recover(list_path, now + 1);
+    std::fprintf(stderr,
+                 "error: the signed-out list %s was damaged; %s. Every visitor signed in before now must sign in "
+                 "again.\n",
+                 list_path.c_str(),
+                 mended ? "it was set aside (.damaged) and a fresh list begun" : "it could not be replaced");
+    return true;  // issued before the recovery
+  }
   // A list that cannot be read could hold the token: it does not pass.
-  const NonceLookup found = quor_nonce_index_find(list_path, nonce_value(parts->nonce));
   if (found != NonceLookup::absent) return true;
+  // Tokens from before a recovery could have been on the lost list.
+  if (const long long since = quor_signed_out_since(list_path); since > 0 && parts->issued < since) return true;
   const auto text = quor_read_file(legacy_path(list_path));
   if (!text) return false;
   for (const auto& [nonce, until] : read_list(*text))

@@ -33,4 +33,24 @@ std::string quor_signed_out_path(const std::string& data_dir);
 // token is malformed or the list cannot be written.
 bool quor_token_sign_out(const std::string& list_path, std::string_view token, long long now);
 // Whether the token's nonce is on the list; a list that cannot be read counts as holding it.
+// A list found damaged (cut short, grown, another header) is mended at once
+// (quor_signed_out_recover, logged as an error on standard error), so the damage costs
+// each visitor one new sign-in, never a sign-in that loops back for good.
 bool quor_token_signed_out(const std::string& list_path, std::string_view token);
+
+// The state of the list: absent (nobody signed out yet), intact, damaged (a file that is
+// not a whole list), or unreadable (no access, or not a file: nothing is mended then, and
+// every token counts as signed out).
+enum class SignedOutList { absent, intact, damaged, unreadable };
+SignedOutList quor_signed_out_state(const std::string& list_path);
+
+// Recovers from a damaged list soundly: every token issued before `since` (the gates give
+// the second after the damage was found) is refused from then on ("<list>.since" holds that time, written first), the
+// damaged file is set aside
+// ("<list>.damaged") and a fresh empty list takes its place. What the old list held is
+// lost, so no token it may have named passes; each visitor signs in once more. True when
+// the list is intact afterwards.
+bool quor_signed_out_recover(const std::string& list_path, long long since);
+
+// The time before which every token counts as signed out (from "<list>.since"), 0: none.
+long long quor_signed_out_since(const std::string& list_path);

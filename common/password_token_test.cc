@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -109,6 +110,55 @@ TEST(PasswordToken, AListThatCannotBeWrittenOrReadFailsClosed) {
   EXPECT_FALSE(quor_token_sign_out(quor_signed_out_path(dir.path() + "/file"), token, T0)) << "not recorded";
   std::filesystem::create_directory(quor_signed_out_path(dir.path()));
   EXPECT_TRUE(quor_token_signed_out(quor_signed_out_path(dir.path()), token)) << "an unreadable list holds every token";
+}
+
+// A cut or damaged list is found, set aside and begun afresh, with a cut-off that refuses
+// every token from before (the lost list may have named any of them) once: the visitor
+// signs in again and the new token passes, instead of every page looping back to sign-in.
+TEST(PasswordToken, ADamagedListIsRecoveredSoundly) {
+  for (const bool cut : {true, false}) {
+    const quor::test::TempDir dir;
+    const std::string list = quor_signed_out_path(dir.path());
+    const long long now = static_cast<long long>(std::time(nullptr));
+    const std::string out = quor_password_token_at("pw", now - 100, "00000000000000aa");
+    const std::string old = quor_password_token_at("pw", now - 50, "00000000000000bb");
+    ASSERT_TRUE(quor_token_sign_out(list, out, now - 10));
+    EXPECT_EQ(quor_signed_out_state(list), SignedOutList::intact);
+    if (cut)
+      std::filesystem::resize_file(list, 100);
+    else
+      std::fstream(list, std::ios::in | std::ios::out | std::ios::binary).write("garbage", 7);
+    EXPECT_EQ(quor_signed_out_state(list), SignedOutList::damaged);
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(quor_token_signed_out(list, old)) << "issued before the recovery";
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("error: the signed-out list " + list + " was damaged"), std::string::npos) << logged;
+    EXPECT_EQ(quor_signed_out_state(list), SignedOutList::intact);
+    EXPECT_TRUE(std::filesystem::exists(list + ".damaged"));
+    EXPECT_GE(quor_signed_out_since(list), now);
+    EXPECT_TRUE(quor_token_signed_out(list, old)) << "still refused";
+    EXPECT_TRUE(quor_token_signed_out(list, out)) << "was on the lost list";
+
+    const std::string fresh = quor_password_token_at("pw", quor_signed_out_since(list), "00000000000000cc");
+    EXPECT_FALSE(quor_token_signed_out(list, fresh)) << "a sign-in after the recovery passes";
+    ASSERT_TRUE(quor_token_sign_out(list, fresh, quor_signed_out_since(list) + 1));
+    EXPECT_TRUE(quor_token_signed_out(list, fresh));
+  }
+}
+
+// Signing out on a damaged list mends it rather than failing for good.
+TEST(PasswordToken, SigningOutOnADamagedListMendsIt) {
+  const quor::test::TempDir dir;
+  const std::string list = quor_signed_out_path(dir.path());
+  std::ofstream(list) << "not an index";
+  const long long now = static_cast<long long>(std::time(nullptr));
+  const std::string token = quor_password_token_at("pw", now, "00000000000000aa");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(quor_token_sign_out(list, token, now));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("was damaged"), std::string::npos);
+  EXPECT_EQ(quor_signed_out_state(list), SignedOutList::intact);
+  EXPECT_TRUE(quor_token_signed_out(list, token));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "common/env.h"
 #include "common/files.h"
+#include "common/password_token.h"
 #include "common/unique_fd.h"
 #include "launcher/commands.h"
 #include "launcher/identity.h"
@@ -204,6 +205,22 @@ CheckRow check_program(const char* name, const std::string& here, const std::str
   return bad(name, "not found next to dravel-quor or in PATH", fix);
 }
 
+// The web's signed-out list: absent or intact is fine; a damaged one is reported (the
+// gates recover from it at the next sign-in check, and every visitor signs in again).
+CheckRow check_signed_out(const std::string& data_dir) {
+  const std::string path = quor_signed_out_path(data_dir);
+  switch (quor_signed_out_state(path)) {
+    case SignedOutList::absent: return good("signed-out list", "none yet");
+    case SignedOutList::intact: return good("signed-out list", path);
+    case SignedOutList::unreadable:
+      return bad("signed-out list", path + " cannot be read", "let the user that runs dravel-quor read and write it");
+    case SignedOutList::damaged: break;
+  }
+  return bad("signed-out list", path + " is damaged (cut short or overwritten)",
+             "nothing to do: the next sign-in check sets it aside, begins a fresh list and asks every visitor to "
+             "sign in again; or remove it while dravel-quor is stopped, which does the same");
+}
+
 CheckRow check_identity() {
   const char* data = std::getenv("QUOR_DATA_DIR");
   const std::string path = (data && *data ? std::string(data) : launcher_data_dir()) + "/identity.json";
@@ -267,6 +284,7 @@ int cmd_check(const LauncherSettings& settings) {
   const std::string cache_dir = launcher_cache_dir(o.cache_dir);
   rows.push_back(check_writable_dir("data directory", data_dir, kDataMinFree, "--data-dir or QUOR_DATA_DIR"));
   rows.push_back(check_writable_dir("cache directory", cache_dir, kCacheMinFree, "--cache-dir or QUOR_CACHE_DIR"));
+  rows.push_back(check_signed_out(data_dir));
 
   if (o.demo) {
     rows.push_back(check_program("dravel-demo", here, "install dravel-demo next to dravel-quor"));

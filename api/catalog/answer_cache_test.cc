@@ -38,3 +38,24 @@ TEST_F(AnswerCache, ATtlOfZeroKeepsNothing) {
   EXPECT_FALSE(quor_read_file(quor_cache_path("t", "k")));
   EXPECT_FALSE(answer_cached("t", "k"));
 }
+
+// An answer built while cards were missing says so and is kept apart for a few seconds
+// only (QUOR_DEGRADED_TTL), never for the answers' two minutes as if complete.
+TEST_F(AnswerCache, ADegradedAnswerSaysSoAndIsKeptForSecondsOnly) {
+  ModelAnswer missing = answer(200);
+  EXPECT_FALSE(answer_mark_degraded(missing, ""));
+  EXPECT_FALSE(answer_degraded(missing));
+  EXPECT_TRUE(answer_mark_degraded(missing, "some card details are missing (dpimdb http 503)"));
+  EXPECT_TRUE(answer_degraded(missing));
+  EXPECT_EQ(answer_store("t", "d", missing, true),
+            R"j({"ok":true,"degraded":true,"degradedReason":"some card details are missing (dpimdb http 503)"})j");
+  EXPECT_FALSE(quor_read_file(quor_cache_path("t", "d")));  // not among the complete answers
+  bool degraded = false;
+  EXPECT_TRUE(answer_cached("t", "d", &degraded));
+  EXPECT_TRUE(degraded);
+  quor::test::set_age(quor_cache_path("t-d", "d"), ANSWER_DEGRADED_TTL_DEFAULT + 1);
+  EXPECT_FALSE(answer_cached("t", "d"));
+
+  ModelAnswer refused = answer(404);
+  EXPECT_FALSE(answer_mark_degraded(refused, "some card details are missing"));
+}

@@ -99,25 +99,29 @@ json::Value id_array(const std::vector<std::string>* ids, json::Allocator& a) {
   return arr;
 }
 
-void write_cache(const avail_sets& sets) {
+void write_cache(const avail_sets& sets, const std::string& path) {
   json::Doc doc;
   json::Value& root = doc.set_object();
   root.AddMember("generated", json::Value(static_cast<int64_t>(sets.generated)), doc.alloc());
   json::add(root, "dravequor", id_array(&sets.quor_ids, doc.alloc()), doc.alloc());
   json::add(root, "highspeed", id_array(&sets.fast_ids, doc.alloc()), doc.alloc());
-  if (auto text = json::write(root)) quor_write_file_atomic(avail_path(), *text);  // failure: refetched later
+  if (auto text = json::write(root)) quor_write_file_atomic(path, *text);  // failure: refetched later
 }
 
 bool any(const avail_sets& sets) { return !sets.quor_ids.empty() || !sets.fast_ids.empty(); }
 
 }  // namespace
 
-std::string avail_path() { return quor_cache_dir() + "/avail-v1.json"; }
+std::string avail_path(int profile) { return quor_cache_dir() + "/avail-v1-" + std::to_string(profile) + ".json"; }
+
+std::string avail_path() { return avail_path(quor_request_profile()); }
 
 bool avail_load(avail_sets* sets) {
   if (!sets) return false;
   if (sets->loaded) return any(*sets);
 
+  const int profile = quor_request_profile();
+  const std::string path = avail_path(profile);
   int ttl = quor_config_int("QUOR_AVAIL_TTL", AVAIL_TTL_DEFAULT);
   if (ttl <= 0) ttl = AVAIL_TTL_DEFAULT;
   const auto from_file = [sets](std::optional<std::string> text) {
@@ -129,16 +133,16 @@ bool avail_load(avail_sets* sets) {
     sets->loaded = true;
     return true;
   };
-  if (from_file(quor_cache_read(avail_path(), ttl))) return any(*sets);
+  if (from_file(quor_cache_read(path, ttl))) return any(*sets);
 
   sets->quor_ids.clear();
   sets->fast_ids.clear();
   sets->loaded = true;
-  const QuorHttpReply reply = quor_upstream(homepage_upstream_path(quor_request_profile()));
+  const QuorHttpReply reply = quor_upstream(homepage_upstream_path(profile));
   auto page = reply.ok() ? json::Doc::parse(*reply.body) : std::nullopt;
   if (!page) {
     // Sets from an older fetch are better than none while the upstream is down.
-    if (from_file(quor_read_sealed(avail_path()))) {
+    if (from_file(quor_read_sealed(path))) {
       sets->stale = true;
       return any(*sets);
     }
@@ -148,7 +152,7 @@ bool avail_load(avail_sets* sets) {
   }
   fill_from_homepage(*sets, page->root());
   sets->generated = now();
-  write_cache(*sets);
+  write_cache(*sets, path);
   return any(*sets);
 }
 

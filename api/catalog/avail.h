@@ -1,7 +1,8 @@
 // Availability sets: which titles can be watched on DRAVE+ (the service set, published as
 // "dravequor", from the upstream list "NewToDRAVE") and which on the high-speed server
 // ("highspeed", from "HighSpeedServer"). Both come from the upstream home page. A route
-// loads them once per process through the shared cache file avail-v1.json, then asks for
+// loads them once per process through the cache file of the visitor's profile
+// (avail-v1-<profile>.json: each profile's home page lists its own titles), then asks for
 // membership title by title; the home model build fills them from the page it has anyway.
 #pragma once
 
@@ -25,10 +26,13 @@ struct avail_sets {
 
 inline constexpr int AVAIL_TTL_DEFAULT = 300;
 
-// "<cache dir>/avail-v1.json".
+// "<cache dir>/avail-v1-<profile>.json": the sets come from that profile's home page, so
+// each profile keeps its own.
+std::string avail_path(int profile);
+// The file of the request's profile (quor_request_profile).
 std::string avail_path();
 
-// Fills the sets for this process: the cache file while fresh (QUOR_AVAIL_TTL), else the
+// Fills the sets for this process from the request's profile: the cache file while fresh (QUOR_AVAIL_TTL), else the
 // upstream home page, which then rewrites the file. When the upstream fails, an older file
 // stands in (`stale` set); without one the sets stay empty and `failure` says why. Only
 // the first call of a process does any work. True when either set is non-empty; false

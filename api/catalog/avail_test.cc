@@ -145,6 +145,28 @@ TEST_F(AvailLoad, FetchesTheHomePageOnceAndWritesTheCacheFile) {
   EXPECT_EQ(page_requests(), 1u);
 }
 
+// Each profile's home page lists its own titles (a Kids profile far fewer), so each keeps
+// its own file: the sets of one profile are never answered to another.
+TEST_F(AvailLoad, EachProfileKeepsItsOwnSets) {
+  up.on("/api/AAA/GetHomePage?userId=&profileId=1&language=de-DE",
+        {.body = R"({"List":[{"Id":"NewToDRAVE","Value":"tt1"}]})"});
+  avail_sets kids;
+  {
+    Setting query("QUERY_STRING", "profile=1");
+    EXPECT_TRUE(avail_load(&kids));
+    EXPECT_EQ(avail_path(), avail_path(1));
+  }
+  EXPECT_EQ(kids.quor_ids, Ids{"tt1"});
+  avail_sets main_profile;  // the configured profile, 7
+  EXPECT_TRUE(avail_load(&main_profile));
+  EXPECT_EQ(main_profile.quor_ids, (Ids{"tt1", "tt2"}));
+  EXPECT_EQ(main_profile.fast_ids, Ids{"tt9"});
+  EXPECT_EQ(page_requests(), 2u);
+  EXPECT_NE(avail_path(1), avail_path(7));
+  EXPECT_TRUE(std::filesystem::exists(avail_path(1)));
+  EXPECT_TRUE(std::filesystem::exists(avail_path(7)));
+}
+
 TEST_F(AvailLoad, NonPositiveTtlMeans300Seconds) {
   ASSERT_EQ(quor_write_file_atomic(avail_path(), R"({"generated":1.9e3,"dravequor":["tt5"]})"), 0);
   quor::test::set_age(avail_path(), 250);
@@ -221,7 +243,7 @@ TEST_F(AvailLoad, UpstreamFailureLeavesNoFileAndIsNotRetriedInTheProcess) {
     EXPECT_FALSE(avail_load(&sets));
     EXPECT_TRUE(sets.loaded);
     EXPECT_FALSE(avail_load(&sets));
-    EXPECT_EQ(page_requests(), 1u);
+    EXPECT_EQ(page_requests(), answer.status == 500 ? 2u : 1u);  // a 5xx is asked once more, at once
     EXPECT_FALSE(quor_file_age(avail_path()));
   }
   EXPECT_FALSE(avail_load(nullptr));

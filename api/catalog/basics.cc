@@ -10,6 +10,7 @@
 #include "api/core/files.h"
 #include "api/core/two_names.h"
 #include "api/core/upstream.h"
+#include "common/sealed_file.h"
 #include "common/text_codec.h"
 
 namespace quor::api {
@@ -18,10 +19,19 @@ namespace json = quor::json;
 
 namespace {
 
+// The innermost live watch of this thread.
+thread_local BasicsWatch* t_watch = nullptr;
+
+// A whole basics reply: an array holding at least one record, an object with a title id.
+// Anything else ([], [1], [{"x":1}], an object, a cut-off text) is neither kept nor read,
+// and the chunk counts as failed, so its page says that cards are missing. Items that are
+// not records are skipped when the cards are made, as before.
 std::optional<json::Doc> parse_array(std::string_view text) {
   auto doc = json::Doc::parse(text);
   if (!doc || !doc->root().IsArray()) return std::nullopt;
-  return doc;
+  for (const json::Value& item : doc->root().GetArray())
+    if (const auto id = item.IsObject() ? basics_id(item) : std::nullopt; id && !id->empty()) return doc;
+  return std::nullopt;
 }
 
 // Title ids and commas go out as they are; any other byte is percent-encoded, so an odd
@@ -81,6 +91,15 @@ void fetch_all(std::vector<BasicsChunk>& chunks) {
 
 }  // namespace
 
+BasicsWatch::BasicsWatch() : outer_(t_watch) { t_watch = this; }
+
+BasicsWatch::~BasicsWatch() { t_watch = outer_; }
+
+void BasicsWatch::note(const std::string& message) {
+  for (BasicsWatch* w = t_watch; w; w = w->outer_)
+    if (w->missing_.empty()) w->missing_ = message;
+}
+
 std::optional<std::string_view> basics_id(const json::Value& basics) {
   return two_names_text(basics, "imDbId", "IMDbId");
 }
@@ -134,7 +153,7 @@ bool basics_chunk_cached(BasicsChunk& chunk) {
 void basics_chunk_fetch(BasicsChunk& chunk) {
   const std::string path = upstream_path(chunk.ids);
   for (int attempt = 1;; ++attempt) {
-    QuorHttpReply reply = quor_http_get(path, chunk.timeout);
+    QuorHttpReply reply = quor_http_get_once(path, chunk.timeout);  // the attempts are counted here
     chunk.status = reply.status;
     if (reply.status == 200 && reply.body) {
       if ((chunk.body = parse_array(*reply.body))) {
@@ -143,6 +162,14 @@ void basics_chunk_fetch(BasicsChunk& chunk) {
       }
     }
     if (reply.status < 500 || attempt >= 1 + chunk.retries) break;
+  }
+  // Stale if error: a kept reply past its freshness stands in while the service fails.
+  if (chunk.ttl > 0 && (chunk.status == 0 || chunk.status >= 500)) {
+    if (auto kept = quor_read_sealed(chunk.cache_path); kept && (chunk.body = parse_array(*kept))) {
+      chunk.status = 200;
+      chunk.from_cache = true;
+      return;
+    }
   }
   chunk.failed = true;
 }
@@ -173,6 +200,7 @@ CardsBasics cards_basics_n(std::string_view ids, int chunk_size) {
   if (missing) {
     result.message = std::string(BASICS_MISSING);
     if (failed_status != 0) result.message += " (dpimdb http " + std::to_string(failed_status) + ")";
+    BasicsWatch::note(result.message);  // on the calling thread, after the workers are joined
   }
   return result;
 }

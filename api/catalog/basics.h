@@ -36,6 +36,25 @@ CardsBasics cards_basics_n(std::string_view ids, int chunk_size);
 // The same with the configured chunk size.
 CardsBasics cards_basics(std::string_view ids);
 
+// Watches the basics fetches made on this thread while it lives: `missing()` is the first
+// warning of a fetch with missing cards, or "". An answer built under a watch that saw one
+// is degraded (answer_cache.h). Watches nest; every live one of the thread is told.
+class BasicsWatch {
+ public:
+  BasicsWatch();
+  ~BasicsWatch();
+  BasicsWatch(const BasicsWatch&) = delete;
+  BasicsWatch& operator=(const BasicsWatch&) = delete;
+
+  const std::string& missing() const { return missing_; }
+  // Tells this thread's live watches of a warning.
+  static void note(const std::string& message);
+
+ private:
+  BasicsWatch* outer_;
+  std::string missing_;
+};
+
 // The id of a basics object: "imDbId", else (when missing or null) "IMDbId"; none unless
 // it is a string.
 std::optional<std::string_view> basics_id(const quor::json::Value& basics);

@@ -189,6 +189,42 @@ TEST_F(BasicsFetch, OtherFailuresAreNotRetried) {
   }
 }
 
+// A 200 that holds no record is no basics reply: it is not kept (else a page would show
+// no cards for the cache's six hours), not taken from a file, and the cards are missing.
+TEST_F(BasicsFetch, RepliesWithoutARecordAreNeitherKeptNorRead) {
+  const std::string file = cache_file("basics-" + quor_hash_hex("tt1") + ".json");
+  for (const char* body : {"[1]", "[]", R"([{"x":1}])", R"([{"imDbId":""}])", R"(["tt1"])"}) {
+    up.reset();
+    up.set_default({.body = body});
+    const CardsBasics got = cards_basics("tt1");
+    EXPECT_EQ(got.message, "some card details are missing (dpimdb http 200)") << body;
+    EXPECT_EQ(got.doc.root().Size(), 0u) << body;
+    EXPECT_FALSE(std::filesystem::exists(file)) << body;
+    ASSERT_EQ(quor_write_file_atomic(file, body), 0);  // as an older build kept it
+    quor::test::serve_fake_basics(up);
+    const CardsBasics again = cards_basics("tt1");
+    EXPECT_EQ(ids_of(again.doc), Texts{"tt1"}) << body;
+    EXPECT_EQ(again.message, "") << body;
+    std::filesystem::remove(file);
+  }
+}
+
+// The watches live on the thread that builds an answer: each is told of missing cards.
+TEST_F(BasicsFetch, WatchesHearOfMissingCards) {
+  up.set_default({.status = 503});
+  const BasicsWatch outer;
+  {
+    const BasicsWatch inner;
+    cards_basics("tt1");
+    EXPECT_EQ(inner.missing(), "some card details are missing (dpimdb http 503)");
+  }
+  EXPECT_EQ(outer.missing(), "some card details are missing (dpimdb http 503)");
+  quor::test::serve_fake_basics(up);
+  const BasicsWatch later;
+  cards_basics("tt2");
+  EXPECT_EQ(later.missing(), "");
+}
+
 TEST_F(BasicsFetch, NoReplyAtAllGivesTheMessageWithoutAStatus) {
   Setting nowhere("QUOR_DPIMDB_URL", "http://127.0.0.1:" + std::to_string(quor::test::free_port()));
   const CardsBasics got = cards_basics("tt1,tt2");

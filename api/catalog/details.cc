@@ -1,5 +1,8 @@
 #include "api/catalog/details.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "api/catalog/details_build.h"
 #include "api/core/text.h"
 #include "api/core/two_names.h"
@@ -7,13 +10,33 @@
 
 namespace quor::api {
 
+bool det_reply_whole(const json::Value& root, std::string_view ids) {
+  std::vector<std::string_view> asked;
+  for (std::size_t pos = 0; pos <= ids.size();) {
+    const std::size_t comma = std::min(ids.find(',', pos), ids.size());
+    if (comma > pos) asked.push_back(ids.substr(pos, comma - pos));
+    pos = comma + 1;
+  }
+  const auto title_record = [&](const json::Value& record) {
+    if (!record.IsObject()) return false;
+    const std::string_view own = det_text(record, "imDbId", "IMDbId");
+    if (!own.empty()) return std::find(asked.begin(), asked.end(), own) != asked.end();
+    return !det_text(record, "title", "Title").empty();
+  };
+  if (root.IsObject()) return title_record(root);
+  return root.IsArray() && std::any_of(root.Begin(), root.End(), title_record);
+}
+
 QuorCacheReply det_fetch_details(std::string_view ids) {
   const std::string path = "/api/AAA/GetMovieDetails?ids=" + percent_encode(ids, ",");
-  return quor_cache_fetch(QuorCacheFetch{.path = path,
-                                         .limit_setting = "QUOR_TITLE_TTL",
-                                         .limit_default = DET_TITLE_TTL_DEFAULT,
-                                         .prefix = "detail",
-                                         .shape = QuorShape::objects});
+  const std::string asked(ids);
+  return quor_cache_fetch(
+      QuorCacheFetch{.path = path,
+                     .limit_setting = "QUOR_TITLE_TTL",
+                     .limit_default = DET_TITLE_TTL_DEFAULT,
+                     .prefix = "detail",
+                     .shape = QuorShape::objects,
+                     .whole = [asked](const json::Value& root) { return det_reply_whole(root, asked); }});
 }
 
 const json::Value* det_pick(const json::Value* root, std::optional<std::string_view> id) {

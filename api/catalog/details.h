@@ -19,7 +19,14 @@ inline constexpr int DET_TITLE_TTL_DEFAULT = 3600;
 // "detail-<hash>.json" (QUOR_TITLE_TTL seconds, default 3600; status 200, from_cache set),
 // else the catalogue service's reply, whatever its status (a 200 is cached). Bytes other
 // than id characters and commas are percent-encoded, so the text cannot add parameters.
+// Only a whole reply is kept or read (det_reply_whole); a 200 that is not one counts as
+// the service's failure (502).
 QuorCacheReply det_fetch_details(std::string_view ids);
+
+// Whether a detail reply holds a title record for the ids asked (comma-separated): an
+// object, or an array with an object, whose id is one of them, or which has no id but a
+// title. {}, [{}] and [1] hold none.
+bool det_reply_whole(const quor::json::Value& root, std::string_view ids);
 
 // The title record to use from a parsed detail reply: an object root itself; in an array,
 // the first object whose "imDbId"/"IMDbId" equals `id`, else the first object; else null.

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "api/catalog/cards.h"
+#include "api/catalog/profile_catalogue.h"
 #include "api/catalog/ratings.h"
 #include "api/core/text.h"
 #include "api/core/two_names.h"
@@ -145,6 +146,7 @@ void add_cards(json::Doc& doc, json::Value& parent, std::string_view key, const 
     for (const json::Value& v : ids->GetArray()) {
       if (!v.IsString() || !quor_is_imdb_id(json::as_view(v))) continue;
       const std::string_view id = json::as_view(v);
+      if (!profile_catalogue().allows(id)) continue;  // a Kids profile is shown its own titles
       const json::Value* found = cards_find(basics, id);
       json::Value card = card_from_basics(doc, found, id, sets);
       json::erase(card, "posterUrl");

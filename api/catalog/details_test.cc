@@ -258,3 +258,24 @@ TEST_F(DetailFetch, CachedUnderTheTitleTtlAndEncoded) {
   EXPECT_EQ(failed.status, 503);
   EXPECT_FALSE(std::filesystem::exists(quor_cache_path("detail", "/api/AAA/GetMovieDetails?ids=tt4")));
 }
+
+// A 200 without the title's record ({}, [{}], a record of another title) is not kept for
+// the title's hour, nor drawn as an empty title: it is the service's failure (502), and a
+// file an older build kept is not read.
+TEST_F(DetailFetch, RepliesWithoutTheTitlesRecordAreNeitherKeptNorRead) {
+  const std::string file = quor_cache_path("detail", "/api/AAA/GetMovieDetails?ids=tt7");
+  for (const char* body : {"{}", "[{}]", "[1]", "[]", R"({"imDbId":"tt8","title":"Other"})", R"([{"imDbId":""}])"}) {
+    up.on("/api/AAA/GetMovieDetails", {.body = body});
+    const QuorCacheReply reply = det_fetch_details("tt7");
+    EXPECT_EQ(reply.status, 502) << body;
+    EXPECT_FALSE(std::filesystem::exists(file)) << body;
+    ASSERT_EQ(quor_write_file_atomic(file, body), 0);
+    up.on("/api/AAA/GetMovieDetails", {.body = R"({"imDbId":"tt7","title":"Seven"})"});
+    const QuorCacheReply again = det_fetch_details("tt7");
+    EXPECT_EQ(again.status, 200) << body;
+    EXPECT_FALSE(again.from_cache) << body;
+    std::filesystem::remove(file);
+  }
+  for (const char* whole : {R"({"imDbId":"tt7"})", R"({"title":"Seven"})", R"([1,{"IMDbId":"tt9"},{"imDbId":"tt7"}])"})
+    EXPECT_TRUE(det_reply_whole(json::Doc::parse(whole)->root(), "tt9,tt7")) << whole;
+}

@@ -5,6 +5,7 @@
 #include "api/catalog/avail.h"
 #include "api/catalog/basics.h"
 #include "api/catalog/details.h"
+#include "api/catalog/profile_catalogue.h"
 #include "api/catalog/series.h"
 #include "api/core/config.h"
 #include "api/core/text.h"
@@ -46,6 +47,9 @@ std::string det_country() {
 
 TitleAnswer det_title(std::string_view id, int season) {
   if (!quor_is_imdb_id(id)) return refuse(400, "bad_request", "id must be an IMDb title id (tt followed by digits)");
+  // A Kids profile opens the titles of its own catalogue only (profile_catalogue.h).
+  if (!profile_catalogue().allows(id))
+    return refuse(404, "not_found", "this profile's catalogue has no title with the id " + std::string(id));
 
   const QuorCacheReply reply = det_fetch_details(id);
   if (reply.status == 404) return refuse(404, "not_found", "no title with the id " + std::string(id));

@@ -5,6 +5,7 @@
 #include "api/core/files.h"
 #include "api/core/upstream.h"
 #include "common/json.h"
+#include "common/sealed_file.h"
 
 namespace quor::api {
 
@@ -28,6 +29,8 @@ std::optional<std::string> homepage_raw(int profile, std::string& message) {
     return std::nullopt;
   }
   if (!reply.ok()) {
+    // Stale if error: the kept page past its freshness stands in while the service fails.
+    if (auto kept = quor_read_sealed(path); kept && quor_shape_ok(*kept, QuorShape::object)) return kept;
     message = "dpimdb GetHomePage failed (" + quor_http_failure(reply) + ")";
     return std::nullopt;
   }

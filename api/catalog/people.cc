@@ -5,6 +5,7 @@
 
 #include "api/catalog/cards.h"
 #include "api/catalog/page_window.h"
+#include "api/catalog/profile_catalogue.h"
 #include "api/core/config.h"
 #include "api/core/text.h"
 #include "api/core/two_names.h"
@@ -98,11 +99,12 @@ std::vector<std::string> filmography(const json::Value& record) {
   const json::Value* related = two_names(record, "relatedIMDbIds", "RelatedIMDbIds");
   if (!related || !related->IsArray()) return out;
   std::unordered_set<std::string_view> seen;
+  const ProfileCatalogue& catalogue = profile_catalogue();  // a Kids profile sees its own titles
   for (const json::Value& v : related->GetArray()) {
     if (out.size() >= PP_FILMOGRAPHY_MAX) break;
     if (!v.IsString()) continue;
     const std::string_view id = json::as_view(v);
-    if (quor_is_imdb_id(id) && seen.insert(id).second) out.emplace_back(id);
+    if (quor_is_imdb_id(id) && catalogue.allows(id) && seen.insert(id).second) out.emplace_back(id);
   }
   return out;
 }

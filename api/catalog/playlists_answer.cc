@@ -8,6 +8,7 @@
 #include "api/catalog/playlists_refine.h"
 #include "api/catalog/playlists_row.h"
 #include "api/catalog/playlists_sort.h"
+#include "api/catalog/profile_catalogue.h"
 #include "api/core/config.h"
 #include "api/core/request.h"
 
@@ -42,8 +43,15 @@ json::Value kinds_summary(const json::Value& model, json::Doc& doc) {
 }
 
 // "total", the page window and the cards of the page.
-void add_page(json::Value& root, json::Doc& doc, const std::vector<std::string>& ids, int requested,
+void add_page(json::Value& root, json::Doc& doc, const std::vector<std::string>& listed, int requested,
               const BrowseFilters& filters) {
+  // A Kids profile browses its own titles only (its lists hold no others; this holds it).
+  std::vector<std::string> allowed;
+  if (profile_catalogue().restricted) {
+    allowed = listed;
+    profile_keep_allowed(allowed);
+  }
+  const std::vector<std::string>& ids = profile_catalogue().restricted ? allowed : listed;
   if (filters.active()) return pl_refined_page(root, doc, ids, requested, pl_page_size(), filters);
   const PageWindow w = page_window(static_cast<std::int64_t>(ids.size()), pl_page_size(), requested);
   const std::string joined = join_window(ids, w);

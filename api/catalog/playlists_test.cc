@@ -226,12 +226,12 @@ TEST_F(PlaylistsSort, AFailingServiceThatAnswersAnArrayIsNeitherTrustedNorCached
   const json::Doc p = playlist("tt1,tt2,tt3");
   for (const auto& [status, body] : std::vector<std::pair<int, std::string>>{
            {500, R"(["tt3","tt2","tt1"])"}, {200, "[]"}, {200, R"(["nm1","tt9",4])"}, {200, "{}"}}) {
-    up.on("/api/Sort/ByIMDb", {.status = status, .body = body}, 1);
+    up.on("/api/Sort/ByIMDb", {.status = status, .body = body}, status == 500 ? 2 : 1);  // a 5xx is asked again
     const SortedIds sorted = pl_sorted(&p.root(), "v");
     EXPECT_EQ(sorted.ids, (std::vector<std::string>{"tt1", "tt2", "tt3"})) << body;
     EXPECT_EQ(sorted.message, "sort unavailable (http " + std::to_string(status) + "), showing server order");
   }
-  EXPECT_EQ(up.count("/api/Sort/ByIMDb"), 4u);  // nothing was cached in between
+  EXPECT_EQ(up.count("/api/Sort/ByIMDb"), 5u);  // the 500 was asked once more; nothing was cached in between
 }
 
 TEST_F(PlaylistsSort, AGoodReplyIsCachedAndReused) {

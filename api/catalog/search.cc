@@ -9,6 +9,7 @@
 #include "api/core/files.h"
 #include "api/core/text.h"
 #include "api/core/upstream.h"
+#include "common/sealed_file.h"
 #include "common/text_codec.h"
 
 namespace quor::api {
@@ -111,6 +112,13 @@ SearchResult ss_find(std::string_view query) {
     r.empty = true;
     quor_write_file_atomic(path, "[]");
   } else if (!reply.ok()) {
+    // Stale if error: the ids an earlier search of the same words found stand in.
+    if (reply.status == 0 || reply.status >= 500)
+      if (const auto kept = quor_read_sealed(path); kept && ss_parse_ids(*kept, r, max)) {
+        r.from_cache = true;
+        r.empty = r.ids.empty();
+        return r;
+      }
     r.failed = true;
     r.message = "dpimdb search failed (http " + std::to_string(reply.status) + ")";
     return r;

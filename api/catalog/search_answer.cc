@@ -1,15 +1,18 @@
 #include "api/catalog/search_answer.h"
 
 #include "api/catalog/page_window.h"
+#include "api/catalog/profile_catalogue.h"
 #include "api/catalog/search.h"
 #include "api/catalog/search_sections.h"
+#include "api/core/request.h"
 
 namespace quor::api {
 
 namespace json = quor::json;
 
 std::string ss_answer_key(std::string_view cleaned, int page) {
-  return std::to_string(ss_page_size()) + "|" + std::to_string(page) + "|" + std::string(cleaned);
+  return std::to_string(quor_request_profile()) + "|" + std::to_string(ss_page_size()) + "|" + std::to_string(page) +
+         "|" + std::string(cleaned);
 }
 
 std::optional<SearchAnswer> ss_failed_answer(const SearchResult& result) {
@@ -20,8 +23,10 @@ std::optional<SearchAnswer> ss_failed_answer(const SearchResult& result) {
 
 SearchAnswer ss_answer(std::string_view query, int page) {
   const std::string cleaned = ss_clean(query);
-  const SearchResult result = ss_find(cleaned);
+  SearchResult result = ss_find(cleaned);
   if (auto failed = ss_failed_answer(result)) return std::move(*failed);
+  profile_keep_allowed(result.ids);  // a Kids profile finds its own titles only
+  result.empty = result.ids.empty();
   SearchAnswer out;
   json::Value& root = out.doc.set_object();
   json::Allocator& a = out.doc.alloc();

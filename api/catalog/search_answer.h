@@ -24,7 +24,9 @@ struct SearchResult;
 // The error answer of a search that failed ("query too long" 400, else 502), or none.
 std::optional<SearchAnswer> ss_failed_answer(const SearchResult& result);
 
-// What the answer depends on besides the upstream data: the cleaned query, page and page size.
+// What the answer depends on besides the upstream data: the request's profile (its genres,
+// year titles, suggestions and availability marks come from that profile's home page),
+// the page size, the page and the cleaned query.
 std::string ss_answer_key(std::string_view cleaned, int page);
 
 }  // namespace quor::api

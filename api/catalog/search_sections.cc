@@ -1,7 +1,6 @@
 #include "api/catalog/search_sections.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <unordered_set>
 
 #include "api/catalog/basics.h"
@@ -21,9 +20,6 @@ namespace quor::api {
 namespace json = quor::json;
 
 namespace {
-
-// Cached basics count as known titles however old they are.
-constexpr int SS_KNOWN_TITLE_AGE = 30 * 86400;
 
 std::string_view text_of(const json::Value& obj, std::string_view first, std::string_view second) {
   return two_names_text(obj, first, second).value_or("");
@@ -131,35 +127,17 @@ json::Value ss_year_cards(json::Doc& doc, int year, std::size_t max, const avail
   return out;
 }
 
-std::vector<SsCandidate> ss_cached_titles(std::size_t max_files) {
-  namespace fs = std::filesystem;
-  struct Entry {
-    fs::path path;
-    fs::file_time_type time;
-  };
-  std::vector<Entry> files;
-  std::error_code ec;
-  for (fs::directory_iterator it(quor_cache_dir(), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!name.starts_with("basics-") || !name.ends_with(".json")) continue;
-    std::error_code tec;
-    const auto time = it->last_write_time(tec);
-    if (!tec) files.push_back({it->path(), time});
-  }
-  std::sort(files.begin(), files.end(), [](const Entry& a, const Entry& b) { return a.time > b.time; });
-  if (files.size() > max_files) files.resize(max_files);
+std::vector<SsCandidate> ss_catalogue_titles(std::size_t max) {
   std::vector<SsCandidate> out;
-  for (const Entry& f : files) {
-    const auto text = quor_cache_read(f.path.string(), SS_KNOWN_TITLE_AGE);
-    if (!text) continue;
-    const auto parsed = json::Doc::parse(*text);
-    if (!parsed || !parsed->root().IsArray()) continue;
-    for (const json::Value& b : parsed->root().GetArray()) {
-      if (!b.IsObject()) continue;
-      const auto id = basics_id(b);
-      const std::string_view title = text_of(b, "title", "Title");
-      if (id && !id->empty() && !title.empty()) out.push_back({std::string(*id), std::string(title), year_of(b)});
-    }
+  const std::string ids = catalogue_ids(max);
+  if (ids.empty()) return out;
+  const CardsBasics basics = cards_basics(ids);
+  if (!basics.doc.root().IsArray()) return out;
+  for (const json::Value& b : basics.doc.root().GetArray()) {
+    if (!b.IsObject()) continue;
+    const auto id = basics_id(b);
+    const std::string_view title = text_of(b, "title", "Title");
+    if (id && !id->empty() && !title.empty()) out.push_back({std::string(*id), std::string(title), year_of(b)});
   }
   return out;
 }
@@ -169,7 +147,7 @@ json::Value ss_suggestions(json::Doc& doc, std::string_view query, std::string& 
   correction.clear();
   if (!ss_suggest_limit(query.size())) return out;
   json::Allocator& a = doc.alloc();
-  const std::vector<SsCandidate> closest = ss_closest(query, ss_cached_titles(SS_SUGGEST_FILES_MAX), SS_SUGGEST_MAX);
+  const std::vector<SsCandidate> closest = ss_closest(query, ss_catalogue_titles(SS_YEAR_SCAN_MAX), SS_SUGGEST_MAX);
   correction = ss_correction(query, closest);
   for (const SsCandidate& c : closest) {
     json::Value entry(rapidjson::kObjectType);

@@ -1,7 +1,9 @@
 // The search answer's sections beside the titles: the person the people resolver finds
 // for the query, the genres of the home page's genre list that the query names, the
 // catalogue's titles of a year the query names, and, when nothing at all matched, the
-// titles closest to the query among those whose basics are already in the cache.
+// titles of the profile's catalogue closest to the query. Every section follows the
+// request's profile (its home page and playlists), never what other profiles left in the
+// cache.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +16,8 @@
 
 namespace quor::api {
 
-// Most catalogue ids looked at for a year, and most cached basics files read for
-// suggestions (the newest first).
+// Most catalogue ids looked at for a year or for suggestions.
 inline constexpr std::size_t SS_YEAR_SCAN_MAX = 2000;
-inline constexpr std::size_t SS_SUGGEST_FILES_MAX = 200;
 
 // [{"name","imdb","id","profile","knownForDepartment"}]: the person the resolver finds, or
 // nobody; a query that is a number or a year is no name and asks nobody.
@@ -32,11 +32,12 @@ quor::json::Value ss_genres(quor::json::Doc& doc, std::string_view query);
 quor::json::Value ss_year_cards(quor::json::Doc& doc, int year, std::size_t max, const avail_sets* sets,
                                 std::int64_t& total);
 
-// The titles of the cached basics files, the newest files first.
-std::vector<SsCandidate> ss_cached_titles(std::size_t max_files);
+// The titles of the profile's catalogue (its playlists, distinct, at most `max`), in
+// playlist order.
+std::vector<SsCandidate> ss_catalogue_titles(std::size_t max);
 
 // [{"imDbId","title","year"}] of the titles closest to the query (ss_closest over the
-// cached titles); `correction` gets the query as the closest title spells it (ss_correction).
+// profile's catalogue titles); `correction` gets the query as the closest title spells it (ss_correction).
 quor::json::Value ss_suggestions(quor::json::Doc& doc, std::string_view query, std::string& correction);
 
 }  // namespace quor::api

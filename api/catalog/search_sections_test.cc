@@ -90,17 +90,21 @@ TEST_F(SearchSections, AYearGivesTheCatalogueTitlesOfThatYear) {
   EXPECT_EQ(total, 2);
 }
 
-TEST_F(SearchSections, NothingFoundSuggestsTheClosestCachedTitles) {
-  quor_cache_write(
-      quor_cache_path("basics", "a"),
-      R"([{"imDbId":"tt0000007","title":"An Embassy in Ashcombe","year":1966},{"imDbId":"tt0000008","title":"Harbour"}])");
-  quor_cache_write(quor_cache_path("basics", "b"), R"([{"IMDbId":"tt0000009","Title":"Embassy Row","Year":"1950"},5])");
-  quor_cache_write(quor_cache_path("other", "c"), R"([{"imDbId":"tt0000010","title":"Embassy"}])");  // not basics
+// "Did you mean" offers titles of the profile's own catalogue (its playlists), never the
+// titles another profile's pages left in the cache.
+TEST_F(SearchSections, NothingFoundSuggestsTheClosestTitlesOfTheCatalogue) {
+  up.on(
+      "/api/AAA/GetMovieBasics",
+      {.body =
+           R"([{"imDbId":"tt1000039","title":"An Embassy in Ashcombe","year":1966},)"
+           R"({"IMDbId":"tt1000040","Title":"Embassy Row","Year":"1950"},{"imDbId":"tt1000094","title":"Harbour"},5])"});
+  // Kept basics of titles outside this catalogue (as another profile's pages leave them).
+  quor_cache_write(quor_cache_path("basics", "elsewhere"), R"([{"imDbId":"tt0000010","title":"Embassy"}])");
   const SearchAnswer a = ss_answer("embasy", 1);
   ASSERT_EQ(a.status, 200);
   EXPECT_EQ(json::write(member(a, "suggestions")),
-            R"([{"imDbId":"tt0000009","title":"Embassy Row","year":1950},)"
-            R"({"imDbId":"tt0000007","title":"An Embassy in Ashcombe","year":1966}])");
+            R"([{"imDbId":"tt1000040","title":"Embassy Row","year":1950},)"
+            R"({"imDbId":"tt1000039","title":"An Embassy in Ashcombe","year":1966}])");
   EXPECT_EQ(json::get_str(a.doc.root(), "correction"), "embassy");
   // The members that were there before come first, in their order.
   std::vector<std::string> keys;

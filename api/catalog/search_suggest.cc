@@ -4,9 +4,11 @@
 #include <charconv>
 
 #include "api/catalog/cards.h"
+#include "api/catalog/profile_catalogue.h"
 #include "api/catalog/search.h"
 #include "api/catalog/search_answer.h"
 #include "api/catalog/search_sections.h"
+#include "api/core/request.h"
 
 namespace quor::api {
 
@@ -33,13 +35,14 @@ std::optional<int> ss_suggest_limit(std::string_view text) {
 }
 
 std::string ss_suggest_key(std::string_view cleaned, int limit) {
-  return std::to_string(limit) + "|" + std::string(cleaned);
+  return std::to_string(quor_request_profile()) + "|" + std::to_string(limit) + "|" + std::string(cleaned);
 }
 
 ModelAnswer ss_suggest_answer(std::string_view query, int limit) {
   const std::string cleaned = ss_clean(query);
-  const SearchResult result = ss_find(cleaned);
+  SearchResult result = ss_find(cleaned);
   if (auto failed = ss_failed_answer(result)) return std::move(*failed);
+  profile_keep_allowed(result.ids);  // a Kids profile is offered its own titles only
   ModelAnswer out;
   json::Value& root = out.doc.set_object();
   json::Allocator& a = out.doc.alloc();

@@ -22,6 +22,7 @@ std::optional<int> ss_suggest_limit(std::string_view text);
 //  "people":[{"name","imdb","id","knownForDepartment"}]}; errors as the full answer has them.
 ModelAnswer ss_suggest_answer(std::string_view query, int limit);
 
+// What the lean answer depends on: the request's profile, the limit and the cleaned query.
 std::string ss_suggest_key(std::string_view cleaned, int limit);
 
 }  // namespace quor::api

@@ -82,7 +82,7 @@ TEST_F(SearchFind, FailuresAndEmptyResults) {
   const SearchResult long_one = ss_find(accented);
   EXPECT_TRUE(long_one.failed);
   EXPECT_EQ(long_one.message, "query too long");
-  EXPECT_EQ(up.count("/api/IMDbMultiple"), 3u);
+  EXPECT_EQ(up.count("/api/IMDbMultiple"), 4u);  // the 503 was asked once more
 }
 
 TEST_F(SearchFind, AnswerPagesTheCards) {

@@ -16,6 +16,7 @@
 #include "api/core/files.h"
 #include "api/core/text.h"
 #include "common/atomic_file.h"
+#include "common/cache_trim.h"
 #include "common/json.h"
 #include "common/sealed_file.h"
 
@@ -53,11 +54,7 @@ int quor_cache_write(const std::string& path, std::string_view data) {
   return 0;
 }
 
-bool quor_shape_ok(std::string_view body, QuorShape shape) {
-  if (shape == QuorShape::any) return quor::json::valid(body);
-  const auto doc = quor::json::Doc::parse(body);
-  if (!doc) return false;
-  const quor::json::Value& root = doc->root();
+bool quor_root_shape_ok(const quor::json::Value& root, QuorShape shape) {
   switch (shape) {
     case QuorShape::object: return root.IsObject();
     case QuorShape::array: return root.IsArray();
@@ -68,6 +65,23 @@ bool quor_shape_ok(std::string_view body, QuorShape shape) {
   }
   return true;
 }
+
+bool quor_shape_ok(std::string_view body, QuorShape shape) {
+  if (shape == QuorShape::any) return quor::json::valid(body);
+  const auto doc = quor::json::Doc::parse(body);
+  return doc && quor_root_shape_ok(doc->root(), shape);
+}
+
+namespace {
+
+// Whether a reply body is one the reader of `fetch` can use: its shape and its own test.
+bool usable(std::string_view body, const QuorCacheFetch& fetch) {
+  if (!fetch.whole) return fetch.shape == QuorShape::any || quor_shape_ok(body, fetch.shape);
+  const auto doc = quor::json::Doc::parse(body);
+  return doc && quor_root_shape_ok(doc->root(), fetch.shape) && fetch.whole(doc->root());
+}
+
+}  // namespace
 
 bool quor_cache_store_reply(const std::string& path, const QuorHttpReply& reply, QuorShape shape) {
   if (!reply.ok() || reply.body->empty() || !quor_shape_ok(*reply.body, shape)) return false;
@@ -101,19 +115,31 @@ QuorCacheReply quor_cache_fetch(const QuorCacheFetch& fetch) {
       quor_config_int(fetch.limit_setting.empty() ? "QUOR_CACHE_TTL" : fetch.limit_setting, fetch.limit_default);
 
   QuorCacheReply reply;
-  if (auto cached = quor_cache_read(file, limit);
-      cached && (fetch.shape == QuorShape::any || quor_shape_ok(*cached, fetch.shape))) {
+  if (auto cached = quor_cache_read(file, limit); cached && usable(*cached, fetch)) {
     reply.status = 200;
     reply.body = std::move(cached);
     reply.from_cache = true;
     return reply;
   }
   static_cast<QuorHttpReply&>(reply) = quor_http_get(fetch.path, 0);
-  if (reply.ok() && fetch.shape != QuorShape::any && !quor_shape_ok(*reply.body, fetch.shape)) {
+  if (reply.ok() && (fetch.shape != QuorShape::any || fetch.whole) && !usable(*reply.body, fetch))
     reply.status = 502;  // a reply the reader cannot use is the service's failure
+  if (reply.ok()) {
+    if (fetch.store) quor_cache_store_reply(file, reply);  // a failed write only costs a later refetch
     return reply;
   }
-  if (fetch.store) quor_cache_store_reply(file, reply);  // a failed write only costs a later refetch
+  // Stale if error: while the service fails (not when it says the thing is not there), the
+  // kept reply past its freshness stands in; the next request asks the service again.
+  if (fetch.store && limit > 0 && (reply.status == 0 || reply.status >= 500)) {
+    if (auto kept = quor_read_sealed(file); kept && usable(*kept, fetch)) {
+      QuorCacheReply stale;
+      stale.status = 200;
+      stale.body = std::move(kept);
+      stale.from_cache = true;
+      stale.stale = true;
+      return stale;
+    }
+  }
   return reply;
 }
 
@@ -144,54 +170,12 @@ void quor_cache_prune(const std::string& dir, std::string_view prefix, int keep)
     ::unlinkat(::dirfd(d.get()), entries[i].name.c_str(), 0);
 }
 
-int quor_cache_trim(const std::string& dir, long long max_bytes) {
-  Dir d(::opendir(dir.c_str()));
-  if (!d) return 0;
-  struct Entry {
-    std::string name;
-    timespec mtime;
-    long long size;
-  };
-  std::vector<Entry> entries;
-  long long total = 0;
-  while (const dirent* e = ::readdir(d.get())) {
-    const std::string_view name = e->d_name;
-    // Temporary files belong to writes in progress; their rename would fail without them.
-    if (hidden(e->d_name) || name.find(".tmp") != std::string_view::npos) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(d.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    total += st.st_size;
-    entries.push_back({std::string(name), st.st_mtim, static_cast<long long>(st.st_size)});
-  }
-  if (total <= max_bytes) return 0;
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    if (a.mtime.tv_sec != b.mtime.tv_sec) return a.mtime.tv_sec < b.mtime.tv_sec;
-    return a.mtime.tv_nsec < b.mtime.tv_nsec;
-  });
-  // Down to three quarters of the cap, so that the writes until the next look fit too.
-  const long long target = max_bytes / 4 * 3;
-  int deleted = 0;
-  for (const Entry& e : entries) {
-    if (total <= target) break;
-    if (::unlinkat(::dirfd(d.get()), e.name.c_str(), 0) == 0) {
-      total -= e.size;
-      ++deleted;
-    }
-  }
-  return deleted;
-}
+int quor_cache_trim(const std::string& dir, long long max_bytes) { return cache_trim_tree(dir, max_bytes); }
 
 int quor_cache_trim_now() {
-  const std::string dir = quor_cache_dir();
-  const std::string stamp = dir + "/.trimmed";
-  if (const auto age = quor_file_age(stamp); age && *age >= 0 && *age < QUOR_CACHE_TRIM_EVERY) return 0;
-  // Claim this round first, so that processes writing at the same moment do not all list
-  // the directory.
-  const int fd = ::open(stamp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return 0;
-  ::futimens(fd, nullptr);
-  ::close(fd);
-  return quor_cache_trim(dir, quor_config_positive("QUOR_CACHE_MAX_BYTES", QUOR_CACHE_MAX_BYTES_DEFAULT));
+  return cache_trim_tree_every(quor_cache_dir(),
+                               quor_config_positive("QUOR_CACHE_MAX_BYTES", QUOR_CACHE_MAX_BYTES_DEFAULT),
+                               QUOR_CACHE_TRIM_EVERY);
 }
 
 namespace {

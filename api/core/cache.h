@@ -9,11 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "api/core/upstream.h"
+#include "common/json.h"
 
 namespace quor::api {
 
@@ -46,6 +48,12 @@ enum class QuorShape { any, object, array, objects };
 
 // Whether `body` is one whole JSON text of that shape.
 bool quor_shape_ok(std::string_view body, QuorShape shape);
+// Whether a parsed root has that shape.
+bool quor_root_shape_ok(const quor::json::Value& root, QuorShape shape);
+
+// A reader's own test of a whole, valid reply beyond its shape (for example: it holds the
+// record that was asked for); given the parsed root.
+using QuorWhole = std::function<bool(const quor::json::Value& root)>;
 
 // Stores an upstream reply in the cache file `path` only when it is a 200 whose body is
 // one whole JSON text of the shape its reader needs: an error page, a cut-off, garbled
@@ -73,15 +81,22 @@ struct QuorCacheFetch {
   // The shape the reader needs: a reply of another shape is neither kept nor taken from
   // the cache, and a fresh one comes back as status 502.
   QuorShape shape = QuorShape::any;
+  // The reader's own test of a whole reply (none: the shape alone): a reply that fails it
+  // is treated as one of the wrong shape.
+  QuorWhole whole{};
 };
 
 struct QuorCacheReply : QuorHttpReply {
   bool from_cache = false;
+  bool stale = false;  // the service failed; this is the kept reply past its freshness
 };
 
 // The cached reply while fresh (status 200, from_cache set); otherwise the upstream reply
 // of quor_http_get, whatever its status. A 200 with a non-empty body refreshes the file,
-// also when the limit is 0 or less and the file is never read.
+// also when the limit is 0 or less and the file is never read. When the service fails
+// (no reply, a 5xx, or a reply the reader cannot use) and a kept reply the reader can use
+// exists past its freshness, that one is answered instead (status 200, from_cache and
+// stale set: stale if error); a 4xx is answered as it is.
 QuorCacheReply quor_cache_fetch(const QuorCacheFetch& fetch);
 
 // Keeps the `keep` newest regular files of `dir` whose names start with `prefix` (every
@@ -89,13 +104,14 @@ QuorCacheReply quor_cache_fetch(const QuorCacheFetch& fetch);
 // are left alone. Nothing happens for keep <= 0.
 void quor_cache_prune(const std::string& dir, std::string_view prefix, int keep);
 
-// Holds the cache directory to QUOR_CACHE_MAX_BYTES: when its regular files (names
-// starting with "." and temporary files aside) add up to more, the oldest are deleted
+// Holds the cache directory to QUOR_CACHE_MAX_BYTES: when its regular files, those of its
+// subdirectories included (the web front's web-models/; names starting with "." and
+// temporary files aside) add up to more, the oldest are deleted
 // until they fill three quarters of it, leaving room for the writes that follow. Runs at most once every
 // QUOR_CACHE_TRIM_EVERY seconds (a stamp file,
 // ".trimmed", says when it last ran). Returns the number of files deleted.
 int quor_cache_trim_now();
-// The same for any directory and limit, every time it is called.
+// The same for any directory tree and limit, every time it is called (common/cache_trim.h).
 int quor_cache_trim(const std::string& dir, long long max_bytes);
 
 // Total size and number of the regular files under `dir` (names starting with "." and

@@ -368,6 +368,23 @@ TEST_F(Cache, TrimDeletesTheOldestUntilThreeQuartersOfTheCap) {
   EXPECT_TRUE(std::filesystem::exists(dir() + "/.lock"));
 }
 
+// The cap holds for the whole cache directory: the web front's kept models and pages in
+// web-models/ count and go, oldest first, like the API's own files.
+TEST_F(Cache, TrimCoversTheSubdirectoriesToo) {
+  std::filesystem::create_directories(dir() + "/web-models");
+  for (int i = 0; i < 10; ++i) {
+    const std::string path = dir() + (i % 2 ? "/web-models/m" : "/f") + std::to_string(i);
+    put(path, std::string(100, 'x'));
+    stamp(path, std::time(nullptr), 1000 - i);  // 0 is the oldest
+  }
+  put(dir() + "/web-models/x.json.tmp77", std::string(500, 'x'));  // a write in progress
+  EXPECT_EQ(quor_cache_bytes(dir()).bytes, 1500);
+  EXPECT_EQ(quor_cache_trim(dir(), 800), 4);  // 1000 bytes down to 600
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(std::filesystem::exists(dir() + (i % 2 ? "/web-models/m" : "/f") + std::to_string(i)), i >= 4) << i;
+  EXPECT_TRUE(std::filesystem::exists(dir() + "/web-models/x.json.tmp77"));
+}
+
 TEST_F(CacheFetch, KeyAndPrefixNameTheFile) {
   up.on("/api/x", {.body = R"("keyed")"});
   quor_cache_fetch({.path = "/api/x?id=1&noise=2", .key = "title-1", .limit_default = 60, .prefix = "det"});

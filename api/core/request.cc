@@ -12,10 +12,19 @@
 #include "common/env.h"
 #include "common/fd_io.h"
 #include "common/request_query.h"
+#include "common/utf8.h"
 
 namespace quor::api {
 
-std::optional<std::string> dvq_get(std::string_view name) { return request_query_param(name); }
+std::optional<std::string> dvq_get(std::string_view name) {
+  auto value = request_query_param(name);
+  // Text that is not UTF-8 is refused before anything is asked of a service: it could not
+  // be matched, kept or answered. A Latin-1 word is not guessed at either; the browser's
+  // own forms send UTF-8.
+  if (value && !utf8_valid(*value))
+    quor_json_err(400, "bad_request", "the address holds text that is not UTF-8 (" + std::string(name) + "=)");
+  return value;
+}
 
 std::optional<int> quor_profile_from(std::optional<std::string_view> query_value, int configured) {
   if (!query_value || query_value->empty()) return configured >= 0 && configured <= QUOR_PROFILE_MAX ? configured : 0;

@@ -10,7 +10,8 @@
 namespace quor::api {
 
 // The value of query parameter `name` (first match; "" for a parameter without "="),
-// or none when absent.
+// or none when absent. A value that is not UTF-8 once decoded answers 400 and ends the
+// process, before any upstream call (Latin-1 is not repaired).
 std::optional<std::string> dvq_get(std::string_view name);
 
 // The value of `name` cut to `size` - 1 bytes (to nothing for size 0); none when absent,

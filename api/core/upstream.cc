@@ -215,6 +215,26 @@ QuorHttpReply http_req(std::string_view method, std::string_view url, std::optio
   return reply_of(*curl, h.get(), rc, sink);
 }
 
+// A failure that asking again may mend: a 5xx (501 aside) or no reply at all, unless the
+// reply was too large or the time ran out.
+bool transient(const QuorHttpReply& r) {
+  if (r.too_large || r.timed_out) return false;
+  return r.status == 0 || (r.status >= 500 && r.status != 501);
+}
+
+// A GET is asked once more after a transient failure (QUOR_UPSTREAM_RETRY, default 1, at
+// most 2), at once and within what is left of the route's budget.
+QuorHttpReply get_req(std::string_view url, int seconds, bool retry) {
+  QuorHttpReply reply = http_req("GET", url, std::nullopt, {}, seconds);
+  if (!retry) return reply;
+  const int retries = std::clamp(quor_config_int("QUOR_UPSTREAM_RETRY", QUOR_UPSTREAM_RETRY_DEFAULT), 0, 2);
+  for (int i = 0; i < retries && transient(reply); ++i) {
+    if (const auto left = quor_budget_left_ms(); left && *left <= 0) break;
+    reply = http_req("GET", url, std::nullopt, {}, seconds);
+  }
+  return reply;
+}
+
 }  // namespace
 
 std::string quor_dpimdb_base() {
@@ -278,14 +298,16 @@ QuorHttpReply quor_http_request(std::string_view method, std::string_view url, s
 }
 
 QuorHttpReply quor_http_get(std::string_view path, int seconds) {
-  return http_req("GET", join_url(quor_dpimdb_base(), path), std::nullopt, {}, seconds);
+  return get_req(join_url(quor_dpimdb_base(), path), seconds, true);
+}
+
+QuorHttpReply quor_http_get_once(std::string_view path, int seconds) {
+  return get_req(join_url(quor_dpimdb_base(), path), seconds, false);
 }
 
 QuorHttpReply quor_upstream(std::string_view path) { return quor_http_get(path, 0); }
 
-QuorHttpReply quor_http_get_url(std::string_view url, int seconds) {
-  return http_req("GET", url, std::nullopt, {}, seconds);
-}
+QuorHttpReply quor_http_get_url(std::string_view url, int seconds) { return get_req(url, seconds, true); }
 
 QuorHttpReply quor_upstream_url(std::string_view url) { return quor_http_get_url(url, 0); }
 

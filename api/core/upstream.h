@@ -1,5 +1,8 @@
 // The HTTP client of the API routes: one synchronous request to an upstream service that
-// hands back the whole reply body and its status. No retries, no redirects, no
+// hands back the whole reply body and its status. A GET that fails in a way asking again
+// may mend (a 5xx but 501, or no reply that is neither too large nor out of time) is asked
+// once more at once, within the route's budget (QUOR_UPSTREAM_RETRY, default 1, 0-2);
+// nothing else is retried. No redirects, no
 // compression, no connection reuse: every call opens and closes its own handle, so calls
 // from several threads at once are safe. A body that is not UTF-8 comes back with U+FFFD
 // in place of each ill-formed part.
@@ -36,6 +39,7 @@ inline constexpr std::string_view QUOR_USER_AGENT = "dravel-quor-api/" QUOR_VERS
 // No real address is known yet; the reserved ".invalid" domain never resolves.
 inline constexpr std::string_view QUOR_DPIMDB_DEFAULT = "https://dpimdb.dravel.invalid";
 inline constexpr int QUOR_TIMEOUT_DEFAULT = 20;
+inline constexpr int QUOR_UPSTREAM_RETRY_DEFAULT = 1;
 // Reply bodies larger than this (QUOR_UPSTREAM_MAX_BYTES) are not taken.
 inline constexpr long long QUOR_UPSTREAM_MAX_BYTES_DEFAULT = 32LL << 20;
 // How long the web front waits for an API answer when QUOR_TIMEOUT is not set, and how
@@ -99,8 +103,10 @@ std::string join_url(std::string_view base, std::string_view path);
 // one) is sent with its Content-Type, `content_type` or "application/json" when empty.
 QuorHttpReply quor_http_request(std::string_view method, std::string_view url, std::optional<std::string_view> body,
                                 std::string_view content_type, int seconds);
-// GET of the base address joined with `path`.
+// GET of the base address joined with `path` (asked again after a transient failure).
 QuorHttpReply quor_http_get(std::string_view path, int seconds);
+// The same, asked once only: for callers that count their own attempts.
+QuorHttpReply quor_http_get_once(std::string_view path, int seconds);
 // GET of the base address joined with `path`, with the QUOR_TIMEOUT limit.
 QuorHttpReply quor_upstream(std::string_view path);
 // GET of a full URL.

@@ -5,6 +5,7 @@
 #include "api/core/auth.h"
 #include "api/core/cache.h"
 #include "api/core/config.h"
+#include "api/core/two_names.h"
 #include "api/core/upstream.h"
 #include "api/user/util.h"
 #include "common/json.h"
@@ -33,7 +34,8 @@ QuorCacheReply fetch(const std::string& user_id) {
                                          .limit_setting = "QUOR_USER_TTL",
                                          .limit_default = 60,
                                          .prefix = "user",
-                                         .shape = QuorShape::object});
+                                         .shape = QuorShape::object,
+                                         .whole = ua_reply_whole});
 }
 
 void read_memberships(const Value* list, ua_account& account) {
@@ -69,6 +71,19 @@ void read_profiles(const Value* list, ua_account& account) {
 }
 
 }  // namespace
+
+bool ua_reply_whole(const Value& root) {
+  if (!root.IsObject()) return false;
+  const Value* user = two_names(root, "userId", "UserId");
+  const Value* email = two_names(root, "email", "Email");
+  const auto text = [](const Value* v) { return v && v->IsString() && v->GetStringLength() > 0; };
+  if (!text(user) && !text(email)) return false;
+  for (const auto& [first, second] : {std::pair{"memberships", "Memberships"}, std::pair{"profiles", "Profiles"}}) {
+    const Value* list = two_names(root, first, second);
+    if (list && !list->IsArray()) return false;
+  }
+  return true;
+}
 
 UaLoad ua_parse(std::string_view body, ua_account& account) {
   const auto doc = quor::json::Doc::parse(body);

@@ -58,6 +58,12 @@ UaLoad ua_load_for(std::string_view user_id, ua_account& account);
 // the body is not JSON or not an object.
 UaLoad ua_parse(std::string_view body, ua_account& account);
 
+// Whether an account reply is whole: an object naming the user (a non-empty "userId" or
+// "email") whose "memberships" and "profiles", when present, are lists. {} or
+// {"memberships":5} is not one: it is neither kept nor read, and counts as the service's
+// failure, never as a guest without profiles.
+bool ua_reply_whole(const quor::json::Value& root);
+
 // "Thanks for being a Premium member" (1), "... Supreme member" (999), else "".
 std::string_view ua_membership_desc(int type);
 int ua_profile_count_enabled(const ua_account* account);

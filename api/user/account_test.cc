@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "api/core/cache.h"
+#include "api/user/util.h"
+
 #include "api/user/user_test.h"
 
 using namespace quor::api;
@@ -110,8 +115,30 @@ TEST_F(AccountLoad, AReplyThatIsNoAccountIsNotKept) {
   EXPECT_EQ(a.email, "owner@example.com");
 }
 
+// A 200 that names nobody ({}, {"memberships":5}) is no account: it is not kept and is the
+// service's failure, never a guest without profiles; a file an older build kept is not read.
+TEST_F(AccountLoad, AReplyThatNamesNoUserIsNotAnAccount) {
+  for (const char* body :
+       {"{}", R"({"memberships":5})", R"({"userId":"u-5","profiles":{"id":0}})", R"({"userId":""})"}) {
+    quor::test::empty_test_cache_dir();
+    up.on("/api/AAA/GetUserInfos", {.body = body});
+    ua_account a;
+    const UaLoad load = ua_load_for("u-5", a);
+    EXPECT_FALSE(load.ok()) << body;
+    EXPECT_EQ(load.message, "dpimdb answered http 502 for this account") << body;
+    EXPECT_TRUE(a.profiles.empty());
+    EXPECT_FALSE(std::filesystem::exists(u_cache_path("user", "u-5"))) << body;
+    ASSERT_EQ(quor_write_file_atomic(u_cache_path("user", "u-5"), body), 0);
+    up.on("/api/AAA/GetUserInfos", {.body = R"({"userId":"u-5","profiles":[{"id":0,"name":"Main"}]})"});
+    const UaLoad again = ua_load_for("u-5", a);
+    ASSERT_TRUE(again.ok()) << body;
+    EXPECT_FALSE(again.from_cache) << body;
+    EXPECT_EQ(a.profiles.size(), 1u);
+  }
+}
+
 TEST_F(AccountLoad, TheUserIdIsEncodedInTheQuery) {
-  up.on("/api/AAA/GetUserInfos", {.body = "{}"});
+  up.on("/api/AAA/GetUserInfos", {.body = R"({"userId":"a b&admin=1"})"});
   ua_account a;
   ASSERT_TRUE(ua_load_for("a b&admin=1", a).ok());
   const auto sent = up.requests();

@@ -149,7 +149,8 @@ TEST_F(Watch, PrewarmMapsFileListFailures) {
   up.on("/api/Finder/GetFiles", {.body = "[" + file_json("a.1080p.mp4", 1080, 60, 10) + "]"});
   EXPECT_EQ(uw_prewarm("u-1", 0, "tt0000003", 1, 2).result, 0);
   EXPECT_EQ(uw_prewarm("u-1", 0, "tt0000003", 1, 2).result, 0);
-  EXPECT_EQ(up.count("/api/Finder/GetFiles"), 5u) << "the second prewarm reads the cached list";
+  // Each 500 was asked once more; the second prewarm reads the cached list.
+  EXPECT_EQ(up.count("/api/Finder/GetFiles"), 7u) << "the second prewarm reads the cached list";
   EXPECT_NE(up.requests().back().query.find("s=1&e=2&uid=u-1"), std::string::npos);
 }
 

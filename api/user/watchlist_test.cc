@@ -98,7 +98,7 @@ TEST_F(Watchlist, ListingAnswers) {
   uw_watchlist t;
   up.on("/api/KeyValue/StartsWith", {.status = 404}, 1);
   EXPECT_TRUE(uw_watchlist_load("u-1", 1, t));
-  up.on("/api/KeyValue/StartsWith", {.status = 500}, 1);
+  up.on("/api/KeyValue/StartsWith", {.status = 500}, 2);  // a 5xx is asked once more
   EXPECT_FALSE(uw_watchlist_load("u-1", 1, t));
   up.on("/api/KeyValue/StartsWith", {.body = "{}"}, 1);
   EXPECT_FALSE(uw_watchlist_load("u-1", 1, t));

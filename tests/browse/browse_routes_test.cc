@@ -257,11 +257,15 @@ TEST_F(BrowseRoutes, ModelsCarryATagThatFollowsTheirContent) {
   }
 }
 
+// A search that fails once is asked once more and answers; one that keeps failing is 502.
 TEST_F(BrowseRoutes, SearchAnswers502WhenTheCatalogueFails) {
   demo->request("POST", "/_demo/fail", R"({"path":"/api/IMDbMultiple","status":500,"times":1})");
-  const Answer failed = get("/search?q=marigold");
+  EXPECT_EQ(get("/search?q=marigold").status, 200);
+  demo->request("POST", "/_demo/fail", R"({"path":"/api/IMDbMultiple","status":500,"times":2})");
+  const Answer failed = get("/search?q=marigolds");
   EXPECT_EQ(failed.status, 502);
   EXPECT_EQ(failed.str("message"), "dpimdb search failed (http 500)");
+  demo->request("DELETE", "/_demo/fail");
 }
 
 // Beside the titles: the person the people resolver finds for a name, the genres the

@@ -1,9 +1,9 @@
 // The whole signed-in site over the chaos catalogue: dravel-quor --demo --chaos <seed> with
 // the real launcher, route servers, routes and demo. Every link reachable from home, two
 // levels deep, is opened; each page (and the API model behind it) must hold its ground:
-// no 5xx unless a call of the demo failed, no 200 with "ok":false, no picture without an
-// address, one h1, the whole page up to </html>; a page that failed once opens on the next
-// visit, and the cache keeps no reply of a failed call. The test prints what it crawled
+// no 5xx at all (a call of the demo that fails once is asked again, or a kept reply stands
+// in), no 200 with "ok":false, no picture without an address, one h1, the whole page up to
+// </html>; and the cache keeps no reply of a failed call. The test prints what it crawled
 // and every violation.
 #include <gtest/gtest.h>
 
@@ -84,8 +84,7 @@ class ChaosCrawl : public ::testing::TestWithParam<int> {
     if (const int h1 = html.count("//h1"); h1 != 1) violation(std::to_string(h1) + " h1: " + where);
     if (const std::string path = path_of(page.target); kModelRoutes.contains(path)) {
       const HttpResult model = http_request(api_, "GET", page.target, kSignedIn);
-      if (model.status >= 500 && model.status != 502 && model.status != 504)
-        violation("API " + std::to_string(model.status) + ": " + where);
+      if (model.status >= 500) violation("API " + std::to_string(model.status) + ": " + where);
       if (model.status == 200 && model.body.find("\"ok\":false") != std::string::npos)
         violation("API 200 with \"ok\":false: " + where);
     }
@@ -157,17 +156,12 @@ TEST_P(ChaosCrawl, EveryPageHoldsItsGround) {
   const std::size_t pages = crawl();
   const HttpResult log = http_request(demo_, "GET", "/_demo/log");
   const bool demo_failed_a_call = log.body.find("\"forced\":true") != std::string::npos;
-  // A page that failed with the demo's failure opens once the call is asked again.
-  for (const std::string& target : failed_) {
-    if (!demo_failed_a_call) violation("5xx without a failed call: " + target.substr(0, 160));
-    const HttpResult again = http_request(web_, "GET", target, kSignedIn);
-    if (again.status >= 500 || again.status == 0)
-      violation(std::to_string(again.status) + " again after a failed call: " + target.substr(0, 160));
-  }
+  // A transient failure of the catalogue is never a viewer's error page.
+  for (const std::string& target : failed_) violation("5xx: " + target.substr(0, 160));
   for (const std::string& file : cached_failures()) violation("a failed call's reply is kept: " + file);
 
-  std::printf("chaos seed %s: %zu pages crawled, %zu answered 5xx after a failed call, %zu violations\n", seed.c_str(),
-              pages, failed_.size(), violations_.size());
+  std::printf("chaos seed %s: %zu pages crawled, the demo %s calls, %zu answered 5xx, %zu violations\n", seed.c_str(),
+              pages, demo_failed_a_call ? "failed" : "failed no", failed_.size(), violations_.size());
   for (const std::string& v : violations_) std::printf("  %s\n", v.c_str());
   EXPECT_GT(pages, 50u);
   EXPECT_TRUE(violations_.empty());

@@ -327,11 +327,11 @@ TEST_F(HomeFaults, AvailFailsClosedAndFallsBackToOldSets) {
   const auto failed = get("/avail");
   EXPECT_EQ(failed.status, 502);
   EXPECT_EQ(failed.body, R"j({"ok":false,"error":"upstream","message":"dpimdb GetHomePage failed (status 500)"})j");
-  EXPECT_FALSE(fs::exists(cache() + "/avail-v1.json"));
+  EXPECT_FALSE(fs::exists(cache() + "/avail-v1-0.json"));
 
-  quor::test::put_sealed(cache() + "/avail-v1.json",
+  quor::test::put_sealed(cache() + "/avail-v1-0.json",
                          R"({"generated":1700000000,"dravequor":["tt0000001"],"highspeed":[]})");
-  quor::test::set_age(cache() + "/avail-v1.json", 10000);
+  quor::test::set_age(cache() + "/avail-v1-0.json", 10000);
   const auto stale = get("/avail");
   EXPECT_EQ(stale.status, 200);
   EXPECT_EQ(stale.body,
@@ -365,7 +365,7 @@ TEST_F(HomeFaults, DamagedKeptFilesAreMadeAgainNotServed) {
   } files[] = {{Kind::model, model_path()},
                {Kind::page, cache() + "/homepage-0.json"},
                {Kind::basics, basics_file},
-               {Kind::avail, cache() + "/avail-v1.json"}};
+               {Kind::avail, cache() + "/avail-v1-0.json"}};
   enum class Damage { cut, grown, flipped };
   for (const auto& f : files) {
     for (const Damage d : {Damage::cut, Damage::grown, Damage::flipped}) {

@@ -246,7 +246,7 @@ TEST_F(HomeRoutes, AvailIsFetchedOnceThenServedFromItsFile) {
   EXPECT_EQ(names, (std::vector<std::string>{"ok", "generated", "generatedEpoch", "dravequor", "highspeed"}));
   EXPECT_EQ(doc->root()["dravequor"].Size(), 80u);
   EXPECT_EQ(doc->root()["highspeed"].Size(), 60u);
-  EXPECT_TRUE(std::filesystem::exists(dir.path() + "/cache/avail-v1.json"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() + "/cache/avail-v1-0.json"));
 
   const auto second = get("/avail");
   EXPECT_EQ(second.body, first.body);

@@ -273,8 +273,9 @@ TEST_F(Check, AllGoodWithTheDemoAndFreePorts) {
       {.args = {"check", "-P", "check-secret", "--demo", "--api-port", std::to_string(api), "-p", std::to_string(web)},
        .env = env("/dev/null")});
   EXPECT_EQ(result.exit_code, 0) << result.out;
-  for (const char* what : {"settings", "password", "dravel-server", "api routes", "web routes", "api port", "web port",
-                           "data directory", "cache directory", "dravel-demo", "ffprobe", "ffmpeg", "identity"}) {
+  for (const char* what :
+       {"settings", "password", "dravel-server", "api routes", "web routes", "api port", "web port", "data directory",
+        "cache directory", "signed-out list", "dravel-demo", "ffprobe", "ffmpeg", "identity"}) {
     EXPECT_TRUE(row(result.out, what).starts_with("\u2713")) << what << "\n" << result.out;
   }
   EXPECT_TRUE(result.out.ends_with("\nAll checks passed.\n")) << result.out;
@@ -289,6 +290,8 @@ TEST_F(Check, EachProblemIsAFailedRowWithItsFix) {
   // A port something else holds: this test's own listener.
   RouteServer other(QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api");
   std::ofstream(dir_ / "not-a-dir") << "x";
+  std::filesystem::create_directories(dir_ / "data");
+  std::ofstream(dir_ / "data/signed-out.idx") << "cut sh";
 
   auto e = env(write("bad.conf", "oops\n"));
   e.push_back("QUOR_DPIMDB_URL=" + up.url());
@@ -309,6 +312,7 @@ TEST_F(Check, EachProblemIsAFailedRowWithItsFix) {
       {"password", false, "put it in a file only its owner may read and name it with QUOR_PASSWORD_FILE"},
       {"web port", false, "stop that program, or choose another port with --port or QUOR_WEB_PORT"},
       {"data directory", true, ""},
+      {"signed-out list", false, "nothing to do: the next sign-in check sets it aside"},
       {"cache directory", false, "create it for this user, or choose another with --cache-dir or QUOR_CACHE_DIR"},
       {"catalogue service", true, ""},
       {"sign-in service", false, "the service fails; try later"},

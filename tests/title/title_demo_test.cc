@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -164,10 +165,31 @@ TEST_F(TitleOverDemo, JsonUnknownBadAndFailingTitles) {
   demo_->request("POST", "/_demo/fail?path=/api/AAA/GetMovieDetails*&status=503");
   const auto failing = web("/title?id=tt7100099");
   EXPECT_EQ(failing.status, 502);
-  EXPECT_NE(failing.body.find("Something went wrong"), std::string::npos);
-  EXPECT_NE(failing.body.find("(HTTP 502): the catalogue service did not give the title (status 503)."),
-            std::string::npos);
+  // In a viewer's words, with a button that asks for the page again.
+  EXPECT_NE(failing.body.find("This page could not be loaded just now"), std::string::npos);
+  EXPECT_NE(failing.body.find("DRAVE+ could not give this title just now. This is usually brief"), std::string::npos);
+  EXPECT_EQ(failing.body.find("HTTP 502"), std::string::npos);
+  EXPECT_EQ(failing.body.find("status 503"), std::string::npos);
+  EXPECT_NE(failing.body.find("<a class='quor-btn' href='/title?id=tt7100099'>Try again</a>"), std::string::npos);
   EXPECT_EQ(web("/title?id=tt7100099&format=json").status, 502);
+}
+
+// A transient failure of the services is not an error page: while the API fails, the copy
+// of the title the web kept past its max-age stands in (stale if error).
+TEST_F(TitleOverDemo, AKeptTitleStandsInWhileTheApiFails) {
+  const std::string target = "/title?id=" + sample("oneRelated");
+  ASSERT_EQ(web(target).status, 200);
+  // Everything the web kept is an hour old now, and the API keeps nothing of the title.
+  const auto hour_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_->path() + "/web-cache/web-models"))
+    std::filesystem::last_write_time(entry.path(), hour_ago);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_->path() + "/cache"))
+    if (entry.path().filename().string().starts_with("detail-")) std::filesystem::remove(entry.path());
+  demo_->request("POST", "/_demo/fail?path=/api/AAA/GetMovieDetails*&status=503");
+  ASSERT_EQ(quor::test::http_request(api_->port(), "GET", target, SIGNED_IN).status, 502);
+  const auto page = web(target);
+  EXPECT_EQ(page.status, 200) << page.body.substr(0, 300);
+  EXPECT_NE(page.body.find("class='detail-hero'"), std::string::npos);
 }
 
 // A title page is kept like the home page: a reload of an unchanged page is 304 and a

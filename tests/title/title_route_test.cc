@@ -131,8 +131,8 @@ TEST_F(TitleRoute, UnknownTitleAndFailingService) {
       R"j({"ok":false,"error":"upstream","message":"the catalogue service did not give the title (status 503)"})j");
   up.on("/api/AAA/GetMovieDetails?ids=tt0100004", {.body = "<html>"});
   EXPECT_EQ(get("/title?id=tt0100004").status, 502);
-  EXPECT_EQ(get("/title?id=tt0100003").status, 502);  // a failure is not cached
-  EXPECT_EQ(up.count("/api/AAA/GetMovieDetails?ids=tt0100003"), 2u);
+  EXPECT_EQ(get("/title?id=tt0100003").status, 502);                  // a failure is not cached
+  EXPECT_EQ(up.count("/api/AAA/GetMovieDetails?ids=tt0100003"), 4u);  // each 503 was asked once more
 }
 
 // A kept catalogue reply that does not verify (cut short, grown, a bit flipped, not sealed)

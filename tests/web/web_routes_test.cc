@@ -3,8 +3,10 @@
 // dravel-server over the API routes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "common/json.h"
 #include "common/password_token.h"
@@ -155,6 +157,29 @@ TEST_F(WebRoutes, SignOutIsAPostThatEndsTheTokenForGood) {
   const auto after = get("/", "quor_pw=" + token);
   EXPECT_EQ(after.status, 302) << "the old cookie no longer passes, even if a browser kept it";
   EXPECT_TRUE(after.header("Location").starts_with("/login?next="));
+}
+
+// A signed-out list cut short on disk is found and begun afresh: the tokens from before it
+// are refused (it may have named any of them), and a new sign-in passes on every page,
+// rather than each page looping back to the sign-in page for good.
+TEST_F(WebRoutes, ADamagedSignedOutListCostsOneSignInNotEveryPage) {
+  const std::string old = quor_password_token_at(kPassword, std::time(nullptr) - 5, "00000000000000aa");
+  ASSERT_EQ(get("/", "quor_pw=" + old).status, 200);
+  const std::string leaving = token_of(sign_in("correct+horse", "%2F").header("Set-Cookie"));
+  ASSERT_EQ(http_request(web_->port(), "POST", "/logout", {{"Cookie", "quor_pw=" + leaving}, {"Origin", own_origin()}})
+                .status,
+            302);
+  const std::string list = files_.path() + "/data/signed-out.idx";
+  std::filesystem::resize_file(list, 100);
+
+  EXPECT_EQ(get("/", "quor_pw=" + old).status, 302) << "from before the damage";
+  EXPECT_TRUE(std::filesystem::exists(list + ".damaged"));
+  // Tokens are refused up to the second the damage was found; the visitor signs in after it.
+  while (std::time(nullptr) < quor_signed_out_since(list)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::string fresh = token_of(sign_in("correct+horse", "%2F").header("Set-Cookie"));
+  EXPECT_EQ(get("/", "quor_pw=" + fresh).status, 200) << "a new sign-in passes";
+  EXPECT_EQ(get("/", "quor_pw=" + fresh).status, 200);
+  EXPECT_EQ(get("/", "quor_pw=" + leaving).status, 302) << "signed out before the damage, still out";
 }
 
 TEST_F(WebRoutes, SignInFromAnotherSiteIsRefused) {
@@ -312,7 +337,10 @@ TEST_F(WebRoutes, HomePageReportsAFailingApi) {
   api_.on("/home", {.status = 500, .body = "{}"});
   const auto page = get("/", "quor_pw=" + quor_password_token(kPassword));
   EXPECT_EQ(page.status, 502);
-  EXPECT_EQ(HtmlProbe(page.body).text("//div[@class='quor-empty']/h1"), "Something went wrong");
+  EXPECT_EQ(HtmlProbe(page.body).text("//div[@class='quor-empty']/h1"), "This page could not be loaded just now");
+  EXPECT_EQ(HtmlProbe(page.body).text("//div[@class='quor-empty']/p"),
+            "DRAVE+ could not give the home page just now. This is usually brief: try again in a moment.");
+  EXPECT_EQ(HtmlProbe(page.body).attr("//a[.='Try again']", "href"), "/");
 }
 
 TEST_F(WebRoutes, SpecimenWithTheApiStandIn) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "common/cache_trim.h"
 #include "common/files.h"
 #include "common/sealed_file.h"
 #include "common/text_ids.h"
@@ -100,8 +101,21 @@ std::optional<KeptHead> read_kept_head(const std::string& path) {
 
 // Written beside and renamed into place, so a reader never sees half a file, and sealed,
 // so a file damaged later is removed instead of served.
+// The cache directory, web-models/ included, stays within QUOR_CACHE_MAX_BYTES (512 MiB
+// by default), looked at no more often than every 10 seconds (common/cache_trim.h).
+constexpr long long kCacheMaxBytesDefault = 512LL << 20;
+constexpr int kTrimEvery = 10;
+
+long long cache_max_bytes() {
+  const std::string text = quor_config("QUOR_CACHE_MAX_BYTES", "");
+  long long n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  return ec == std::errc() && n > 0 ? n : kCacheMaxBytesDefault;
+}
+
 void write_atomic(const std::string& path, std::string_view head, std::string_view body) {
   quor_write_sealed(path, std::string(head) + std::string(body));
+  cache_trim_tree_every(quor_config("QUOR_CACHE_DIR", quor_default_cache_dir()), cache_max_bytes(), kTrimEvery);
 }
 
 // Copies nobody used for this long are removed when a new one is made (profiles come and
@@ -215,7 +229,14 @@ bool quor_api_get_revalidated(std::string_view path, quor_api_result& result, Ke
   if (head && !head->etag.empty()) headers.push_back("If-None-Match: " + head->etag);
 
   quor_http_resp resp;
-  if (!quor_http_do("", "GET", api_path, headers, std::nullopt, 0, resp)) return false;
+  const bool asked = quor_http_do("", "GET", api_path, headers, std::nullopt, 0, resp);
+  // Stale if error: while the API fails, the copy kept past its max-age stands in.
+  if ((!asked || resp.status >= 500) && head) {
+    info.etag = head->etag;
+    if (use_kept(file, result, info, when)) return true;
+    info.etag.clear();
+  }
+  if (!asked) return false;
   if (resp.status == 304 && head) {
     info.etag = head->etag;
     const long long age = max_age(resp);

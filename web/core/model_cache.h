@@ -4,9 +4,11 @@
 // API's max-age lasts the copy is used without asking; after that it is revalidated with
 // If-None-Match, so an unchanged model costs a 304 instead of moving the whole document
 // again; a copy stays fresh for the max-age after it was written or last revalidated (its
-// modification time). Beside each copy the page last drawn from it is kept under the page's
-// tag. Every kept file is owner-only and sealed with its length
-// and checksum (common/sealed_file.h): one that does not verify is removed and made again.
+// modification time). While the API fails (no answer, or a 5xx) an older copy is answered
+// (stale if error), so a passing failure does not cost the viewer a page they had. Beside
+// each copy the page last drawn from it is kept under the page's tag. Every kept file is
+// owner-only and sealed with its length and checksum (common/sealed_file.h): one that does
+// not verify is removed and made again.
 #pragma once
 
 #include <optional>

@@ -26,14 +26,13 @@ int main() {
   quor_api_result account;
   const bool answered = quor_api_get_full("/account", account);
   if (quor_wants_json()) quor_out_json_passthrough(quor_http_resp{answered ? account.status : 0, account.body});
-  if (!answered) quor_error_page(502, "The DRAVE+ API did not answer.");
+  if (!answered) quor_error_page(502, quor_unavailable_text("your account"));
   if (account.status == 401 || account.status == 404) {
     sbuf sb;
     quor_account_signed_out_page(sb, account.status == 404);
     quor_page_emit(&sb);
   }
-  if (account.status != 200 || !account.doc)
-    quor_error_page(502, "The DRAVE+ account could not be loaded (HTTP " + std::to_string(account.status) + ").");
+  if (account.status != 200 || !account.doc) quor_error_page(502, quor_unavailable_text("your account"));
 
   quor_api_result continued, watchlist;
   quor_api_get_full("/continue", continued);

@@ -27,7 +27,7 @@ int main() {
   quor_api_result api;
   const bool answered = quor_api_get_full(path, api);
   if (quor_wants_json()) quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
-  if (!answered) quor_error_page(502, "The DRAVE+ API did not answer, so this title cannot be played right now.");
+  if (!answered) quor_error_page(502, quor_unavailable_text("this title to play"));
   const auto* m = api.doc ? quor::json::get_present(api.doc->root(), "message") : nullptr;
   const std::string message =
       m && m->IsString() ? std::string(quor::json::as_view(*m)) : "HTTP " + std::to_string(api.status);
@@ -37,8 +37,7 @@ int main() {
     const bool named = quor_api_get_full("/title?id=" + percent_encode(id), title) && title.status == 200 && title.doc;
     out_raw_and_exit(quor_watch_unavailable_answer(id, named ? &title.doc->root() : nullptr));
   }
-  if (api.status != 200 || !api.doc)
-    quor_error_page(502, "This title cannot be played right now: a DRAVE+ service did not answer (" + message + ").");
+  if (api.status != 200 || !api.doc) quor_error_page(502, quor_unavailable_text("this title to play"));
 
   WatchView view = watch_view(api.doc->root(), nullptr);
   // The title model names an episode and its successor, or what follows a movie.

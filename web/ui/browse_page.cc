@@ -139,6 +139,7 @@ void quor_browse_page(sbuf& sb, const json::Value& model, const BrowseQuery& q) 
     sb_html(sb, *warning);
     sb_puts(sb, "</p>");
   }
+  quor_degraded_notice(sb, model);
 
   const json::Value* cards = jget_items(model, "cards");
   if (cards) {

@@ -178,3 +178,15 @@ TEST(BrowsePage, FiltersThatLeaveNoTitleSayHowToLoosenThem) {
     }
   }
 }
+
+// A browse page whose cards could not all be fetched says so in a viewer's words.
+TEST(BrowsePage, ADegradedModelSaysThatSomeTitlesAreMissing) {
+  WebEnv env;
+  BrowseQuery q;
+  std::string model(kModel);
+  model.insert(model.rfind('}'), R"j(,"degraded":true,"degradedReason":"some card details are missing")j");
+  const HtmlProbe p(page(model, q));
+  EXPECT_EQ(p.text("//p[contains(@class,'quor-degraded')][@role='status']"),
+            "Some titles could not be loaded just now. Reload the page in a moment to see them all.");
+  EXPECT_EQ(HtmlProbe(page(kModel, q)).count("//p[contains(@class,'quor-degraded')]"), 0);
+}

@@ -2,6 +2,7 @@
 #include "web/core/links.h"
 #include "web/core/out.h"
 #include "web/core/query.h"
+#include "web/ui/forms.h"
 #include "web/ui/page.h"
 #include "web/ui/ui.h"
 
@@ -22,6 +23,9 @@ const char* heading_of(int status) {
   switch (status) {
     case 404: return "Page not found";
     case 401: return "Sign in required";
+    case 502:
+    case 503:
+    case 504: return "This page could not be loaded just now";
     default: return "Something went wrong";
   }
 }
@@ -42,12 +46,20 @@ std::string quor_error_answer(int status, std::string_view message) {
   sb_puts(sb, "</h1><p>");
   sb_html(sb, message);
   sb_puts(sb, "</p>");
-  quor_button(sb, quor_link("/"), "Back to Home", "", "");
+  // A failure of the services is most often brief: the page is asked for again.
+  sb_puts(sb, "<div class='empty-actions'>");
+  if (status >= 500) quor_button(sb, quor_link(quor_back_here()), "Try again", "", "");
+  quor_button(sb, quor_link("/"), "Back to Home", "", status >= 500 ? "ghost" : "");
+  sb_puts(sb, "</div>");
   sb_puts(sb, "</div></div>");
   quor_page_end(sb);
   return sb.str();
 }
 
 void quor_error_page(int status, std::string_view message) { out_raw_and_exit(quor_error_answer(status, message)); }
+
+std::string quor_unavailable_text(std::string_view what) {
+  return "DRAVE+ could not give " + std::string(what) + " just now. This is usually brief: try again in a moment.";
+}
 
 }  // namespace quor::web

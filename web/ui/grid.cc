@@ -80,6 +80,18 @@ std::int64_t quor_page_param(std::string_view text) {
   return std::min(n, kMax);
 }
 
+bool model_degraded(const quor::json::Value& model) {
+  const quor::json::Value* v = quor::json::get_present(model, "degraded");
+  return v && v->IsBool() && v->GetBool();
+}
+
+void quor_degraded_notice(sbuf& sb, const quor::json::Value& model) {
+  if (!model_degraded(model)) return;
+  sb_puts(sb,
+          "<p class='browse-warn quor-degraded' role='status'>Some titles could not be loaded just now. Reload the "
+          "page in a moment to see them all.</p>");
+}
+
 std::int64_t model_int(const quor::json::Value& model, std::string_view key, std::int64_t fallback) {
   const quor::json::Value* v = quor::json::get_present(model, key);
   return v && v->IsInt64() ? v->GetInt64() : fallback;

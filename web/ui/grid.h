@@ -28,6 +28,12 @@ void quor_pager(sbuf& sb, std::int64_t page, std::int64_t pages, const PageHref&
 // 1 without a leading number or for 0 and less, at most 1000000000.
 std::int64_t quor_page_param(std::string_view text);
 
+// Whether a model says that some of its cards could not be fetched ("degraded": true).
+bool model_degraded(const quor::json::Value& model);
+// For such a model, a notice in words a viewer understands that some titles are missing
+// for now; nothing otherwise.
+void quor_degraded_notice(sbuf& sb, const quor::json::Value& model);
+
 // The integer member `key` of a model, or `fallback`.
 std::int64_t model_int(const quor::json::Value& model, std::string_view key, std::int64_t fallback);
 

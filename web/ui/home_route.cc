@@ -40,9 +40,8 @@ void quor_home_route(HomeView view) {
   bool answered = quor_api_get_revalidated(path, api, kept, json ? KeptBody::now : KeptBody::later);
   if (json) quor_out_json_passthrough(quor_http_resp{answered ? api.status : 0, api.body});
   const auto check_answer = [&] {
-    if (!answered) quor_error_page(502, "The DRAVE+ API did not answer.");
-    if (api.status != 200)
-      quor_error_page(502, "The DRAVE+ API could not give the home page (HTTP " + std::to_string(api.status) + ").");
+    if (!answered) quor_error_page(502, quor_unavailable_text("the home page"));
+    if (api.status != 200) quor_error_page(502, quor_unavailable_text("the home page"));
   };
   check_answer();
 
@@ -68,7 +67,7 @@ void quor_home_route(HomeView view) {
   api.doc = quor::json::Doc::parse(api.body);
   if (!api.doc) {
     if (!kept.slot.empty()) quor_forget_kept(kept.slot);
-    quor_error_page(502, "The DRAVE+ API could not give the home page (HTTP 200).");
+    quor_error_page(502, quor_unavailable_text("the home page"));
   }
   sbuf sb;
   if (fragment)

@@ -13,15 +13,13 @@ namespace {
 
 // The model of an answer, or the error page the answer calls for.
 const quor::json::Value& usable_model(bool answered, const quor_api_result& api, std::string_view what) {
-  if (!answered) quor_error_page(502, "The DRAVE+ API did not answer.");
+  if (!answered) quor_error_page(502, quor_unavailable_text(what));
   const bool object = api.doc && api.doc->root().IsObject();
   if (api.status >= 400 && api.status < 500) {
     const auto message = object ? jget_str(api.doc->root(), "message") : std::nullopt;
     quor_error_page(api.status, message.value_or("The DRAVE+ API refused the request."));
   }
-  if (api.status != 200 || !object)
-    quor_error_page(
-        502, "The DRAVE+ API could not give " + std::string(what) + " (HTTP " + std::to_string(api.status) + ").");
+  if (api.status != 200 || !object) quor_error_page(502, quor_unavailable_text(what));
   return api.doc->root();
 }
 

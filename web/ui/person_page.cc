@@ -118,6 +118,7 @@ void quor_person_page(sbuf& sb, const json::Value& model, std::string_view id) {
     sb_printf(sb, " <span class='shelf-sub'>%lld %s</span>", static_cast<long long>(total),
               total == 1 ? "title" : "titles");
   sb_puts(sb, "</h2>");
+  quor_degraded_notice(sb, model);
   const json::Value* cards = jget_items(model, "cards");
   if (cards)
     quor_poster_grid(sb, cards);

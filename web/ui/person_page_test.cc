@@ -82,3 +82,13 @@ TEST(PageShell, EveryPageHasTheSearchFieldInItsNavigation) {
   EXPECT_EQ(p.attr("//nav[@class='quor-nav']//form[@role='search']", "method"), "get");
   EXPECT_EQ(p.attr("//nav[@class='quor-nav']//input[@id='quorSearch']", "name"), "q");
 }
+
+// A filmography whose cards could not all be fetched says so in a viewer's words.
+TEST(PersonPage, ADegradedFilmographySaysThatSomeTitlesAreMissing) {
+  WebEnv env;
+  const HtmlProbe p(person(R"({"ok":true,"name":"Ann","filmographyTotal":24,"page":1,"pages":1,"cards":[],)"
+                           R"("degraded":true,"degradedReason":"some card details are missing"})",
+                           "Ann"));
+  EXPECT_EQ(p.text("//p[contains(@class,'quor-degraded')]"),
+            "Some titles could not be loaded just now. Reload the page in a moment to see them all.");
+}

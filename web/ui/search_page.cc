@@ -37,8 +37,9 @@ struct SearchSections {
   const json::Value* year_cards = nullptr;
   std::int64_t year = 0;
   bool first_page = true;
+  bool degraded = false;  // some cards could not be fetched
 
-  bool titles() const { return total > 0 && cards; }
+  bool titles() const { return total > 0 && (cards || degraded); }
   bool nothing() const { return !titles() && !people && !genres && !year_cards; }
 };
 
@@ -51,6 +52,7 @@ SearchSections search_sections(const json::Value& model) {
   s.year = model_int(model, "year", 0);
   if (s.year > 0) s.year_cards = jget_items(model, "yearCards");
   s.first_page = model_int(model, "page", 1) <= 1;
+  s.degraded = model_degraded(model);
   return s;
 }
 
@@ -71,6 +73,7 @@ void titles_section(sbuf& sb, const json::Value& model, const SearchSections& fo
   sb_printf(sb, "%lld %s for \xE2\x80\x9C", static_cast<long long>(found.total), found.total == 1 ? "title" : "titles");
   sb_html(sb, shown);
   sb_puts(sb, "\xE2\x80\x9D</p>");
+  quor_degraded_notice(sb, model);
   quor_poster_grid(sb, found.cards);
   const std::string q(shown);
   quor_pager(sb, model_int(model, "page", 1), model_int(model, "pages", 1),
@@ -186,6 +189,7 @@ void quor_search_page(sbuf& sb, const json::Value* model, std::string_view query
   } else {
     const SearchSections found = search_sections(*model);
     if (found.nothing()) {
+      quor_degraded_notice(sb, *model);
       quor_empty(sb, "Nothing found",
                  "Nothing matches \xE2\x80\x9C" + std::string(shown) +
                      "\xE2\x80\x9D. Check the spelling or try fewer words; the field above still holds your search.",

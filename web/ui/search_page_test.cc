@@ -87,3 +87,19 @@ TEST(SearchPage, NothingFoundOffersTheSuggestionsAsTitleLinks) {
             (std::vector<std::string>{"/search?q=embassy", "/title?id=tt8"}));
   EXPECT_EQ(offered.attr("//input[@id='quorSearchPage']", "value"), "embasy");
 }
+
+// A search whose cards could not all be fetched says so in a viewer's words, and its count
+// of titles stands, never "Nothing found".
+TEST(SearchPage, ADegradedAnswerSaysThatSomeTitlesAreMissing) {
+  WebEnv env;
+  const HtmlProbe p =
+      page(R"({"query":"the","page":1,"pages":1,"total":10,"cards":[],"people":[],"genres":[],"degraded":true,)"
+           R"j("degradedReason":"some card details are missing (dpimdb http 503)"})j",
+           "the");
+  EXPECT_EQ(p.text("//p[@role='status'][contains(@class,'quor-degraded')]"),
+            "Some titles could not be loaded just now. Reload the page in a moment to see them all.");
+  EXPECT_EQ(p.texts("//h2[@class='search-h']"), std::vector<std::string>{"Titles"});
+  EXPECT_EQ(p.count("//div[@class='quor-empty']"), 0);
+  EXPECT_EQ(p.count("//*[contains(text(),'dpimdb')]"), 0);
+  EXPECT_EQ(page(kEmpty, "q").count("//p[contains(@class,'quor-degraded')]"), 0);
+}

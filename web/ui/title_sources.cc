@@ -28,14 +28,12 @@ std::string quor_title_model_path(std::string_view encoded_id, const std::option
 
 void quor_title_model_or_error(const KeptAnswer& title) {
   const int status = title.api.status;
-  if (!title.answered) quor_error_page(502, "The DRAVE+ API did not answer, so this title cannot be shown right now.");
+  if (!title.answered) quor_error_page(502, quor_unavailable_text("this title"));
   if (status == 404) out_raw_and_exit(quor_title_not_found_answer("The catalogue has no title with this id."));
   if (status == 400) quor_error_page(400, "This address does not name a title: " + api_message(title) + ".");
   if (status == 200 && title.api.doc) return;
   if (status == 200) quor_forget_kept(title.kept.slot);
-  const std::string message = api_message(title);
-  quor_error_page(502, "The DRAVE+ catalogue could not give this title (HTTP " + std::to_string(status) + ")" +
-                           (message.empty() ? "." : ": " + message + "."));
+  quor_error_page(502, quor_unavailable_text("this title"));
 }
 
 TitleFacts quor_title_facts(std::string_view encoded_id, const quor::json::Value& model) {

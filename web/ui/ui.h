@@ -69,7 +69,11 @@ void quor_episode_row(sbuf& sb, const quor::json::Value& episode, std::string_vi
 
 // The whole error page (or the JSON error when the query asks for JSON); ends the process.
 [[noreturn]] void quor_error_page(int status, std::string_view message);
-// The whole answer quor_error_page sends: head and body.
+// The whole answer quor_error_page sends: head and body. A 5xx page also has a "Try
+// again" button that asks for the same address again.
 std::string quor_error_answer(int status, std::string_view message);
+// What an error page says when a service failed, in a viewer's words: "DRAVE+ could not
+// give <what> just now. This is usually brief: try again in a moment."
+std::string quor_unavailable_text(std::string_view what);
 
 }  // namespace quor::web

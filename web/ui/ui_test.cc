@@ -165,8 +165,12 @@ TEST(ErrorPage, HeadingAndCode) {
       answer.starts_with("Status: 502\r\nCache-Control: no-store\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"));
   const HtmlProbe page(answer_body(answer));
   EXPECT_EQ(page.attr("//div[@class='empty-code'][@aria-hidden='true']", "data-code"), "502");
-  EXPECT_EQ(page.text("//div[@class='quor-empty']/h1"), "Something went wrong");
+  EXPECT_EQ(page.text("//div[@class='quor-empty']/h1"), "This page could not be loaded just now");
   EXPECT_EQ(page.text("//div[@class='quor-empty']/p"), "API <down>");
+  EXPECT_EQ(page.count("//a[.='Try again']"), 1);  // a failure of the services is most often brief
+  EXPECT_EQ(HtmlProbe(answer_body(quor_error_answer(500, ""))).text("//div[@class='quor-empty']/h1"),
+            "Something went wrong");
+  EXPECT_EQ(HtmlProbe(answer_body(quor_error_answer(404, ""))).count("//a[.='Try again']"), 0);
   EXPECT_EQ(HtmlProbe(answer_body(quor_error_answer(404, ""))).text("//div[@class='quor-empty']/h1"), "Page not found");
   EXPECT_EQ(HtmlProbe(answer_body(quor_error_answer(401, ""))).text("//div[@class='quor-empty']/h1"),
             "Sign in required");
