@@ -74,20 +74,38 @@ void list_versions(uw_watch& w, const std::vector<uw_file>& files, int playing) 
   w.version = playing;
 }
 
-void reuse(const PlayRecord& rec, uw_watch& w, std::string_view user, int profile) {
+// Takes over the live session of `rec`. `files` is the title's file list when the caller
+// has it (the file playing at `picked`); else only the record's file is known and the
+// list's other entries are placeholders.
+void reuse(const PlayRecord& rec, uw_watch& w, std::string_view user, int profile, const uw_files* files = nullptr,
+           int picked = 0) {
   w.direct = rec.direct;
   w.stream_url = rec.stream_url;
   w.job_id = rec.job_id;
-  w.files.link = rec.real_url;
   w.probe = rec.probe;
   w.duration = rec.duration;
-  // Only the chosen file is kept in the record; the list's other entries are placeholders.
-  w.files.files.assign(static_cast<std::size_t>(std::clamp<std::int64_t>(rec.files, 1, UW_FILES_MAX)), uw_file{});
-  w.files.files[0] = rec.file;
-  w.picked = 0;
+  if (files) {
+    w.files = *files;
+    w.picked = picked;
+  } else {
+    w.files.files.assign(static_cast<std::size_t>(std::clamp<std::int64_t>(rec.files, 1, UW_FILES_MAX)), uw_file{});
+    w.files.files[0] = rec.file;
+    w.picked = 0;
+  }
+  w.files.link = rec.real_url;
   const std::int64_t duration = rec.duration > 0 ? rec.duration : rec.file.duration;
   if (!user.empty() && !w.id.empty() && duration > 0)
     w.resume = uw_resume(user, profile, w.id, std::max(w.season, 0), std::max(w.episode, 0), rec.file.size, duration);
+}
+
+// The live play record at `path` (none when missing, stale, unreadable or no longer
+// answering).
+std::optional<PlayRecord> live_record(const std::string& path) {
+  const auto text = quor_cache_read(path, uw_play_ttl());
+  if (!text) return std::nullopt;
+  auto rec = play_record_read(*text);
+  if (!rec || !record_alive(*rec)) return std::nullopt;
+  return rec;
 }
 
 }  // namespace
@@ -129,13 +147,14 @@ UwResult uw_build(const UwQuery& query, uw_watch& w, std::string_view user, int 
     w.episode = e.episode;
   }
 
-  // A version or the stream asked for is built afresh and not kept: the play record is the
-  // default's.
+  // The default file's session is kept under the episode's key; a version or the stream
+  // asked for is kept under a key that also names the file's index and the way it plays,
+  // and is reused only while that index still names the same file.
   const bool streamed = query.stream == "1";
   const bool chosen = !query.v.empty() || streamed;
-  const std::string play_path = u_cache_path("wplay", uw_play_key(w.id, w.season, w.episode));
-  if (const auto text = chosen ? std::nullopt : quor_cache_read(play_path, uw_play_ttl())) {
-    if (const auto rec = play_record_read(*text); rec && record_alive(*rec)) {
+  std::string play_path = u_cache_path("wplay", uw_play_key(w.id, w.season, w.episode));
+  if (!chosen) {
+    if (const auto rec = live_record(play_path)) {
       reuse(*rec, w, user, profile);
       // The versions come from the file list, which the record's build left in the cache.
       uw_files all;
@@ -152,6 +171,16 @@ UwResult uw_build(const UwQuery& query, uw_watch& w, std::string_view user, int 
     if (v && *v >= 0 && *v < static_cast<long long>(w.files.files.size())) w.picked = static_cast<int>(*v);
   }
   if (w.picked < 0) return {-2, "no playable file"};
+  if (chosen) {
+    play_path = u_cache_path("wplay", uw_play_variant_key(w.id, w.season, w.episode, w.picked, streamed));
+    const std::string& name = w.files.files[static_cast<std::size_t>(w.picked)].name;
+    if (const auto rec = live_record(play_path); rec && rec->file.name == name) {
+      const uw_files files = w.files;
+      reuse(*rec, w, user, profile, &files, w.picked);
+      list_versions(w, w.files.files, w.picked);
+      return {};
+    }
+  }
   list_versions(w, w.files.files, w.picked);
   const uw_file& file = w.files.files[static_cast<std::size_t>(w.picked)];
   {
@@ -172,7 +201,7 @@ UwResult uw_build(const UwQuery& query, uw_watch& w, std::string_view user, int 
   } else if (UwResult job = start_job(w); !job.ok()) {
     return job;
   }
-  if (!chosen) quor_write_file_atomic(play_path, uw_play_record(w));
+  quor_write_file_atomic(play_path, uw_play_record(w));
   return {};
 }
 

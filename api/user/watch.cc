@@ -125,6 +125,10 @@ std::string uw_play_key(std::string_view imdb, int season, int episode) {
   return std::string(imdb) + "|" + std::to_string(std::max(season, 0)) + "|" + std::to_string(std::max(episode, 0));
 }
 
+std::string uw_play_variant_key(std::string_view imdb, int season, int episode, int index, bool streamed) {
+  return uw_play_key(imdb, season, episode) + "|v" + std::to_string(index) + (streamed ? "|stream" : "|file");
+}
+
 int uw_play_ttl() { return quor_config_int("QUOR_WATCH_PLAY_TTL", 600); }
 
 UwEpisode uw_series_episode(std::string_view user, int profile, std::string_view imdb) {

@@ -88,6 +88,9 @@ uw_title_basics uw_basics(std::string_view imdb);
 
 // Key of the play record: the title id, season and episode with negatives raised to 0.
 std::string uw_play_key(std::string_view imdb, int season, int episode);
+// Key of the play record of a file chosen by version (`index` into the file list) or played
+// as a stream though it could play directly: the episode's key, the index and the way.
+std::string uw_play_variant_key(std::string_view imdb, int season, int episode, int index, bool streamed);
 int uw_play_ttl();
 
 struct UwEpisode {

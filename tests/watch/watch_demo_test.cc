@@ -282,6 +282,32 @@ TEST_F(WatchOverDemo, AReusedStreamStartsWhereEveryPlayerResumes) {
   EXPECT_EQ(num(job->root()["job"], "start"), 0) << "the stream is in the file's own time";
 }
 
+// A version or the stream asked for keeps its session like the default file does: asking
+// again, reloading or switching back reuses the live job instead of starting another.
+TEST_F(WatchOverDemo, ChosenVersionsAndStreamsReuseTheirJob) {
+  const std::string id = sample("directMovie");
+  const auto first = watch("id=" + id + "&stream=1");
+  ASSERT_EQ(str(first.root(), "mode"), "transcode");
+  const std::string job = str(first.root(), "job_id");
+  ASSERT_FALSE(job.empty());
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(str(watch("id=" + id + "&stream=1").root(), "job_id"), job) << "ask again";
+  EXPECT_EQ(str(watch("id=" + id).root(), "mode"), "direct") << "the default file still plays directly";
+
+  const json::Value* versions = json::get(first.root(), "versions");
+  ASSERT_TRUE(versions && versions->IsArray());
+  const auto transcoding = api_with({"QUOR_FFPROBE=0"});
+  const auto version = [&](std::size_t v) {
+    return str(watch("id=" + id + "&v=" + std::to_string(v), 200, transcoding.get()).root(), "job_id");
+  };
+  const std::string zero = version(0);
+  ASSERT_FALSE(zero.empty());
+  EXPECT_NE(zero, job) << "a version played as a file is not the stream of another request";
+  if (versions->Size() > 1) {
+    EXPECT_NE(version(1), zero) << "another version is another job";
+  }
+  EXPECT_EQ(version(0), zero) << "switching back reuses the first version's job";
+}
+
 // ffprobe on a file host that does not answer ends within the route's budget, and the
 // title plays through a transcoding job; the failure is remembered, so the next request
 // does not probe again.
