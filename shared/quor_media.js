@@ -331,6 +331,11 @@
   function warm() {
     var body = new URLSearchParams();
     body.set('id', hint.getAttribute('data-id'));
+    // A series warms the episode its Play opens.
+    ['s', 'e'].forEach(function (name) {
+      var value = hint.getAttribute('data-' + name);
+      if (value !== null) body.set(name, value);
+    });
     // The answer is read to its end, so the request is over once the route has answered.
     fetch(hint.getAttribute('data-prewarm'), { method: 'POST', body: body, credentials: 'same-origin',
       headers: { Accept: 'application/json' } }).then(function (r) { return r.text(); }).catch(function () {});

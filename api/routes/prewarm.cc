@@ -1,6 +1,7 @@
 // /prewarm?id=tt..&s=S&e=E&profile=P: fetches and caches the title basics, the file list,
 // the link and the probe of a title ahead of the watch request for the same query (a series
-// without s and e: the episode that request plays, named in "s" and "e"). With check=1 it
+// without s and e: the episode that request plays; an episode without a file: the next one
+// that has; either named in "s" and "e"). With check=1 it
 // stops at the file list: "warm" then says only that there is a file to play, which is all a
 // title page needs before it draws its Play button, and its answer carries an ETag and a
 // short private max-age. Always 200 with "warm" (and a "reason"

@@ -142,7 +142,10 @@ UwResult uw_build(const UwQuery& query, uw_watch& w, std::string_view user, int 
   // A series asked for without an episode resumes the one in progress, else plays the
   // first: the player reports progress for exactly the episode it plays.
   if (w.is_show && w.season < 0) {
-    const UwEpisode e = uw_series_episode(user, profile, w.id);
+    UwEpisode e = uw_series_episode(user, profile, w.id);
+    // When that episode has no file, the next one that has (the file list is kept).
+    uw_files ahead;
+    uw_playable_files(w.id, user, e, ahead);
     w.season = e.season;
     w.episode = e.episode;
   }

@@ -2,8 +2,10 @@
 // basics for the watch page, and the prewarm that runs the steps ahead of a watch request.
 #include "api/user/watch.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "api/catalog/details_title.h"
 #include "api/core/cache.h"
 #include "api/core/config.h"
 #include "api/core/upstream.h"
@@ -13,6 +15,7 @@
 #include "api/user/store.h"
 #include "api/user/util.h"
 #include "common/json.h"
+#include "common/play_episode.h"
 #include "common/text_codec.h"
 
 namespace quor::api {
@@ -131,20 +134,54 @@ std::string uw_play_variant_key(std::string_view imdb, int season, int episode, 
 
 int uw_play_ttl() { return quor_config_int("QUOR_WATCH_PLAY_TTL", 600); }
 
+std::vector<EpisodeRef> uw_series_episodes(std::string_view imdb) {
+  std::vector<EpisodeRef> out;
+  const TitleAnswer answer = det_title(imdb, -1);
+  const json::Value* seasons = answer.doc ? json::get(answer.doc->root(), "seasons") : nullptr;
+  if (!seasons || !seasons->IsArray()) return out;
+  for (const json::Value& s : seasons->GetArray()) {
+    const json::Value* number = json::get(s, "season");
+    const json::Value* episodes = json::get(s, "episodes");
+    if (!number || !number->IsInt() || !episodes || !episodes->IsArray()) continue;
+    for (const json::Value& e : episodes->GetArray())
+      if (const json::Value* index = json::get(e, "index"); index && index->IsInt())
+        out.push_back({number->GetInt(), index->GetInt()});
+  }
+  return out;
+}
+
 UwEpisode uw_series_episode(std::string_view user, int profile, std::string_view imdb) {
-  UwEpisode chosen;
-  const auto prefix = uc_prefix(user, profile);
-  if (!prefix || imdb.empty()) return chosen;
-  // The trailing "_" keeps tt123 from listing tt1234's records.
-  const auto records = kv_records(kv_starts_with(*prefix + std::string(imdb) + "_"));
-  if (!records) return chosen;
-  uc_table table;
-  uc_read(records->root(), user, profile, table);
-  const uc_entry* newest = nullptr;
-  for (const uc_entry& e : table)
-    if (e.imdb == imdb && e.season >= 0 && e.episode >= 1 && (!newest || e.updated > newest->updated)) newest = &e;
-  if (newest) chosen = {newest->season, newest->episode};
-  return chosen;
+  std::optional<EpisodePlace> newest;
+  if (const auto places = user.empty() ? std::nullopt : uc_title_places(user, profile, imdb))
+    for (const uc_place& p : *places)
+      if (p.episode > 0) {  // a series' places are its episodes
+        newest = EpisodePlace{{p.season, p.episode}, p.fraction};
+        break;
+      }
+  // An unfinished place decides alone; the list is read only when the order matters.
+  std::vector<EpisodeRef> episodes;
+  if (!newest || newest->fraction >= PLAY_WATCHED_FRACTION) episodes = uw_series_episodes(imdb);
+  if (const auto choice = play_episode(episodes, newest)) return {choice->at.season, choice->at.episode};
+  return {};
+}
+
+UwResult uw_playable_files(std::string_view imdb, std::string_view uid, UwEpisode& episode, uw_files& files) {
+  UwResult loaded = files_load(imdb, episode.season, episode.episode, uid, files);
+  if (loaded.code != -3) return loaded;
+  const std::vector<EpisodeRef> list = uw_series_episodes(imdb);
+  auto at = std::find(list.begin(), list.end(), EpisodeRef{episode.season, episode.episode});
+  if (at == list.end()) return loaded;
+  for (int tries = 0; ++at != list.end() && tries < UW_PLAYABLE_TRIES; ++tries) {
+    uw_files later;
+    if (UwResult next = files_load(imdb, at->season, at->episode, uid, later); next.code != -3) {
+      if (next.ok()) {
+        episode = {at->season, at->episode};
+        files = std::move(later);
+      }
+      return next;
+    }
+  }
+  return loaded;
 }
 
 UwPrewarm uw_prewarm(std::string_view uid, int profile, std::string_view imdb, int season, int episode, UwWarm depth) {
@@ -169,7 +206,16 @@ UwPrewarm uw_prewarm(std::string_view uid, int profile, std::string_view imdb, i
   const std::string play = u_cache_path("wplay", uw_play_key(imdb, out.season, out.episode));
   if (quor_cache_fresh(quor_file_age(play), uw_play_ttl())) return out;
   uw_files files;
-  const UwResult loaded = files_load(imdb, out.season, out.episode, uid, files);
+  UwResult loaded;
+  if (out.season >= 0) {
+    // A series plays on from the episode Play opens when that one has no file.
+    UwEpisode episode{out.season, out.episode};
+    loaded = uw_playable_files(imdb, uid, episode, files);
+    out.season = episode.season;
+    out.episode = episode.episode;
+  } else {
+    loaded = files_load(imdb, out.season, out.episode, uid, files);
+  }
   if (!loaded.ok()) return failed(loaded.code == -3 ? -2 : -3);
   const int chosen = pick(files);
   if (chosen < 0) return failed(-2);

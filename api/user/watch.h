@@ -16,7 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/play_episode.h"
+
 namespace quor::api {
+
+using quor::EpisodeRef;
 
 inline constexpr std::size_t UW_FILES_MAX = 32;
 // No real marker host is known yet; the reserved ".invalid" domain never resolves.
@@ -97,10 +101,19 @@ struct UwEpisode {
   int season = 1;
   int episode = 1;
 };
-// The episode a series opens on when none is asked for: the one this user and profile
-// watched most recently and did not finish (season 0 included), else the first regular
-// episode, S1E1.
+// The episodes of series `imdb` in its order, season by season, as its title model lists
+// them; empty when the model cannot be built.
+std::vector<EpisodeRef> uw_series_episodes(std::string_view imdb);
+// The episode a series opens on when none is asked for, as play_episode decides it from
+// this user and profile's newest place of the series; S1E1 when nothing can be decided.
 UwEpisode uw_series_episode(std::string_view user, int profile, std::string_view imdb);
+
+// How many episodes after one with no file uw_playable_files looks at.
+inline constexpr int UW_PLAYABLE_TRIES = 8;
+// The file list of `episode`, or, when the service has none for it (-3), of the first of
+// the following UW_PLAYABLE_TRIES episodes in the series' order that has one; `episode` is
+// then moved to it. Codes as files_load.
+UwResult uw_playable_files(std::string_view imdb, std::string_view uid, UwEpisode& episode, uw_files& files);
 
 struct UwPrewarm {
   int result = 0;   // 0 ready, -1 invalid title id, -2 nothing to play, -3 upstream failure
@@ -115,7 +128,8 @@ inline constexpr long long UW_CHECK_CLIENT_MAX_AGE = 5;
 
 // Fetches and caches what the watch request for the same query reads: the title basics,
 // and the file list, link and probe of the episode it plays (a series asked without one:
-// uw_series_episode); with UwWarm::files it stops once a file is chosen.
+// uw_series_episode; an episode without a file: the next that has one, uw_playable_files,
+// named in the answer); with UwWarm::files it stops once a file is chosen.
 UwPrewarm uw_prewarm(std::string_view uid, int profile, std::string_view imdb, int season, int episode,
                      UwWarm depth = UwWarm::all);
 

@@ -336,4 +336,34 @@ TEST_F(TitleOverDemo, BrowseAndSearchPagesAreKeptForTheirViewer) {
   }
 }
 
+// A series page's main button opens the episode that plays, and its background prewarm
+// warms that one: past an episode the service has no file for, and after a finished one.
+TEST_F(TitleOverDemo, PlayOpensTheEpisodeThatPlays) {
+  const std::string id = sample("playableSeries");
+  struct Step {
+    const char* what;
+    std::string before;  // the player's progress form posted first, or a demo fault
+    const char* label;
+    const char* episode;
+  } steps[] = {
+      {"S1E1 has no file", "fail", "Play S1 E2", "s=1&amp;e=2"},
+      {"S1E2 finished", "id=" + id + "&s=1&e=2&position=60&duration=60", "Play S1 E3", "s=1&amp;e=3"},
+  };
+  for (const Step& step : steps) {
+    if (std::string(step.before) == "fail") {
+      ASSERT_EQ(demo_->request("POST", "/_demo/fail?path=/api/Finder/GetFiles&status=404&times=1").status, 200);
+    } else {
+      ASSERT_EQ(post("/progress", step.before).status, 200);
+    }
+    const auto page = web("/title?id=" + id);
+    ASSERT_EQ(page.status, 200) << step.what;
+    EXPECT_NE(page.body.find(step.label), std::string::npos) << step.what;
+    EXPECT_EQ(page.body.find("Not available"), std::string::npos) << step.what;
+    EXPECT_NE(page.body.find(std::string("/watch?id=") + id + "&amp;" + step.episode), std::string::npos) << step.what;
+    const std::string hint = std::string("data-id='") + id + "' data-s='" + step.episode[2] + "' data-e='" +
+                             step.episode[std::string(step.episode).size() - 1] + "'";
+    EXPECT_NE(page.body.find(hint), std::string::npos) << step.what << ": " << hint;
+  }
+}
+
 }  // namespace

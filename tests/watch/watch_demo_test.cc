@@ -226,7 +226,8 @@ TEST_F(WatchOverDemo, AnUnchangedCheckKeepsItsTag) {
 }
 
 // A series opened without an episode resumes the episode of this profile watched most
-// recently, at its position (specials included), else plays the first regular episode.
+// recently, at its position (specials included), plays the one after it when it is
+// finished, else plays the first regular episode.
 TEST_F(WatchOverDemo, ASeriesWithoutAnEpisodeResumesTheOneInProgress) {
   const std::string series = sample("playableSeries");
   const std::string specials = sample("playableSpecials");
@@ -239,6 +240,7 @@ TEST_F(WatchOverDemo, ASeriesWithoutAnEpisodeResumesTheOneInProgress) {
   } cases[] = {
       {series, "", 1, 1, 0},
       {series, "&s=1&e=2&position=37", 1, 2, 37},
+      {series, "&s=1&e=1&position=60", 1, 2, 0},
       {specials, "&s=0&e=2&position=21", 0, 2, 21},
   };
   int profile = 20;
@@ -365,13 +367,13 @@ TEST_F(WatchOverDemo, ParallelPrewarmsOfAColdTitleProbeItOnce) {
 }
 
 // The prewarm of a series asked for without an episode warms the episode the watch request
-// plays: the one in progress, else the first.
+// plays: the one in progress, the one after a finished one, else the first.
 TEST_F(WatchOverDemo, PrewarmWarmsTheEpisodeTheWatchPlays) {
   const std::string series = sample("playableSeries");
   struct Case {
     std::string progress;
     int season, episode;
-  } cases[] = {{"", 1, 1}, {"&s=1&e=3&position=20", 1, 3}};
+  } cases[] = {{"", 1, 1}, {"&s=1&e=3&position=20", 1, 3}, {"&s=1&e=1&position=60", 1, 2}};
   int profile = 40;
   for (const Case& c : cases) {
     const std::string who = "&profile=" + std::to_string(++profile);
@@ -391,3 +393,35 @@ TEST_F(WatchOverDemo, PrewarmWarmsTheEpisodeTheWatchPlays) {
 }
 
 }  // namespace
+
+// One episode without a file does not make a series unplayable: the check, the prewarm and
+// a watch request without an episode go on to the next episode that has one.
+TEST_F(WatchOverDemo, ASeriesPlaysOnPastAnEpisodeWithoutAFile) {
+  const std::string series = sample("playableSeries");
+  const auto fail_first_file_list = [] {
+    ASSERT_EQ(demo_->request("POST", "/_demo/fail?path=/api/Finder/GetFiles&status=404&times=1").status, 200);
+  };
+  struct Case {
+    std::string target;
+  } cases[] = {{"/prewarm?check=1&id=" + series + "&s=1&e=1&profile=61"},
+               {"/prewarm?id=" + series + "&s=1&e=1&profile=62"},
+               {"/prewarm?check=1&id=" + series + "&profile=63"}};
+  for (const Case& c : cases) {
+    SetUp();
+    fail_first_file_list();
+    const auto doc = json::Doc::parse(call("GET", c.target).body);
+    ASSERT_TRUE(doc) << c.target;
+    EXPECT_TRUE(json::get(doc->root(), "warm")->IsTrue()) << c.target;
+    EXPECT_EQ(num(doc->root(), "s"), 1) << c.target;
+    EXPECT_EQ(num(doc->root(), "e"), 2) << c.target;
+  }
+  SetUp();
+  fail_first_file_list();
+  const auto doc = watch("id=" + series + "&profile=64");
+  EXPECT_EQ(num(doc.root(), "season"), 1);
+  EXPECT_EQ(num(doc.root(), "episode"), 2);
+  // An episode asked for by number is that episode or nothing.
+  SetUp();
+  fail_first_file_list();
+  watch("id=" + series + "&s=1&e=1&profile=60", 404);
+}

@@ -231,12 +231,15 @@ void related(sbuf& sb, const json::Value& m) {
     card_shelf(sb, jget_str(*collection, "name").value_or("Collection"), jget_items(*collection, "items"));
 }
 
-// The page script asks the prewarm route for a playable title once the page has loaded.
-void prewarm_hint(sbuf& sb, std::string_view id) {
+// The page script asks the prewarm route for a playable title once the page has loaded:
+// for a series, the episode the main button opens.
+void prewarm_hint(sbuf& sb, std::string_view id, const PlayAction& action) {
   sb_puts(sb, "<div hidden data-prewarm='");
   sb_html(sb, quor_link("/prewarm"));
   sb_puts(sb, "' data-id='");
   sb_html(sb, id);
+  if (action.season >= 0 && action.episode >= 0)
+    sb_printf(sb, "' data-s='%d' data-e='%d", action.season, action.episode);
   sb_puts(sb, "'></div>");
 }
 
@@ -343,7 +346,7 @@ void quor_title_content(sbuf& sb, const json::Value& m, std::string_view tab, co
   const bool series = jread_flag(json::get_present(m, "isTVShow")) || json::get_present(m, "seasons");
   const TitleLinks links{std::string(text(m, "imdb")), jread_int(json::get_present(m, "season"))};
   hero(sb, m, links, series, play);
-  if (jread_flag(json::get_present(m, "playable"))) prewarm_hint(sb, links.id);
+  if (jread_flag(json::get_present(m, "playable"))) prewarm_hint(sb, links.id, title_play_action(m, play));
   if (series) {
     series_tabs(sb, m, links, title_tab(tab), play);
     return;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/play_episode.h"
 #include "common/text_codec.h"
 #include "web/core/links.h"
 #include "web/ui/forms.h"
@@ -19,14 +20,11 @@ std::int64_t whole(const Value& obj, std::string_view key) {
   return v && v->IsNumber() ? static_cast<std::int64_t>(v->GetDouble()) : 0;
 }
 
-struct Episode {
-  int season = -1;
-  int episode = -1;
-};
+using quor::EpisodeRef;
 
 // The episodes of a series model in its order (season by season).
-std::vector<Episode> episodes_of(const Value& model) {
-  std::vector<Episode> out;
+std::vector<EpisodeRef> episodes_of(const Value& model) {
+  std::vector<EpisodeRef> out;
   const Value* seasons = jget_items(model, "seasons");
   if (!seasons) return out;
   for (const Value& s : seasons->GetArray()) {
@@ -37,14 +35,6 @@ std::vector<Episode> episodes_of(const Value& model) {
       if (e.IsObject()) out.push_back({season, jread_int(quor::json::get_present(e, "index"))});
   }
   return out;
-}
-
-// The first episode of the first regular season, else the first listed; none without any.
-std::optional<Episode> first_episode(const std::vector<Episode>& list) {
-  for (const Episode& e : list)
-    if (e.season > 0) return e;
-  if (!list.empty()) return list.front();
-  return std::nullopt;
 }
 
 bool resumable(const TitlePlace& p) {
@@ -73,6 +63,10 @@ TitlePlay title_play_from(const Value* prewarm, const Value* progress) {
   if (prewarm && prewarm->IsObject()) {
     const Value* warm = quor::json::get_present(*prewarm, "warm");
     play.available = !(warm && warm->IsFalse() && jget_str(*prewarm, "reason") == "no_file");
+    const Value* season = quor::json::get_present(*prewarm, "s");
+    const Value* episode = quor::json::get_present(*prewarm, "e");
+    if (warm && warm->IsTrue() && season && episode && season->IsInt() && episode->IsInt())
+      play.playable = quor::EpisodeRef{season->GetInt(), episode->GetInt()};
   }
   const Value* places = progress && progress->IsObject() ? jget_items(*progress, "places") : nullptr;
   if (!places) return play;
@@ -98,7 +92,7 @@ std::string play_clock(std::int64_t seconds) {
 }
 
 PlayAction title_play_action(const Value& model, const TitlePlay& play) {
-  const std::vector<Episode> list = episodes_of(model);
+  const std::vector<EpisodeRef> list = episodes_of(model);
   const bool series =
       jread_flag(quor::json::get_present(model, "isTVShow")) || quor::json::get_present(model, "seasons");
   if (!series) {
@@ -106,27 +100,27 @@ PlayAction title_play_action(const Value& model, const TitlePlay& play) {
     if (p && resumable(*p)) return {"Resume \xC2\xB7 " + play_clock(p->position), -1, -1, p->position, true};
     return {"Play", -1, -1, 0, false};
   }
-  const auto first = first_episode(list);
   const TitlePlace* newest = nullptr;
   for (const TitlePlace& p : play.places)
     if (p.episode > 0) {  // a series' places are its episodes
       newest = &p;
       break;
     }
-  if (newest && resumable(*newest))
-    return {"Resume " + episode_name(newest->season, newest->episode) + " \xC2\xB7 " + play_clock(newest->position),
-            newest->season, newest->episode, newest->position, true};
-  if (newest && newest->fraction >= TITLE_WATCHED_FRACTION) {
-    for (std::size_t i = 0; i + 1 < list.size(); ++i)
-      if (list[i].season == newest->season && list[i].episode == newest->episode)
-        return {"Play " + episode_name(list[i + 1].season, list[i + 1].episode), list[i + 1].season,
-                list[i + 1].episode, 0, false};
-  } else if (newest) {
-    // Begun but not far enough to resume: that episode again from the start.
-    return {"Play " + episode_name(newest->season, newest->episode), newest->season, newest->episode, 0, false};
-  }
-  if (first) return {"Play", first->season, first->episode, 0, false};
-  return {"Play", -1, -1, 0, false};
+  std::optional<quor::EpisodePlace> newest_place;
+  if (newest) newest_place = quor::EpisodePlace{{newest->season, newest->episode}, newest->fraction};
+  auto choice = quor::play_episode(list, newest_place);
+  // The prewarm check found no file for that episode and offers a later one.
+  if (choice && play.playable && *play.playable != choice->at)
+    choice = quor::EpisodeChoice{*play.playable, quor::EpisodeStart::next};
+  if (!choice) return {"Play", -1, -1, 0, false};
+  const auto [season, episode] = choice->at;
+  const TitlePlace* place = play.place(season, episode);
+  if (place && resumable(*place))
+    return {"Resume " + episode_name(season, episode) + " \xC2\xB7 " + play_clock(place->position), season, episode,
+            place->position, true};
+  if (choice->start == quor::EpisodeStart::first) return {"Play", season, episode, 0, false};
+  // Begun but not far enough to resume, or the one after a finished episode: from its start.
+  return {"Play " + episode_name(season, episode), season, episode, 0, false};
 }
 
 std::string play_href(std::string_view id, int season, int episode, std::int64_t start) {

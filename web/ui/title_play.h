@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "common/play_episode.h"
 #include "common/sbuf.h"
 
 namespace quor::web {
@@ -25,18 +26,21 @@ struct TitlePlace {
 };
 
 // From this fraction on a place counts as watched (as the API's continue shelf has it).
-inline constexpr double TITLE_WATCHED_FRACTION = 0.98;
+inline constexpr double TITLE_WATCHED_FRACTION = quor::PLAY_WATCHED_FRACTION;
 // Below this fraction there is nothing to resume.
 inline constexpr double TITLE_RESUME_FRACTION = 0.02;
 
 struct TitlePlay {
   bool available = true;           // false only when the API said there is no file
   std::vector<TitlePlace> places;  // newest first
+  // The episode of a series the prewarm check found a file for ("s" and "e" of a warm
+  // answer): the one Play opens, or a later one when that has none.
+  std::optional<quor::EpisodeRef> playable;
   bool watched(int season, int episode) const;
   const TitlePlace* place(int season, int episode) const;
 };
 
-// The play facts from the API's prewarm answer ("warm", "reason") and progress answer
+// The play facts from the API's prewarm answer ("warm", "reason", "s", "e") and progress answer
 // ("places"); either may be missing (then: available, nothing watched).
 TitlePlay title_play_from(const quor::json::Value* prewarm, const quor::json::Value* progress);
 
@@ -53,9 +57,8 @@ struct PlayAction {
 };
 
 // What the main button does for `model` (a title model) with the visitor's places: a movie
-// resumes an unfinished place; a series resumes its newest unfinished episode, or plays the
-// one after its newest finished episode (the next season's first after a season's last),
-// else its first episode (the first regular season before the specials).
+// resumes an unfinished place; a series opens the episode play_episode chooses (resumed
+// when far enough in), or the later one the prewarm check found a file for.
 PlayAction title_play_action(const quor::json::Value& model, const TitlePlay& play);
 
 // "/watch?id=…[&s=S&e=E]&t=T" under the site prefix.

@@ -18,6 +18,12 @@ std::string api_message(const KeptAnswer& answer) {
   return m && m->IsString() ? std::string(quor::json::as_view(*m)) : std::string();
 }
 
+// The episode the check offered shapes the button: it is part of the page's tag.
+std::string playable_tag(const TitlePlay& play) {
+  if (!play.playable) return {};
+  return "|S" + std::to_string(play.playable->season) + "E" + std::to_string(play.playable->episode);
+}
+
 }  // namespace
 
 std::string quor_title_model_path(std::string_view encoded_id, const std::optional<std::string>& season) {
@@ -48,14 +54,18 @@ TitleFacts quor_title_facts(std::string_view encoded_id, const quor::json::Value
   std::string warm = "/prewarm?check=1&id=" + std::string(encoded_id);
   if (action.season >= 0) warm += "&s=" + std::to_string(action.season) + "&e=" + std::to_string(action.episode);
   const KeptAnswer check = quor_api_get_kept(warm);
-  if (const auto* answer = check.usable()) facts.play.available = title_play_from(answer, nullptr).available;
+  if (const auto* answer = check.usable()) {
+    const TitlePlay checked = title_play_from(answer, nullptr);
+    facts.play.available = checked.available;
+    if (action.season >= 0) facts.play.playable = checked.playable;
+  }
   return facts;
 }
 
 std::string quor_title_page_tag(const KeptModelInfo& title, const TitleFacts& facts) {
   if (title.etag.empty() || facts.places_tag.empty()) return {};
-  return quor_page_etag(title.etag + "|" + facts.places_tag + "|" + (facts.play.available ? "file" : "none") + "|" +
-                        quor_watched_signature() + "|" + quor_watchlist_signature());
+  return quor_page_etag(title.etag + "|" + facts.places_tag + "|" + (facts.play.available ? "file" : "none") +
+                        playable_tag(facts.play) + "|" + quor_watched_signature() + "|" + quor_watchlist_signature());
 }
 
 }  // namespace quor::web
