@@ -1,87 +1,24 @@
 // Probing a video file: a stored ffprobe document, ffprobe run on the spot, or name hints.
 #include "api/user/probe.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <vector>
 
 #include "api/core/cache.h"
 #include "api/core/config.h"
 #include "api/core/file_lock.h"
 #include "api/core/upstream.h"
+#include "api/user/media_tool.h"
 #include "api/user/probe_hosts.h"
 #include "api/user/util.h"
 #include "common/json.h"
-#include "common/unique_fd.h"
 
 namespace quor::api {
 
 namespace {
 
 bool has(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-// The first executable "ffprobe" on PATH (QUOR_FFPROBE_BIN when set).
-std::optional<std::string> ffprobe_program() {
-  if (auto bin = quor_config("QUOR_FFPROBE_BIN")) return ::access(bin->c_str(), X_OK) == 0 ? bin : std::nullopt;
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path ? path : "/usr/bin:/bin";
-  while (true) {
-    const auto colon = rest.find(':');
-    const std::string_view dir = rest.substr(0, colon);
-    if (!dir.empty()) {
-      std::string candidate = std::string(dir) + "/ffprobe";
-      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    if (colon == std::string_view::npos) return std::nullopt;
-    rest.remove_prefix(colon + 1);
-  }
-}
-
-// ffprobe's environment: only what reaching the link may need (the proxy settings), never
-// the daemon's own settings and secrets.
-std::vector<std::string> ffprobe_environment() {
-  std::vector<std::string> env;
-  for (const char* name : {"http_proxy", "https_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"})
-    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-  return env;
-}
-
-// The containers a video file comes in. Playlists and other formats that open further
-// addresses of their own (hls, dash, concat, ...) are left out: those addresses would not
-// pass the host check the link passed.
-constexpr const char* kFileFormats = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpegts,flv,ogg,asf,mp3,aac,wav,flac";
-
-// A child process that is killed and reaped when its owner goes away before it ended.
-class Child {
- public:
-  explicit Child(pid_t pid) : pid_(pid) {}
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      wait();
-    }
-  }
-  int wait() {
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-    return status;
-  }
-
- private:
-  pid_t pid_;
-};
 
 }  // namespace
 
@@ -148,71 +85,11 @@ int uw_ffprobe_limit() {
 
 std::optional<std::string> uw_ffprobe(std::string_view link, int limit) {
   if (!uw_probe_link_ok(link) || !uw_probe_host_ok(link) || limit <= 0) return std::nullopt;
-  const auto program = ffprobe_program();
+  const auto program = media_tool_program("ffprobe", "QUOR_FFPROBE_BIN");
   if (!program) return std::nullopt;
-
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-  UniqueFd read_end(fds[0]), write_end(fds[1]);
-  const std::string timeout_us = std::to_string(static_cast<long long>(limit) * 1000000);
-  std::vector<std::string> args = {*program,
-                                   "-v",
-                                   "quiet",
-                                   "-protocol_whitelist",
-                                   "http,https,tcp,tls",
-                                   "-format_whitelist",
-                                   kFileFormats,
-                                   "-max_redirects",
-                                   "0",
-                                   "-rw_timeout",
-                                   timeout_us,
-                                   "-print_format",
-                                   "json",
-                                   "-show_streams",
-                                   "-show_format",
-                                   "-i",
-                                   std::string(link)};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env = ffprobe_environment();
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, program->c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return std::nullopt;
-  Child child(pid);
-  write_end.reset();
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
-  std::string out;
-  char buf[16384];
-  while (true) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::nullopt;  // the child is killed on the way out
-    pollfd p{read_end.get(), POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return std::nullopt;
-    const ssize_t n = ::read(read_end.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-    if (out.size() > UW_FFPROBE_OUTPUT_MAX) return std::nullopt;
-  }
-  const int status = child.wait();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return out;
+  std::vector<std::string> args = {*program, "-v", "quiet", "-print_format", "json", "-show_streams", "-show_format"};
+  for (std::string& a : media_tool_input(link, limit)) args.push_back(std::move(a));
+  return media_tool_output(std::move(args), limit, UW_FFPROBE_OUTPUT_MAX);
 }
 
 uw_probe probe_url(std::string_view name, std::string_view link) {
