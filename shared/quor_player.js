@@ -279,6 +279,11 @@
       out.push({ label: list[i].label || list[i].language || ('Track ' + (i + 1)), lang: list[i].language || '', on: list[i].enabled });
     return out;
   }
+  function fileAudioList() {
+    var list;
+    try { list = JSON.parse(d.audio || '[]'); } catch (e) { list = []; }
+    return list.map(function (t, i) { return { label: t.label, lang: t.lang || '', on: i === 0 }; });
+  }
   function setAudio(i) {
     if (player.hls && player.hls.audioTracks && player.hls.audioTracks.length) player.hls.audioTrack = i;
     else for (var k = 0; video.audioTracks && k < video.audioTracks.length; k++) video.audioTracks[k].enabled = k === i;
@@ -337,12 +342,16 @@
     var versions = [].slice.call(document.querySelectorAll('#versions a')).map(function (a) {
       return { label: a.textContent, href: a.href, on: a.getAttribute('aria-current') === 'true' };
     });
-    // A file playing directly shows no tracks of its own in browsers without audioTracks
-    // (Chromium): its languages come with the stream of the same title, at the same place.
-    var fromStream = d.stream && audioList().length < 2 && textList().length === 0 ?
+    // A file playing directly in a browser without audioTracks (Chromium) cannot switch its
+    // own audio streams: the page names them, the first plays, and another comes with the
+    // stream of the same title, at the same place. A file whose streams are unknown offers
+    // the stream's languages as a whole.
+    var audio = audioList(), fileAudio = d.stream && audio.length < 2 ? fileAudioList() : [];
+    var fromStream = d.stream && audio.length < 2 && fileAudio.length < 2 && textList().length === 0 ?
       group('Audio and subtitles', [{ label: 'More languages (stream)', on: false }], function () { setVersion(d.stream); }) : null;
     [fromStream,
-     group('Audio', audioList(), function (it, i) { setAudio(i); }),
+     audio.length > 1 ? group('Audio', audio, function (it, i) { setAudio(i); }) :
+       group('Audio', fileAudio, function (it) { if (!it.on) { keep('audio', it.lang); setVersion(d.stream); } }),
      group('Subtitles', text, function (it) { setText(it.lang); }),
      versions.length > 1 ? group('Version', versions, function (it) { if (!it.on) setVersion(it.href); }) : null,
      group('Speed', rates, function (it) { video.playbackRate = it.rate; })]

@@ -4,9 +4,9 @@
 // file list when given), the probe, the resume position, the file's own link beside a
 // stream ("file_url") and the versions to switch between. 400 bad id, 404 nothing to play
 // (or a title outside a Kids profile's own catalogue), 502 an upstream failure.
-#include "api/catalog/profile_catalogue.h"
 #include "api/core/auth.h"
 #include "api/core/quor_core.h"
+#include "api/user/route_input.h"
 #include "api/user/stream.h"
 #include "api/user/util.h"
 
@@ -15,9 +15,7 @@ using namespace quor::api;
 int main() {
   quor_require_auth();
   const UwQuery query = uw_query();
-  // A Kids profile plays the titles of its own catalogue only (profile_catalogue.h).
-  if (quor_is_imdb_id(query.id) && !profile_catalogue().allows(query.id))
-    quor_json_err(404, "not_found", "this profile's catalogue has no title with the id " + query.id);
+  u_require_profile_title(query.id);
   uw_watch watch;
   const UwResult built = uw_build(query, watch, quor_user_id(), u_profile());
   if (built.code == -1) quor_json_err(400, "bad_request", built.message);

@@ -20,7 +20,24 @@ namespace {
 
 bool has(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+// Appends ffprobe's stream `s`, the `index`th of its kind, while the list has room.
+void add_track(const quor::json::Value& s, int index, std::vector<uw_track>& tracks) {
+  if (tracks.size() >= UW_TRACKS_MAX) return;
+  const quor::json::Value* tags = quor::json::get_present(s, "tags");
+  const auto tag = [tags](const char* name, std::size_t most) {
+    return tags && tags->IsObject() ? std::string(u_jstr(tags, name, "").substr(0, most)) : std::string();
+  };
+  tracks.push_back(
+      {index, std::string(u_jstr(&s, "codec_name", "").substr(0, 31)), tag("language", 15), tag("title", 63)});
+}
+
 }  // namespace
+
+bool uw_text_subtitle(std::string_view codec) {
+  for (const std::string_view text : {"mov_text", "subrip", "srt", "ass", "ssa", "webvtt", "text"})
+    if (codec == text) return true;
+  return false;
+}
 
 void hint_codec(std::string_view name, uw_probe& probe) {
   if (has(name, "x265") || has(name, "h265") || has(name, "HEVC") || has(name, "hevc") || has(name, "10bit"))
@@ -45,11 +62,15 @@ bool probe_read(std::string_view document, std::string_view name, uw_probe& prob
   const auto doc = quor::json::Doc::parse(document);
   if (!doc || !doc->root().IsObject()) return false;
   std::string video, audio;
+  std::vector<uw_track> audio_tracks, subtitle_tracks;
+  int audio_count = 0, subtitle_count = 0;
   if (const quor::json::Value* streams = u_jarr(&doc->root(), "streams", "Streams")) {
     for (const auto& s : streams->GetArray()) {
       const std::string_view type = u_jstr(&s, "codec_type", "");
       if (type == "video" && video.empty()) video = u_jstr(&s, "codec_name", "").substr(0, 31);
       if (type == "audio" && audio.empty()) audio = u_jstr(&s, "codec_name", "").substr(0, 31);
+      if (type == "audio") add_track(s, audio_count++, audio_tracks);
+      if (type == "subtitle") add_track(s, subtitle_count++, subtitle_tracks);
     }
   }
   std::string container;
@@ -64,6 +85,8 @@ bool probe_read(std::string_view document, std::string_view name, uw_probe& prob
   probe.video = video;
   probe.audio = audio;
   probe.container = container;
+  probe.audio_tracks = std::move(audio_tracks);
+  probe.subtitle_tracks = std::move(subtitle_tracks);
   if (probe.audio.empty()) hint_codec(name, probe);
   probe.probed = true;
   return true;

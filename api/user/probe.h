@@ -13,15 +13,32 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quor::api {
 
+// One audio or subtitle stream of a file. `index` counts the file's streams of its kind
+// from 0, as ffmpeg's "0:a:N" and "0:s:N" do.
+struct uw_track {
+  int index = 0;
+  std::string codec;     // at most 31 bytes
+  std::string language;  // the stream's language tag, at most 15 bytes
+  std::string title;     // the stream's title tag, at most 63 bytes
+};
+inline constexpr std::size_t UW_TRACKS_MAX = 16;
+
+// True for a subtitle codec that is text, which can be served as WebVTT; picture
+// subtitles (DVD, Blu-ray) need the stream.
+bool uw_text_subtitle(std::string_view codec);
+
 struct uw_probe {
-  std::string video;      // e.g. "h264", "hevc", "av1"
-  std::string audio;      // e.g. "aac", "ac3"
-  std::string container;  // e.g. "mp4", "matroska", or a probe's list such as "mov,mp4,..."
-  double duration = 0;    // seconds, from a probe
-  bool probed = false;    // codecs from a stored probe
+  std::string video;                   // e.g. "h264", "hevc", "av1"
+  std::string audio;                   // e.g. "aac", "ac3"
+  std::string container;               // e.g. "mp4", "matroska", or a probe's list such as "mov,mp4,..."
+  double duration = 0;                 // seconds, from a probe
+  bool probed = false;                 // codecs from a stored probe
+  std::vector<uw_track> audio_tracks;  // at most UW_TRACKS_MAX each, in the file's order
+  std::vector<uw_track> subtitle_tracks;
 };
 
 inline constexpr int UW_FFPROBE_TIMEOUT_DEFAULT = 45;

@@ -3,11 +3,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "api/catalog/profile_catalogue.h"
 #include "api/core/auth.h"
 #include "api/core/config.h"
 #include "api/core/request.h"
 #include "api/core/response.h"
 #include "api/user/util.h"
+#include "common/text_ids.h"
 
 namespace quor::api {
 
@@ -36,6 +38,11 @@ std::string u_require_title() {
   std::string id = quor_query("id", 64).value_or("");
   if (!u_imdb_ok(id)) quor_json_err(400, "bad_id", "id must be a title id such as tt0111161");
   return id;
+}
+
+void u_require_profile_title(std::string_view id) {
+  if (quor_is_imdb_id(id) && !profile_catalogue().allows(id))
+    quor_json_err(404, "not_found", "this profile's catalogue has no title with the id " + std::string(id));
 }
 
 std::int64_t u_require_count(std::string_view name, std::int64_t max, std::int64_t fallback) {

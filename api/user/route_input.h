@@ -24,6 +24,10 @@ std::string u_require_user();
 std::string u_require_title();
 // An optional whole-number parameter (0-`max`, `fallback` when absent or empty); else 400.
 std::int64_t u_require_count(std::string_view name, std::int64_t max, std::int64_t fallback);
+// A title id the profile's own catalogue holds, or anything that is no title id (which the
+// caller refuses in its own words); else 404 "not_found": a Kids profile reaches the titles
+// of its own catalogue only.
+void u_require_profile_title(std::string_view id);
 // The method is one of `allowed` (a space-separated list); else 405 "method".
 std::string_view u_require_method(std::string_view allowed);
 

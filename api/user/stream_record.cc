@@ -21,6 +21,44 @@ void add_file(quor::json::Doc& doc, Value& obj, const uw_file& f) {
   quor::json::add(obj, "marker", Value(f.is_marker), a);
 }
 
+Value tracks_json(quor::json::Doc& doc, const std::vector<uw_track>& tracks, bool subtitles) {
+  auto& a = doc.alloc();
+  Value list(rapidjson::kArrayType);
+  for (const uw_track& t : tracks) {
+    Value track(rapidjson::kObjectType);
+    quor::json::add(track, "index", Value(t.index), a);
+    quor::json::add(track, "codec", t.codec, a);
+    quor::json::add(track, "language", t.language, a);
+    quor::json::add(track, "title", t.title, a);
+    if (subtitles) quor::json::add(track, "text", Value(uw_text_subtitle(t.codec)), a);
+    list.PushBack(std::move(track), a);
+  }
+  return list;
+}
+
+// The file's tracks: {"audio": [...], "subtitles": [...]}.
+Value tracks_object(quor::json::Doc& doc, const uw_probe& probe) {
+  Value tracks(rapidjson::kObjectType);
+  quor::json::add(tracks, "audio", tracks_json(doc, probe.audio_tracks, false), doc.alloc());
+  quor::json::add(tracks, "subtitles", tracks_json(doc, probe.subtitle_tracks, true), doc.alloc());
+  return tracks;
+}
+
+// Only a probe that read the file's streams names them.
+bool has_tracks(const uw_probe& probe) { return !probe.audio_tracks.empty() || !probe.subtitle_tracks.empty(); }
+
+std::vector<uw_track> tracks_read(const Value* tracks, const char* kind) {
+  std::vector<uw_track> out;
+  const Value* list = tracks && tracks->IsObject() ? quor::json::get(*tracks, kind) : nullptr;
+  if (!list || !list->IsArray()) return out;
+  for (const Value& t : list->GetArray()) {
+    if (!t.IsObject() || out.size() >= UW_TRACKS_MAX) continue;
+    out.push_back({static_cast<int>(u_jint(&t, "index", "", 0)), std::string(u_jstr(&t, "codec", "")),
+                   std::string(u_jstr(&t, "language", "")), std::string(u_jstr(&t, "title", ""))});
+  }
+  return out;
+}
+
 const uw_file* picked_file(const uw_watch& w) {
   if (w.picked < 0 || w.picked >= static_cast<int>(w.files.files.size())) return nullptr;
   return &w.files.files[static_cast<std::size_t>(w.picked)];
@@ -44,6 +82,7 @@ std::string uw_play_record(const uw_watch& w) {
   quor::json::add(probe, "audio", w.probe.audio, a);
   quor::json::add(probe, "container", w.probe.container, a);
   quor::json::add(probe, "duration", Value(w.probe.duration), a);
+  if (has_tracks(w.probe)) quor::json::add(probe, "tracks", tracks_object(doc, w.probe), a);
   quor::json::add(root, "probe", std::move(probe), a);
   Value file(rapidjson::kObjectType);
   if (const uw_file* f = picked_file(w)) add_file(doc, file, *f);
@@ -68,6 +107,9 @@ std::optional<PlayRecord> play_record_read(std::string_view text) {
     rec.probe.audio = u_jstr(p, "audio", "Audio");
     rec.probe.container = u_jstr(p, "container", "Container");
     rec.probe.duration = u_jnum(p, "duration", "Duration", 0);
+    const Value* tracks = quor::json::get(*p, "tracks");
+    rec.probe.audio_tracks = tracks_read(tracks, "audio");
+    rec.probe.subtitle_tracks = tracks_read(tracks, "subtitles");
   }
   if (const Value* f = quor::json::get(*r, "file"); f && f->IsObject()) {
     rec.file.name = u_jstr(f, "name", "Name");
@@ -106,6 +148,8 @@ quor::json::Doc uw_model(const uw_watch& w) {
   quor::json::add(probe, "video", w.probe.video, a);
   quor::json::add(probe, "audio", w.probe.audio, a);
   quor::json::add(root, "probe", std::move(probe), a);
+  // The file's own audio and subtitle streams, for a player of the file itself.
+  if (has_tracks(w.probe)) quor::json::add(root, "tracks", tracks_object(doc, w.probe), a);
   quor::json::add(root, "stream_url", w.stream_url, a);
   if (!w.job_id.empty()) quor::json::add(root, "job_id", w.job_id, a);
   quor::json::add(root, "resume", Value(w.resume), a);

@@ -3,7 +3,8 @@
 // a movie and a series where the visitor left them, with "Start over" beside it; titles and
 // episodes are marked watched and unwatched, watched cards carry a tick and can be hidden;
 // a movie's end offers what to watch next; the player's menu switches audio, subtitles and
-// speed while the video plays and keeps the languages for the next title; and with the
+// speed while the video plays and keeps the languages for the next title; a direct file
+// shows its own subtitles and plays its other audio through the stream; and with the
 // script blocked the player plays the direct file in the element's own controls, and a
 // stream links its file. Over the catalogue as a real one sends it (--chaos), a title's logo
 // is its heading when it is a picture and its name as text when it is not.
@@ -31,6 +32,15 @@ async function watchAndPause(page, url) {
 
 // The position a switch carried in the new page's address (its t=).
 const carriedPosition = (page) => Number(new URL(page.url()).searchParams.get('t'));
+
+// Picks `label` in the player menu's `group` (opening the menu first when it is closed).
+async function pick(page, group, label) {
+  if (!(await page.locator('#menu').isVisible())) await page.click('#menuBtn');
+  await page.locator(`#menu .menu-group:has(h2:text-is("${group}")) button:text-is("${label}")`).click();
+}
+// The label of the entry of `group` that is on.
+const pressed = (page, group) =>
+  page.locator(`#menu .menu-group:has(h2:text-is("${group}")) button[aria-pressed=true]`).innerText();
 
 const clock = (s) => `0:${String(Math.floor(s)).padStart(2, '0')}`;
 
@@ -225,26 +235,33 @@ describe('watching with the direct file', { skip: missing ?? false }, () => {
     await page.context().close();
   });
 
-  test('a file playing directly takes its languages from the stream, at the same place', async () => {
+  test('a file playing directly shows its own subtitles, and its other audio comes with the stream', async () => {
     const page = await demo.page();
     await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.directMovie}&t=0`);
     assert.equal(await page.$eval('#player', (el) => el.dataset.mode), 'direct');
     await playing(page, 2);
+    // The file's subtitle streams, read from the file: no switch to the stream for them.
+    await pick(page, 'Subtitles', 'German');
+    await page.waitForFunction(() => [...document.getElementById('video').textTracks].some((t) =>
+      t.mode === 'showing' && t.cues && [...t.cues].some((c) => c.text.startsWith('Deutscher Untertitel'))));
+    assert.equal(await page.$eval('#player', (el) => el.dataset.mode), 'direct');
+    await advancing(page, await now(page));
+    assert.equal(await page.locator('#menu .menu-group:has(h2:text-is("Audio and subtitles"))').count(), 0);
+
+    // Its second audio stream: the browser cannot switch it, the stream of the same title
+    // plays it from the same place.
+    assert.equal(await pressed(page, 'Audio'), 'English');
     await page.$eval('#video', (v) => v.pause());
-    await page.click('#menuBtn');
-    assert.equal(await page.locator('#menu .menu-group:has(h2:text-is("Subtitles"))').count(), 0, 'no tracks of its own');
     const before = await now(page);
-    await Promise.all([page.waitForURL(/&stream=1&t=[\d.]+$/),
-      page.locator('#menu .menu-group:has(h2:text-is("Audio and subtitles")) button').click()]);
+    await Promise.all([page.waitForURL(/&stream=1&t=[\d.]+$/), pick(page, 'Audio', 'German')]);
     const carried = carriedPosition(page);
     assert.ok(Math.abs(carried - before) < 1, `the switch carried ${carried} from ${before}`);
     assert.equal(await page.$eval('#player', (el) => el.dataset.mode), 'transcode');
     await playing(page, carried);
-    assert.ok(await now(page) - carried < 3, `went on from ${carried} at ${await now(page)}`);
     await page.click('#menuBtn');
-    await page.locator('#menu .menu-group:has(h2:text-is("Subtitles")) button:text-is("English")').click();
-    await page.waitForFunction(() => [...document.getElementById('video').textTracks].some((t) => t.mode === 'showing'));
-    await advancing(page, await now(page));
+    await page.waitForFunction(() => document.querySelectorAll('#menu .menu-group:has(h2) button').length > 2 &&
+      document.querySelector('#menu .menu-group button[aria-pressed=true]'));
+    assert.equal(await pressed(page, 'Audio'), 'Deutsch');
     await page.context().close();
   });
 
@@ -285,12 +302,6 @@ describe('watching with the direct file', { skip: missing ?? false }, () => {
 describe('watching a stream with tracks', { skip: missing ?? false }, () => {
   const demo = useSignedInDemo({ QUOR_FFPROBE: '0' });
 
-  async function pick(page, group, label) {
-    if (!(await page.locator('#menu').isVisible())) await page.click('#menuBtn');
-    await page.locator(`#menu .menu-group:has(h2:text-is("${group}")) button:text-is("${label}")`).click();
-  }
-  const pressed = (page, group) =>
-    page.locator(`#menu .menu-group:has(h2:text-is("${group}")) button[aria-pressed=true]`).innerText();
 
   test('without the script a stream says so and links the file itself', async () => {
     const page = await demo.page({ javaScriptEnabled: false });

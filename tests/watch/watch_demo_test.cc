@@ -425,3 +425,50 @@ TEST_F(WatchOverDemo, ASeriesPlaysOnPastAnEpisodeWithoutAFile) {
   fail_first_file_list();
   watch("id=" + series + "&s=1&e=1&profile=60", 404);
 }
+
+// A file that plays directly names its own audio and subtitle streams, and each text
+// subtitle stream is served as WebVTT, read from the file once and kept.
+TEST_F(WatchOverDemo, ADirectFileHasItsTracks) {
+  const std::string id = sample("directMovie");
+  const auto doc = watch("id=" + id);
+  ASSERT_EQ(str(doc.root(), "mode"), "direct");
+  const json::Value* tracks = json::get(doc.root(), "tracks");
+  ASSERT_TRUE(tracks && tracks->IsObject());
+  const json::Value& audio = (*tracks)["audio"];
+  const json::Value& subtitles = (*tracks)["subtitles"];
+  ASSERT_EQ(audio.Size(), 2u);
+  EXPECT_EQ(str(audio[1], "language"), "deu");
+  ASSERT_EQ(subtitles.Size(), 2u);
+  EXPECT_EQ(str(subtitles[0], "language"), "eng");
+  EXPECT_TRUE(json::get(subtitles[0], "text")->IsTrue());
+
+  const auto german = call("GET", "/subtitle?id=" + id + "&track=1");
+  ASSERT_EQ(german.status, 200) << german.body.substr(0, 200);
+  EXPECT_EQ(german.header("Content-Type"), "text/vtt; charset=utf-8");
+  EXPECT_TRUE(german.body.starts_with("WEBVTT")) << german.body.substr(0, 100);
+  EXPECT_NE(german.body.find("Deutscher Untertitel bei Sekunde 5"), std::string::npos);
+  // Kept: a second request needs no ffmpeg.
+  const auto without_ffmpeg = api_with({"QUOR_FFMPEG_BIN=/nonexistent/ffmpeg"});
+  EXPECT_EQ(call("GET", "/subtitle?id=" + id + "&track=1", without_ffmpeg.get()).body, german.body);
+  EXPECT_EQ(call("GET", "/subtitle?id=" + id + "&track=0", without_ffmpeg.get()).status, 502) << "not kept yet";
+
+  struct Case {
+    std::string query;
+    int status;
+    const char* code;
+  } cases[] = {
+      {"id=" + id + "&track=0&v=1", 200, ""},
+      {"id=" + id + "&track=2", 404, "no_track"},
+      {"id=" + id + "&track=x", 400, "bad_request"},
+      {"id=" + id + "&track=0&v=9", 400, "bad_request"},
+      {"id=" + id + "&track=0&s=1", 400, "bad_request"},
+      {"id=" + sample("unplayable") + "&track=0", 404, "no_file"},
+  };
+  for (const Case& c : cases) {
+    const auto reply = call("GET", "/subtitle?" + c.query);
+    EXPECT_EQ(reply.status, c.status) << c.query << ": " << reply.body.substr(0, 200);
+    if (c.status != 200) {
+      EXPECT_NE(reply.body.find(c.code), std::string::npos) << c.query << ": " << reply.body;
+    }
+  }
+}

@@ -5,6 +5,7 @@
 #include "web/ui/assets.h"
 #include "web/ui/html.h"
 #include "web/ui/page.h"
+#include "web/ui/track_language.h"
 
 namespace quor::web {
 
@@ -75,6 +76,22 @@ void find_picks(const Value* model, WatchView& view) {
 void attr(sbuf& sb, const char* name, std::string_view value) { html_attr(sb, name, value); }
 
 std::string movie_href(std::string_view id) { return quor_link("/watch?id=" + percent_encode(id)); }
+
+// The tracks of one kind in a watch document's "tracks".
+std::vector<WatchTrack> tracks_of(const Value& tracks, const char* kind, std::string_view label_kind) {
+  std::vector<WatchTrack> out;
+  const Value* list = quor::json::get_present(tracks, kind);
+  if (!list || !list->IsArray()) return out;
+  for (const Value& t : list->GetArray()) {
+    if (!t.IsObject()) continue;
+    const int index = static_cast<int>(int_of(t, "index", 0));
+    const std::string language = text_of(t, "language");
+    const Value* text = quor::json::get_present(t, "text");
+    out.push_back({index, track_label(text_of(t, "title"), language, label_kind, index), track_language(language).code,
+                   !text || text->IsTrue()});
+  }
+  return out;
+}
 
 std::string watch_href(std::string_view id, int season, int episode) {
   return quor_link("/watch?id=" + percent_encode(id) + "&s=" + std::to_string(season) +
@@ -185,6 +202,19 @@ void player_attributes(sbuf& sb, const WatchView& v) {
             v.season, v.episode, v.resume, static_cast<long long>(v.duration), static_cast<long long>(v.size));
   if (!v.poster.empty()) attr(sb, "data-poster", v.poster);
   sb_printf(sb, " data-profile='%d' tabindex='-1'", v.profile);
+  if (v.mode == "direct" && v.audio_tracks.size() > 1) {
+    // The file's audio streams, for a browser that cannot switch between them itself: the
+    // first plays, the others come with the stream.
+    quor::json::Doc doc;
+    auto& list = doc.set_array();
+    for (const WatchTrack& t : v.audio_tracks) {
+      Value track(rapidjson::kObjectType);
+      quor::json::add(track, "label", t.label, doc.alloc());
+      quor::json::add(track, "lang", t.language, doc.alloc());
+      list.PushBack(std::move(track), doc.alloc());
+    }
+    attr(sb, "data-audio", quor::json::write(list).value_or("[]"));
+  }
   if (v.mode == "direct") {
     // The same title as the stream: its audio and subtitle renditions for the menu.
     std::string path = "/watch?id=" + percent_encode(v.id);
@@ -220,6 +250,23 @@ void stream_without_script(sbuf& sb, const WatchView& v) {
   sb_puts(sb, "'>Back to the title</a></div></div></noscript>\n");
 }
 
+// The file's text subtitles as <track> elements, read from the file on the first request:
+// the player's menu and the element's own controls offer them.
+void subtitle_tracks(sbuf& sb, const WatchView& v) {
+  for (const WatchTrack& t : v.subtitle_tracks) {
+    if (!t.text) continue;
+    std::string src = "/subtitle?id=" + percent_encode(v.id);
+    if (v.season >= 0 && v.is_tv) src += "&s=" + std::to_string(v.season) + "&e=" + std::to_string(v.episode);
+    if (v.version >= 0) src += "&v=" + std::to_string(v.version);
+    src += "&track=" + std::to_string(t.index);
+    sb_puts(sb, "<track kind='subtitles'");
+    attr(sb, "src", quor_link(src));
+    attr(sb, "label", t.label);
+    if (!t.language.empty()) attr(sb, "srclang", t.language);
+    sb_puts(sb, ">");
+  }
+}
+
 // The video element. Without the script the element's own controls play a direct file;
 // the script takes them over.
 void video_element(sbuf& sb, const WatchView& v) {
@@ -229,7 +276,9 @@ void video_element(sbuf& sb, const WatchView& v) {
   if (direct) attr(sb, "src", v.stream_url);
   sb_puts(sb, " aria-label='");
   sb_html(sb, v.title.empty() ? std::string_view("Video") : std::string_view(v.title));
-  sb_puts(sb, "'></video>\n");
+  sb_puts(sb, "'>");
+  if (direct) subtitle_tracks(sb, v);
+  sb_puts(sb, "</video>\n");
   if (!direct) stream_without_script(sb, v);
 }
 
@@ -352,6 +401,10 @@ WatchView watch_view(const Value& watch, const Value* title_model) {
     for (const auto& name : versions->GetArray())
       view.versions.push_back(name.IsString() ? std::string(quor::json::as_view(name)) : std::string());
   view.version = static_cast<int>(int_of(watch, "version", -1));
+  if (const Value* tracks = quor::json::get_present(watch, "tracks"); tracks && tracks->IsObject()) {
+    view.audio_tracks = tracks_of(*tracks, "audio", "Audio");
+    view.subtitle_tracks = tracks_of(*tracks, "subtitles", "Subtitles");
+  }
   if (view.is_tv && view.season >= 0) find_episodes(title_model, view);
   if (!view.is_tv) find_picks(title_model, view);
   return view;

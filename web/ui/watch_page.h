@@ -30,6 +30,15 @@ struct WatchPick {
   std::string poster;
 };
 
+// An audio or subtitle stream of the file itself (index among the file's streams of its
+// kind), named for a menu.
+struct WatchTrack {
+  int index = 0;
+  std::string label;     // "English", the stream's own title, or "Subtitles 2"
+  std::string language;  // two letters when known, else the tag; empty for none
+  bool text = true;      // a subtitle stream that can be served as WebVTT
+};
+
 struct WatchView {
   std::string id;
   std::string title;
@@ -45,12 +54,14 @@ struct WatchView {
   std::int64_t duration = 0;
   std::int64_t size = 0;
   std::optional<WatchNext> next;
-  std::vector<WatchPick> picks;       // after a movie: the next in its collection, then similar
-  std::string hls_link;               // the player library's address; empty when missing
-  std::string poster;                 // for the lock screen; empty when unknown
-  std::vector<std::string> versions;  // the file names a viewer can switch between
-  int version = -1;                   // the one playing
-  int profile = 0;                    // the visitor's profile: whose track languages the player keeps
+  std::vector<WatchPick> picks;          // after a movie: the next in its collection, then similar
+  std::string hls_link;                  // the player library's address; empty when missing
+  std::string poster;                    // for the lock screen; empty when unknown
+  std::vector<std::string> versions;     // the file names a viewer can switch between
+  int version = -1;                      // the one playing
+  int profile = 0;                       // the visitor's profile: whose track languages the player keeps
+  std::vector<WatchTrack> audio_tracks;  // the file's own streams, from its probe
+  std::vector<WatchTrack> subtitle_tracks;
 };
 
 // The view of a watch document; `title_model` (the API's title model, may be null) names
