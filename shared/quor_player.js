@@ -191,6 +191,15 @@
       if (left <= 0) { clearInterval(nextTimer); location.href = d.next; }
     }, 1000);
   });
+  // In the credits (where the file's chapters put them, else the last 30 seconds) the next
+  // episode is one press away, before the countdown.
+  var creditsNext = $('creditsNext');
+  if (creditsNext) video.addEventListener('timeupdate', function () {
+    var total = video.duration;
+    var start = Number(d.credits) > 0 ? Number(d.credits) : (isFinite(total) && total > 30 ? total - 30 : Infinity);
+    creditsNext.hidden = video.ended || video.currentTime < start;
+  });
+  video.addEventListener('ended', function () { if (creditsNext) creditsNext.hidden = true; });
   if ($('nextCancel')) $('nextCancel').addEventListener('click', function () {
     clearInterval(nextTimer);
     $('next').hidden = true;

@@ -2,6 +2,7 @@
 #include "api/user/probe.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <vector>
 
@@ -32,6 +33,22 @@ void add_track(const quor::json::Value& s, int index, std::vector<uw_track>& tra
 }
 
 }  // namespace
+
+// Where the credits start: the first chapter whose title names them ("Credits", "End
+// Credits", "Outro", "Ending"), in seconds; 0 when no chapter does.
+double credits_start(const quor::json::Value& root) {
+  const quor::json::Value* chapters = u_jarr(&root, "chapters", "Chapters");
+  if (!chapters) return 0;
+  for (const auto& c : chapters->GetArray()) {
+    const quor::json::Value* tags = quor::json::get_present(c, "tags");
+    std::string title(tags && tags->IsObject() ? u_jstr(tags, "title", "").substr(0, 63) : std::string_view());
+    for (char& ch : title) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (!has(title, "credit") && !has(title, "outro") && !has(title, "ending")) continue;
+    const double start = u_jnum(&c, "start_time", "", 0);
+    if (start > 0) return start;
+  }
+  return 0;
+}
 
 bool uw_text_subtitle(std::string_view codec) {
   for (const std::string_view text : {"mov_text", "subrip", "srt", "ass", "ssa", "webvtt", "text"})
@@ -78,6 +95,7 @@ bool probe_read(std::string_view document, std::string_view name, uw_probe& prob
     container = u_jstr(format, "format_name", "").substr(0, 63);
     probe.duration = u_jnum(format, "duration", "", 0);
   }
+  probe.credits = credits_start(doc->root());
   if (video.empty()) {
     hint_codec(name, probe);
     return true;
@@ -110,7 +128,8 @@ std::optional<std::string> uw_ffprobe(std::string_view link, int limit) {
   if (!uw_probe_link_ok(link) || !uw_probe_host_ok(link) || limit <= 0) return std::nullopt;
   const auto program = media_tool_program("ffprobe", "QUOR_FFPROBE_BIN");
   if (!program) return std::nullopt;
-  std::vector<std::string> args = {*program, "-v", "quiet", "-print_format", "json", "-show_streams", "-show_format"};
+  std::vector<std::string> args = {*program,        "-v",           "quiet",         "-print_format", "json",
+                                   "-show_streams", "-show_format", "-show_chapters"};
   for (std::string& a : media_tool_input(link, limit)) args.push_back(std::move(a));
   return media_tool_output(std::move(args), limit, UW_FFPROBE_OUTPUT_MAX);
 }

@@ -37,6 +37,7 @@ struct uw_probe {
   std::string container;               // e.g. "mp4", "matroska", or a probe's list such as "mov,mp4,..."
   double duration = 0;                 // seconds, from a probe
   bool probed = false;                 // codecs from a stored probe
+  double credits = 0;                  // seconds: where a chapter named for the credits starts; 0 unknown
   std::vector<uw_track> audio_tracks;  // at most UW_TRACKS_MAX each, in the file's order
   std::vector<uw_track> subtitle_tracks;
 };

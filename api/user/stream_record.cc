@@ -82,6 +82,7 @@ std::string uw_play_record(const uw_watch& w) {
   quor::json::add(probe, "audio", w.probe.audio, a);
   quor::json::add(probe, "container", w.probe.container, a);
   quor::json::add(probe, "duration", Value(w.probe.duration), a);
+  if (w.probe.credits > 0) quor::json::add(probe, "credits", Value(w.probe.credits), a);
   if (has_tracks(w.probe)) quor::json::add(probe, "tracks", tracks_object(doc, w.probe), a);
   quor::json::add(root, "probe", std::move(probe), a);
   Value file(rapidjson::kObjectType);
@@ -107,6 +108,7 @@ std::optional<PlayRecord> play_record_read(std::string_view text) {
     rec.probe.audio = u_jstr(p, "audio", "Audio");
     rec.probe.container = u_jstr(p, "container", "Container");
     rec.probe.duration = u_jnum(p, "duration", "Duration", 0);
+    rec.probe.credits = u_jnum(p, "credits", "", 0);
     const Value* tracks = quor::json::get(*p, "tracks");
     rec.probe.audio_tracks = tracks_read(tracks, "audio");
     rec.probe.subtitle_tracks = tracks_read(tracks, "subtitles");
@@ -153,6 +155,8 @@ quor::json::Doc uw_model(const uw_watch& w) {
   quor::json::add(root, "stream_url", w.stream_url, a);
   if (!w.job_id.empty()) quor::json::add(root, "job_id", w.job_id, a);
   quor::json::add(root, "resume", Value(w.resume), a);
+  // Where the credits start when the file's chapters say so; else the player takes the end.
+  if (w.probe.credits > 0) quor::json::add(root, "credits", Value(w.probe.credits), a);
   quor::json::add(root, "duration", Value(static_cast<int64_t>(w.duration)), a);
   // A stream's own file, for a viewer who would rather fetch it or hand it to a player
   // (the direct link is the stream address already).

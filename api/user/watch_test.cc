@@ -97,7 +97,23 @@ TEST(WatchProbe, NameHintsAndStoredDocuments) {
   EXPECT_EQ(p.video, "h264");
   EXPECT_EQ(p.audio, "ac3") << "no audio stream: the name hints run";
   EXPECT_DOUBLE_EQ(p.duration, 30.5);
+  EXPECT_EQ(p.credits, 0) << "no chapters";
   EXPECT_FALSE(probe_read("{", "x", p));
+
+  // The credits start where a chapter named for them does; other chapters say nothing.
+  const std::pair<const char*, double> chapters[] = {
+      {R"([{"start_time":"0.0","tags":{"title":"Intro"}},{"start_time":"1250.5","tags":{"title":"End Credits"}}])",
+       1250.5},
+      {R"([{"start_time":"0.0","tags":{"title":"Chapter 1"}},{"start_time":"900","tags":{"title":"Chapter 2"}}])", 0},
+      {R"([{"start_time":"1300.25","tags":{"title":"OUTRO"}}])", 1300.25},
+      {"[]", 0},
+  };
+  for (const auto& [list, credits] : chapters) {
+    const std::string doc = std::string(R"({"streams":[{"codec_type":"video","codec_name":"h264"}],"chapters":)") +
+                            list + R"(,"format":{"format_name":"mp4","duration":"1400"}})";
+    ASSERT_TRUE(probe_read(doc, "Episode.mp4", p)) << list;
+    EXPECT_DOUBLE_EQ(p.credits, credits) << list;
+  }
 }
 
 TEST(WatchProbe, OnlyWebLinksReachFfprobe) {

@@ -61,7 +61,7 @@ describe('playback in a browser', { skip: missing ?? false }, () => {
     await p.context().close();
   });
 
-  test('a series episode names itself and offers the next episode at its end', async () => {
+  test('a series episode names itself, offers the next episode in its credits and at its end', async () => {
     const p = await page(390);
     await p.goto(`${env.site.base}/watch?id=${env.info.samples.playableSeries}`);
     assert.match(await p.locator('.player-episode').innerText(), /Season 1 · Episode 1/);
@@ -69,8 +69,17 @@ describe('playback in a browser', { skip: missing ?? false }, () => {
     await p.keyboard.press('?');
     assert.equal(await p.locator('#keys').isVisible(), true);
     await p.keyboard.press('Escape');
+    // In the credits (the file has no chapters: its last 30 s) "Next episode" shows at once,
+    // before the countdown; back before them it goes away.
+    await p.$eval('#video', (v) => { v.currentTime = v.duration - 20; });
+    await p.locator('#creditsNext').waitFor({ state: 'visible' });
+    assert.match(await p.locator('#creditsNext').getAttribute('href'), /s=1&e=2/);
+    assert.equal(await p.locator('#next').isVisible(), false, 'no countdown yet');
+    await p.$eval('#video', (v) => { v.currentTime = 5; });
+    await p.locator('#creditsNext').waitFor({ state: 'hidden' });
     await p.$eval('#video', (v) => { v.currentTime = v.duration - 0.3; });
     await p.locator('#next').waitFor({ state: 'visible', timeout: 15000 });
+    assert.equal(await p.locator('#creditsNext').isVisible(), false, 'the countdown takes its place');
     assert.match(await p.locator('#nextNow').getAttribute('href'), /s=1&e=2/);
     await p.locator('#nextCancel').click();
     assert.equal(await p.locator('#next').isVisible(), false);

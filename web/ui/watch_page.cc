@@ -222,6 +222,7 @@ void player_attributes(sbuf& sb, const WatchView& v) {
     if (v.version >= 0) path += "&v=" + std::to_string(v.version);
     attr(sb, "data-stream", quor_link(path + "&stream=1"));
   }
+  if (v.next && v.credits > 0) sb_printf(sb, " data-credits='%.3f'", v.credits);
   if (v.next)
     attr(sb, "data-next", watch_href(v.id, v.next->season, v.next->episode));
   else if (!v.picks.empty())
@@ -341,6 +342,10 @@ void control_bar(sbuf& sb, const WatchView& v) {
 
 // After an episode: the next one starts after the countdown.
 void next_episode_panel(sbuf& sb, const WatchView& v, const WatchNext& next) {
+  // Shown at once when the credits begin (the script knows when), before the countdown.
+  sb_puts(sb, "<a class='player-action primary player-credits-next' id='creditsNext' hidden href='");
+  sb_html(sb, watch_href(v.id, next.season, next.episode));
+  sb_puts(sb, "'>Next episode</a>\n");
   sb_puts(sb, "<div class='player-panel player-next' id='next' hidden><p>Next: Season ");
   sb_printf(sb, "%d \xC2\xB7 Episode %d", next.season, next.episode);
   if (!next.title.empty()) {
@@ -395,6 +400,8 @@ WatchView watch_view(const Value& watch, const Value* title_model) {
   const Value* resume = quor::json::get_present(watch, "resume");
   view.resume = resume && resume->IsNumber() ? resume->GetDouble() : 0;
   view.duration = int_of(watch, "duration", 0);
+  if (const Value* credits = quor::json::get_present(watch, "credits"); credits && credits->IsNumber())
+    view.credits = credits->GetDouble();
   if (const Value* file = quor::json::get_present(watch, "file"); file && file->IsObject())
     view.size = int_of(*file, "size", 0);
   if (const Value* versions = quor::json::get_present(watch, "versions"); versions && versions->IsArray())

@@ -52,6 +52,7 @@ struct WatchView {
   std::string file_url;  // beside a stream: the file's own address; empty when unknown
   double resume = 0;
   std::int64_t duration = 0;
+  double credits = 0;  // seconds: where the file's chapters say the credits start; 0 unknown
   std::int64_t size = 0;
   std::optional<WatchNext> next;
   std::vector<WatchPick> picks;          // after a movie: the next in its collection, then similar
