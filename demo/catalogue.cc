@@ -338,11 +338,11 @@ void relate(Catalogue& c) {
 // Some movies become sequels: a collection renames its later members after the first.
 void collect(Catalogue& c) {
   Rng r = Rng::of(c.seed, kCollectionTopic, 0);
-  std::vector<int> order(kMovieCount);
+  std::vector<int> order(static_cast<std::size_t>(c.movie_count));
   std::iota(order.begin(), order.end(), 0);
   for (std::size_t i = order.size() - 1; i > 0; --i) std::swap(order[i], order[r.below(i + 1)]);
   std::size_t next = 0;
-  for (int k = 0; k < kCollectionCount; ++k) {
+  for (int k = 0; k < kCollectionCount * c.scale; ++k) {
     Collection col;
     col.id = 9101 + k;
     const int size = r.between(2, 4);
@@ -401,6 +401,39 @@ bool has_genre(const Catalogue& c, const Title& t, std::string_view genre) {
   return false;
 }
 
+// Beyond scale 1 the playlist groups get more playlists of 40 titles of their kind, as many
+// as scale 1 has named lists for each step of scale, so the count of lists grows N times.
+// Each is a run of one shuffled order, drawn from streams scale 1 never uses.
+void add_scaled_playlists(Catalogue& c) {
+  constexpr std::size_t kLength = 40;
+  struct Group {
+    std::vector<NamedList>* playlists;
+    const char* name;
+    std::vector<int> pool;
+    std::size_t next = 0;
+  } groups[] = {
+      {&c.production, "Originals Shelf", where(c, [](const Title& t) { return t.level30; })},
+      {&c.movies, "Movie Night", where(c, [](const Title& t) { return !t.series; })},
+      {&c.series, "Series Night", where(c, [](const Title& t) { return t.series; })},
+  };
+  for (std::size_t g = 0; g < std::size(groups); ++g) {
+    Rng r = Rng::of(c.seed, kListTopic, 700000 + g);
+    groups[g].pool = shuffled(std::move(groups[g].pool), r);
+  }
+  const std::size_t per_step = c.lists.size() + c.production.size() + c.movies.size() + c.series.size() +
+                               c.playlist_collections.size() + c.genre_lists.size();
+  for (int k = 2; k <= c.scale; ++k)
+    for (std::size_t j = 0; j < per_step; ++j) {
+      Group& group = groups[j % std::size(groups)];
+      if (group.pool.empty()) continue;
+      NamedList list{std::string(group.name) + " " + std::to_string(k) + "." + std::to_string(j / 3 + 1), {}};
+      for (std::size_t i = 0; i < kLength && i < group.pool.size(); ++i)
+        list.titles.push_back(group.pool[(group.next + i) % group.pool.size()]);
+      group.next += kLength;
+      group.playlists->push_back(std::move(list));
+    }
+}
+
 // The home model turns at most 24 lists and playlists into shelves, genre rows last; the
 // numbers here leave room for a few genre shelves.
 void curate(Catalogue& c) {
@@ -408,34 +441,36 @@ void curate(Catalogue& c) {
   const auto movies = where(c, [](const Title& t) { return !t.series; });
   const auto series = where(c, [](const Title& t) { return t.series; });
   const auto all = where(c, [](const Title&) { return true; });
+  const auto n = static_cast<std::size_t>(c.scale);
 
   c.lists.push_back({"NewToDRAVE", shuffled(where(c, [](const Title& t) { return t.in_service; }), r)});
   c.lists.push_back({"HighSpeedServer", shuffled(where(c, [](const Title& t) { return t.high_speed; }), r)});
   c.lists.push_back(
       {"MovieNowPlaying", top(c, where(c, [](const Title& t) { return !t.series && t.year >= kLatestYear - 1; }),
-                              &Title::popularity, 40)});
+                              &Title::popularity, 40 * n)});
   c.lists.push_back(
       {"TV Show On The Air In 7 Todays",
-       top(c, where(c, [](const Title& t) { return t.series && t.end_year == 0; }), &Title::popularity, 30)});
-  c.lists.push_back({"MoviePopular", top(c, movies, &Title::popularity, 60)});
-  c.lists.push_back({"TVShowPopular", top(c, series, &Title::popularity, 40)});
-  c.lists.push_back({"MovieTopRated", top(c, movies, &Title::imdb, 50)});
+       top(c, where(c, [](const Title& t) { return t.series && t.end_year == 0; }), &Title::popularity, 30 * n)});
+  c.lists.push_back({"MoviePopular", top(c, movies, &Title::popularity, 60 * n)});
+  c.lists.push_back({"TVShowPopular", top(c, series, &Title::popularity, 40 * n)});
+  c.lists.push_back({"MovieTopRated", top(c, movies, &Title::imdb, 50 * n)});
   c.lists.push_back({"Staff Picks", shuffled(where(c, [](const Title& t) { return t.imdb >= 7.6; }), r)});
-  if (c.lists.back().titles.size() > 24) c.lists.back().titles.resize(24);
+  if (c.lists.back().titles.size() > 24 * n) c.lists.back().titles.resize(24 * n);
 
   const auto originals = where(c, [](const Title& t) { return t.level30; });
   c.production = {
       {"DRAVE+ Originals", originals},
-      {"Festival Favourites", top(c, where(c, [](const Title& t) { return t.awards != "N/A"; }), &Title::imdb, 48)},
+      {"Festival Favourites", top(c, where(c, [](const Title& t) { return t.awards != "N/A"; }), &Title::imdb, 48 * n)},
       {"Family Night", where(c, [&](const Title& t) { return family_title(c, t); })},
       {"Complete Library", all},
-      {"Watchlists", top(c, all, &Title::popularity, 20)},
-      {"DRAVE+", top(c, originals, &Title::imdb, 30)},
+      {"Watchlists", top(c, all, &Title::popularity, 20 * n)},
+      {"DRAVE+", top(c, originals, &Title::imdb, 30 * n)},
   };
   c.movies = {
-      {"Featured", top(c, where(c, [](const Title& t) { return !t.series && t.playable(); }), &Title::popularity, 40)},
+      {"Featured",
+       top(c, where(c, [](const Title& t) { return !t.series && t.playable(); }), &Title::popularity, 40 * n)},
       {"All Movies A-Z", by_name(c, movies)},
-      {"Weekend Featured", shuffled(top(c, movies, &Title::imdb, 80), r)},
+      {"Weekend Featured", shuffled(top(c, movies, &Title::imdb, 80 * n), r)},
       {"Award Winners", where(c, [](const Title& t) { return !t.series && t.awards.starts_with("Won"); })},
       {"Midnight Thrillers",
        where(c,
@@ -445,7 +480,7 @@ void curate(Catalogue& c) {
              [&](const Title& t) { return !t.series && (has_genre(c, t, "Sci-Fi") || has_genre(c, t, "Mystery")); })},
   };
   c.series = {
-      {"Series Featured", top(c, series, &Title::popularity, 30)},
+      {"Series Featured", top(c, series, &Title::popularity, 30 * n)},
       {"All Series A-Z", by_name(c, series)},
       {"Binge-Worthy", where(c, [](const Title& t) { return t.series && t.seasons.size() >= 3; })},
       {"Limited Series", where(c, [](const Title& t) { return t.type == "tvMiniSeries"; })},
@@ -454,8 +489,8 @@ void curate(Catalogue& c) {
   };
   c.playlist_collections = {
       {"Disney Family Classics",
-       top(c, where(c, [&](const Title& t) { return family_title(c, t); }), &Title::imdb, 36)},
-      {"Directors' Collection", top(c, where(c, [](const Title& t) { return !t.series; }), &Title::imdb, 24)},
+       top(c, where(c, [&](const Title& t) { return family_title(c, t); }), &Title::imdb, 36 * n)},
+      {"Directors' Collection", top(c, where(c, [](const Title& t) { return !t.series; }), &Title::imdb, 24 * n)},
   };
   for (std::size_t g = 0; g < c.genres.size(); ++g) {
     auto ids = top(c,
@@ -463,7 +498,7 @@ void curate(Catalogue& c) {
                          [&](const Title& t) {
                            return std::find(t.genres.begin(), t.genres.end(), static_cast<int>(g)) != t.genres.end();
                          }),
-                   &Title::popularity, 200);
+                   &Title::popularity, 200 * n);
     if (!ids.empty()) c.genre_lists.push_back({c.genres[g], std::move(ids)});
   }
 
@@ -481,6 +516,8 @@ void curate(Catalogue& c) {
     sp.titles.resize(std::min<std::size_t>(sp.titles.size(), static_cast<std::size_t>(r.between(5, 8))));
     c.spotlights.push_back(std::move(sp));
   }
+
+  add_scaled_playlists(c);
 
   const auto& fresh = c.lists[0].titles;
   c.home_basics.assign(fresh.begin(),
@@ -526,16 +563,19 @@ std::string Catalogue::genre_names(const Title& t, std::string_view separator) c
   return out;
 }
 
-Catalogue generate_catalogue(std::uint64_t seed) {
+Catalogue generate_catalogue(std::uint64_t seed, int scale) {
   Catalogue c;
   c.seed = seed;
+  c.scale = std::clamp(scale, 1, kMaxScale);
+  c.movie_count = kMovieCount * c.scale;
+  c.series_count = kSeriesCount * c.scale;
   for (const auto g : words::genres) c.genres.emplace_back(g);
   std::set<std::string> names;
-  c.titles.reserve(kMovieCount + kSeriesCount);
-  for (int i = 0; i < kMovieCount; ++i) c.titles.push_back(make_movie(seed, i, names));
-  for (int i = 0; i < kSeriesCount; ++i) c.titles.push_back(make_series(seed, i, kMovieCount + i, names));
+  c.titles.reserve(static_cast<std::size_t>(c.movie_count + c.series_count));
+  for (int i = 0; i < c.movie_count; ++i) c.titles.push_back(make_movie(seed, i, names));
+  for (int i = 0; i < c.series_count; ++i) c.titles.push_back(make_series(seed, i, c.movie_count + i, names));
   std::set<std::string> people_names;
-  for (int i = 0; i < kPeopleCount; ++i) c.people.push_back(make_person(seed, i, people_names));
+  for (int i = 0; i < kPeopleCount * c.scale; ++i) c.people.push_back(make_person(seed, i, people_names));
   make_providers(c);
   collect(c);
   cast_everyone(c);
@@ -552,6 +592,21 @@ Catalogue generate_catalogue(std::uint64_t seed) {
     c.person_by_id.emplace(std::to_string(p.id), p.index);
   }
   return c;
+}
+
+ListFacts largest_list(const Catalogue& c) {
+  ListFacts best;
+  const auto consider = [&best](const char* kind, const std::vector<NamedList>& lists) {
+    for (const NamedList& l : lists)
+      if (l.titles.size() > best.titles) best = {kind, l.name, l.titles.size()};
+  };
+  consider("list", c.lists);
+  consider("production", c.production);
+  consider("movies", c.movies);
+  consider("series", c.series);
+  consider("collections", c.playlist_collections);
+  consider("genre", c.genre_lists);
+  return best;
 }
 
 bool family_title(const Catalogue& c, const Title& t) {

@@ -1,7 +1,8 @@
 // The demo catalogue: invented movies, series, people, collections, providers and the
 // curated lists of the home page, generated from one seed. The same seed always gives the
-// same catalogue; `generate_catalogue` takes a few milliseconds. Records here hold facts
-// only; records.h turns them into the JSON shapes the upstream services answer with.
+// same catalogue; `generate_catalogue` takes a few milliseconds (about a second at scale
+// 100). Records here hold facts only; records.h turns them into the JSON shapes the upstream
+// services answer with.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,12 @@
 
 namespace demo {
 
+// Counts at scale 1; a catalogue of scale N holds N times as many of each.
 inline constexpr int kMovieCount = 420;
 inline constexpr int kSeriesCount = 84;
 inline constexpr int kPeopleCount = 320;
 inline constexpr int kCollectionCount = 24;
+inline constexpr int kMaxScale = 100;
 
 struct Credit {
   int person = 0;
@@ -107,6 +110,8 @@ struct Spotlight {
 
 struct Catalogue {
   std::uint64_t seed = 0;
+  int scale = 1;
+  int movie_count = 0, series_count = 0;
   std::vector<std::string> genres;
   std::vector<Title> titles;  // movies first, then series
   std::vector<Person> people;
@@ -131,7 +136,17 @@ struct Catalogue {
   std::map<std::string, int, std::less<>> person_by_id;
 };
 
-Catalogue generate_catalogue(std::uint64_t seed);
+// `scale` (1 to kMaxScale) multiplies titles, people, collections, playlists and the length
+// of every list that grows with the catalogue; scale 1 is the catalogue it always was.
+Catalogue generate_catalogue(std::uint64_t seed, int scale = 1);
+
+// The longest named list of the home page: its kind ("list", "production", "movies",
+// "series", "collections" or "genre"), name and length.
+struct ListFacts {
+  std::string kind, name;
+  std::size_t titles = 0;
+};
+ListFacts largest_list(const Catalogue& c);
 
 // A title for the whole family: of genre Family or Animation.
 bool family_title(const Catalogue& c, const Title& t);

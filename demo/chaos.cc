@@ -168,7 +168,7 @@ void apply_chaos_catalogue(Catalogue& c, std::uint64_t chaos_seed) {
   }
   // One movie with 400 cast entries.
   Rng r = Rng::of(chaos_seed, kTopicCast, 0);
-  Title& crowded = c.titles[r.below(static_cast<std::size_t>(kMovieCount))];
+  Title& crowded = c.titles[r.below(static_cast<std::size_t>(c.movie_count))];
   while (crowded.credits.size() < static_cast<std::size_t>(kChaosCastCount)) {
     const int person = static_cast<int>(crowded.credits.size() % c.people.size());
     crowded.credits.push_back({person, "Crowd " + std::to_string(crowded.credits.size())});

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
 
   const auto started = std::chrono::steady_clock::now();
   auto demo = std::make_unique<Demo>(options);
-  demo->catalogue = generate_catalogue(options.seed);
+  demo->catalogue = generate_catalogue(options.seed, options.scale);
   if (options.chaos) apply_chaos_catalogue(demo->catalogue, *options.chaos);
 
   httplib::Server server;
@@ -108,9 +108,10 @@ int main(int argc, char** argv) {
   std::string where = options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
   say("dravel-demo: listening on http://" + where + ":" + std::to_string(port) + " (seed " +
       std::to_string(options.seed) + (options.chaos ? ", chaos " + std::to_string(*options.chaos) : std::string()) +
-      ": " + std::to_string(kMovieCount) + " movies, " + std::to_string(kSeriesCount) + " series, " +
-      std::to_string(demo->catalogue.people.size()) + " people, ready in " + std::to_string(ms) + " ms; account " +
-      demo->account.email + ", user id " + demo->account.user_id + ")\n");
+      (options.scale > 1 ? ", scale " + std::to_string(options.scale) : std::string()) + ": " +
+      std::to_string(demo->catalogue.movie_count) + " movies, " + std::to_string(demo->catalogue.series_count) +
+      " series, " + std::to_string(demo->catalogue.people.size()) + " people, ready in " + std::to_string(ms) +
+      " ms; account " + demo->account.email + ", user id " + demo->account.user_id + ")\n");
   if (!server.listen_after_bind()) {
     std::fprintf(stderr, "dravel-demo: the server stopped with an error\n");
     return 1;

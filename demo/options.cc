@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "demo/catalogue.h"
+
 namespace demo {
 
 const char* const kDemoUsage =
@@ -24,6 +26,7 @@ const char* const kDemoUsage =
     "  --quiet           no access log on standard output\n"
     "  --chaos N         records as a real catalogue sends them (odd values, long texts,\n"
     "                    slow and failing calls), chosen by seed N\n"
+    "  --scale N         N times the titles, people, lists and list lengths (1 to 100)\n"
     "  --print-user-id   print the demo account's user id and exit\n"
     "  -h, --help        this text\n";
 
@@ -77,7 +80,7 @@ DemoCommandLine parse_demo_command_line(std::span<char* const> args, const char*
     }
     const bool takes_value = arg == "--port" || arg == "--host" || arg == "--seed" || arg == "--state" ||
                              arg == "--user" || arg == "--password" || arg == "--public-url" ||
-                             arg == "--marker-host" || arg == "--chaos";
+                             arg == "--marker-host" || arg == "--chaos" || arg == "--scale";
     if (!takes_value) return fail("unknown option '" + std::string(arg) + "'");
     if (i + 1 >= args.size()) return fail(std::string(arg) + " needs a value");
     const std::string_view value = args[++i];
@@ -94,6 +97,10 @@ DemoCommandLine parse_demo_command_line(std::span<char* const> args, const char*
       std::uint64_t chaos = 0;
       if (!read_number(value, chaos)) return fail("--chaos must be a whole number, not '" + std::string(value) + "'");
       o.chaos = chaos;
+    } else if (arg == "--scale") {
+      if (!read_number(value, o.scale) || o.scale < 1 || o.scale > kMaxScale)
+        return fail("--scale must be a number from 1 to " + std::to_string(kMaxScale) + ", not '" + std::string(value) +
+                    "'");
     } else if (arg == "--state") {
       if (value.empty()) return fail("--state needs a file name");
       o.state_file = value;

@@ -25,6 +25,7 @@ struct DemoOptions {
   bool empty_store = false;            // start without the demo account's sample progress and watchlist
   bool quiet = false;                  // no access log
   std::optional<std::uint64_t> chaos;  // --chaos: records as a real catalogue sends them
+  int scale = 1;                       // --scale: N times the titles, people and lists
 };
 
 struct DemoCommandLine {

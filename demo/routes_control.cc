@@ -68,12 +68,23 @@ std::string info(const Demo& demo) {
   out.s("markerHost", demo.links.marker_host);
   out.key("counts")
       .obj()
-      .i("movies", kMovieCount)
-      .i("series", kSeriesCount)
+      .i("movies", c.movie_count)
+      .i("series", c.series_count)
       .i("people", static_cast<std::int64_t>(c.people.size()));
   out.i("collections", static_cast<std::int64_t>(c.collections.size()))
       .i("genres", static_cast<std::int64_t>(c.genres.size()));
-  out.i("storeRecords", static_cast<std::int64_t>(demo.store.size())).end_obj();
+  out.i("storeRecords", static_cast<std::int64_t>(demo.store.size()));
+  out.i("lists", static_cast<std::int64_t>(c.lists.size() + c.production.size() + c.movies.size() + c.series.size() +
+                                           c.playlist_collections.size() + c.genre_lists.size()))
+      .end_obj();
+  out.i("scale", c.scale);
+  const ListFacts largest = largest_list(c);
+  out.key("largestList")
+      .obj()
+      .s("kind", largest.kind)
+      .s("name", largest.name)
+      .i("titles", static_cast<std::int64_t>(largest.titles))
+      .end_obj();
   out.key("account").obj().s("email", demo.account.email).s("userId", demo.account.user_id).end_obj();
   out.key("samples").obj();
   auto sample = [&](const char* name, bool (*keep)(const Title&)) {

@@ -28,7 +28,7 @@ void add_specials(Title& t) {
 
 bool has_eight_digit_id(const Title& t) { return !t.series && t.index >= 160 && t.index % 5 == 4; }
 
-bool has_specials(const Title& t) { return t.series && (t.index - kMovieCount) % 3 == 1; }
+bool has_specials(const Catalogue& c, const Title& t) { return t.series && (t.index - c.movie_count) % 3 == 1; }
 
 void apply_title_quirks(Catalogue& c) {
   std::vector<int> eight_digit;
@@ -37,7 +37,7 @@ void apply_title_quirks(Catalogue& c) {
       t.id = "tt1" + t.id.substr(2);  // "tt7100165" -> "tt17100165"
       eight_digit.push_back(t.index);
     }
-    if (has_specials(t) && !t.seasons.empty()) add_specials(t);
+    if (has_specials(c, t) && !t.seasons.empty()) add_specials(t);
   }
 
   Title& one = c.titles[kOneRelatedMovie];

@@ -17,7 +17,7 @@ inline constexpr int kManyRelatedCount = 48;
 // Movies from the 161st on whose index leaves 4 when divided by 5 get an eight-digit id.
 bool has_eight_digit_id(const Title& t);
 // Series whose series number (0-based) leaves 1 when divided by 3 get a specials season 0.
-bool has_specials(const Title& t);
+bool has_specials(const Catalogue& c, const Title& t);
 
 void apply_title_quirks(Catalogue& c);
 

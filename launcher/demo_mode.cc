@@ -29,11 +29,13 @@ std::string with_loopback(std::string list) {
 std::string demo_url(int port) { return "http://127.0.0.1:" + std::to_string(port); }
 
 std::vector<std::string> demo_command(const std::string& program, int port, const std::string& data_dir,
-                                      const std::optional<std::string>& chaos) {
+                                      const std::optional<std::string>& chaos,
+                                      const std::optional<std::string>& scale) {
   std::vector<std::string> command = {
       program,  "--host", "127.0.0.1", "--port", std::to_string(port), "--state", data_dir + "/" + DEMO_STORE_FILE,
       "--quiet"};
   if (chaos) command.insert(command.end(), {"--chaos", *chaos});
+  if (scale) command.insert(command.end(), {"--scale", *scale});
   return command;
 }
 

@@ -16,9 +16,11 @@ inline constexpr const char* DEMO_MARKER_HOST = "marker-cdn.drive-entries.dravel
 // "http://127.0.0.1:<port>"
 std::string demo_url(int port);
 
-// dravel-demo on 127.0.0.1:`port`, its store kept in `data_dir`, without an access log.
+// dravel-demo on 127.0.0.1:`port`, its store kept in `data_dir`, without an access log;
+// `chaos` and `scale` are handed on as --chaos and --scale.
 std::vector<std::string> demo_command(const std::string& program, int port, const std::string& data_dir,
-                                      const std::optional<std::string>& chaos = std::nullopt);
+                                      const std::optional<std::string>& chaos = std::nullopt,
+                                      const std::optional<std::string>& scale = std::nullopt);
 
 // The user id of the demo account, as `program --print-user-id` tells it (the account may
 // come from DRAVEL_DEMO_USER); none when the program does not say.

@@ -92,6 +92,9 @@ ParseResult parse_run_args(const std::vector<std::string_view>& args) {
     } else if (has_value && a == "--chaos" && !args[i + 1].empty() &&
                args[i + 1].find_first_not_of("0123456789") == std::string_view::npos) {
       o.chaos = value();
+    } else if (has_value && a == "--scale" && !args[i + 1].empty() &&
+               args[i + 1].find_first_not_of("0123456789") == std::string_view::npos) {
+      o.scale = value();
     } else if (const PathFlag* flag = path_flag(a); has_value && flag) {
       o.*flag->member = value();
       o.given.push_back(flag->setting);
@@ -146,6 +149,7 @@ std::string usage_text(std::string_view program) {
             "  --demo                upstream is the demo catalogue (dravel-demo), not DRAVE+\n"
             "  --demo-port <n>       demo catalogue port (default %d, loopback only)\n"
             "  --chaos <seed>        with --demo: records as a real catalogue sends them\n"
+            "  --scale <n>           with --demo: a catalogue n times the size (1 to 100)\n"
             "  -v, --version | -h, --help\n\n"
             "Settings also come from the environment, $XDG_CONFIG_HOME/dravel-quor/quor.conf\n"
             "and /etc/dravel-quor/quor.conf (KEY=VALUE), in that order after the command line.\n",

@@ -24,6 +24,7 @@ struct RunOptions {
   bool demo = false;  // run dravel-demo as the upstream services
   int demo_port = DEFAULT_DEMO_PORT;
   std::optional<std::string> chaos;  // --chaos <seed>: the demo sends records as a real catalogue does
+  std::optional<std::string> scale;  // --scale <n>: the demo catalogue n times its size
   // The settings the command line gave, by their setting names (QUOR_WEB_PORT for -p, ...):
   // the command line wins over the environment and the configuration files.
   std::vector<std::string> given;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/version.h"
+#include "launcher/demo_mode.h"
 
 namespace {
 
@@ -60,7 +61,9 @@ TEST(RunArgs, UnknownArgumentsAndMissingValuesAreNamed) {
                       {{"--api-only", "login"}, "login"},
                       {{"--data-dir", "/d", "--cache-dir"}, "--cache-dir"},
                       {{"--demo", "--chaos", "x1"}, "--chaos"},
-                      {{"--chaos", ""}, "--chaos"}};
+                      {{"--chaos", ""}, "--chaos"},
+                      {{"--demo", "--scale", "-3"}, "--scale"},
+                      {{"--scale", ""}, "--scale"}};
   for (const auto& r : rows) {
     const auto result = parse(r.args);
     EXPECT_EQ(result.outcome, ParseOutcome::bad_argument) << r.bad;
@@ -68,9 +71,15 @@ TEST(RunArgs, UnknownArgumentsAndMissingValuesAreNamed) {
   }
 }
 
-TEST(RunArgs, ChaosTakesTheDemoSeed) {
+TEST(RunArgs, ChaosAndScaleGoToTheDemo) {
   EXPECT_FALSE(parse({"--demo"}).options.chaos);
-  EXPECT_EQ(parse({"--demo", "--chaos", "7"}).options.chaos, "7");
+  EXPECT_FALSE(parse({"--demo"}).options.scale);
+  const auto both = parse({"--demo", "--chaos", "7", "--scale", "10"}).options;
+  EXPECT_EQ(both.chaos, "7");
+  EXPECT_EQ(both.scale, "10");
+  const auto command = demo_command("dravel-demo", 8155, "/d", both.chaos, both.scale);
+  const std::vector<std::string> tail(command.end() - 4, command.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"--chaos", "7", "--scale", "10"}));
 }
 
 TEST(RunArgs, HelpAndVersionEndTheParseWhereTheyStand) {

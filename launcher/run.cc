@@ -72,6 +72,7 @@ void print_banner(const RunOptions& o, const std::string& server, const std::str
   if (o.demo) {
     std::printf("  %-12s %s  (demo catalogue: invented titles, not DRAVE+)\n", "demo:", demo_url(o.demo_port).c_str());
     if (o.chaos) std::printf("  %-12s seed %s  (records as a real catalogue sends them)\n", "chaos:", o.chaos->c_str());
+    if (o.scale) std::printf("  %-12s %s times the demo catalogue\n", "scale:", o.scale->c_str());
   }
   std::printf("  %-12s %s\n", "data:", data_dir.c_str());
   std::printf("  %-12s %s\n", "cache:", cache_dir.c_str());
@@ -185,7 +186,7 @@ ResolvedRun resolve_run(const RunOptions& o) {
 std::vector<DaemonRecord> add_daemons(LiveDaemons& daemons, const RunOptions& o, const RunSetup& setup) {
   std::vector<DaemonRecord> records;
   if (setup.demo) {
-    daemons.add(demo_command(*setup.demo, o.demo_port, setup.data_dir, o.chaos), "demo");
+    daemons.add(demo_command(*setup.demo, o.demo_port, setup.data_dir, o.chaos, o.scale), "demo");
     records.push_back({.name = "demo"});
   }
   if (!o.web_only) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <set>
+#include <unordered_set>
 
 #include "api/catalog/avail.h"
 #include "api/catalog/basics.h"
@@ -105,31 +106,54 @@ void pl_sort_cards(std::vector<const json::Value*>& cards, BrowseSort sort) {
 void pl_refined_page(json::Value& root, json::Doc& doc, const std::vector<std::string>& ids, int page, int page_size,
                      const BrowseFilters& f) {
   json::Allocator& a = doc.alloc();
-  const std::size_t looked = std::min(ids.size(), PL_REFINE_SCAN_MAX);
-  std::string joined;
-  for (std::size_t i = 0; i < looked; ++i) {
-    if (i) joined += ',';
-    joined += ids[i];
+  // Each title once, in the list's order.
+  std::vector<std::string_view> distinct;
+  {
+    std::unordered_set<std::string_view> seen;
+    for (const std::string& id : ids)
+      if (seen.insert(id).second) distinct.push_back(id);
   }
   avail_sets sets;
-  if (!joined.empty()) avail_load(&sets);
-  // Every card is built in a scratch document; the page's cards are copied into the answer.
-  json::Doc scratch;
-  json::Value& all = scratch.set_object();
-  all.AddMember("cards", cards_array(scratch, joined, 0, &sets), scratch.alloc());
-  const json::Value& built = *json::get(all, "cards");
+  if (!distinct.empty()) avail_load(&sets);
 
-  std::vector<const json::Value*> kept;
+  // What the sort needs of each title that passes ("imDbId", "rating", "year", "title"),
+  // kept while each batch's cards are built in a scratch document and dropped again.
+  json::Doc keys;
+  json::Value& passed = keys.set_array();
+  std::int64_t looked = 0;
   std::set<std::string, decltype([](const std::string& x, const std::string& y) { return less_text(x, y); })> genres;
-  for (const json::Value& card : built.GetArray()) {
-    each_genre(card, [&](std::string_view g) { genres.emplace(g); });
-    if (pl_card_matches(card, f)) kept.push_back(&card);
+  for (std::size_t from = 0; from < distinct.size(); from += PL_REFINE_BATCH) {
+    std::string joined;
+    for (std::size_t i = from; i < distinct.size() && i < from + PL_REFINE_BATCH; ++i) {
+      if (i > from) joined += ',';
+      joined += distinct[i];
+    }
+    json::Doc scratch;
+    const json::Value built = cards_array(scratch, joined, 0, &sets);
+    looked += built.Size();
+    for (const json::Value& card : built.GetArray()) {
+      each_genre(card, [&](std::string_view g) { genres.emplace(g); });
+      if (!pl_card_matches(card, f)) continue;
+      json::Value key(rapidjson::kObjectType);
+      for (const char* member : {"imDbId", "rating", "year", "title"})
+        if (const json::Value* v = json::get(card, member))
+          key.AddMember(json::Value(member, keys.alloc()), json::Value(*v, keys.alloc()), keys.alloc());
+      passed.PushBack(key, keys.alloc());
+    }
   }
+  std::vector<const json::Value*> kept;
+  kept.reserve(passed.Size());
+  for (const json::Value& key : passed.GetArray()) kept.push_back(&key);
   pl_sort_cards(kept, f.sort);
 
   const PageWindow w = page_window(static_cast<std::int64_t>(kept.size()), page_size, page);
-  json::Value cards(rapidjson::kArrayType);
-  for (std::int64_t i = w.start; i < w.end; ++i) cards.PushBack(json::Value(*kept[static_cast<std::size_t>(i)], a), a);
+  // The page's cards are built again, from their own small fetch.
+  std::string page_ids;
+  for (std::int64_t i = w.start; i < w.end; ++i) {
+    if (i > w.start) page_ids += ',';
+    page_ids += json::get_str(*kept[static_cast<std::size_t>(i)], "imDbId").value_or("");
+  }
+  json::Value cards = cards_array(doc, page_ids, 0, &sets);
   root.AddMember("total", static_cast<std::int64_t>(kept.size()), a);
   root.AddMember("page", w.page, a);
   root.AddMember("pages", w.pages, a);
@@ -137,7 +161,7 @@ void pl_refined_page(json::Value& root, json::Doc& doc, const std::vector<std::s
   root.AddMember("pageFrom", w.from(), a);
   root.AddMember("pageTo", w.to(), a);
   root.AddMember("cards", cards, a);
-  root.AddMember("listTotal", static_cast<std::int64_t>(built.Size()), a);
+  root.AddMember("listTotal", looked, a);
   json::Value names(rapidjson::kArrayType);
   for (const std::string& g : genres) names.PushBack(doc.str(g), a);
   root.AddMember("genres", names, a);

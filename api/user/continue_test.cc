@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api/user/series_watched.h"
 #include "api/user/user_test.h"
 
 using namespace quor::api;
@@ -258,6 +259,35 @@ TEST_F(Continue, ASeriesIsWatchedOnceEveryRegularEpisodeIs) {
   const json::Value items = shelf();
   ASSERT_EQ(items.Size(), 1u);
   EXPECT_EQ(json::get_str(items[0], "imDbId").value_or(""), "tt7");
+}
+
+// Started series past what one address holds (400 ids of ten characters: 4,399 bytes) are
+// asked about in several requests, each address whole, and every one is checked.
+TEST_F(Continue, ManyStartedSeriesAreAskedAboutInWholeAddresses) {
+  up.on_call("/api/AAA/GetMovieDetails", [](const quor::test::UpstreamRequest& r) {
+    std::string body = "[";
+    std::string_view ids = std::string_view(r.query).substr(r.query.find("ids=") + 4);
+    while (!ids.empty()) {
+      const std::string_view id = ids.substr(0, ids.find(','));
+      body += std::string(body.size() > 1 ? "," : "") + R"({"imDbId":")" + std::string(id) +
+              R"(","isTVShow":true,"seasons":[{"season":1,"episodes":[{"episodeIndex":1}]}]})";
+      ids.remove_prefix(std::min(ids.size(), id.size() + 1));
+    }
+    return quor::test::UpstreamAnswer{.body = body + "]"};
+  });
+  std::map<std::string, UsEpisodes> series;
+  for (int i = 0; i < 400; ++i) series["tt" + std::to_string(10000000 + i)] = {{1, 1}};
+  series["tt20000000"] = {};  // started, nothing watched to the end
+  const std::set<std::string> finished = us_watched_series(series);
+  EXPECT_EQ(finished.size(), 400u);
+  EXPECT_EQ(finished.count("tt20000000"), 0u);
+  std::size_t asked = 0;
+  for (const auto& r : up.requests()) {
+    if (r.path != "/api/AAA/GetMovieDetails") continue;
+    ++asked;
+    EXPECT_LT(up.url().size() + r.target.size(), 4095u);
+  }
+  EXPECT_GT(asked, 1u);
 }
 
 // The progress answer's arrays: every place with its members in one order (the player and

@@ -5,6 +5,7 @@
 #include "api/catalog/details.h"
 #include "api/catalog/details_build.h"
 #include "api/core/two_names.h"
+#include "common/text_codec.h"
 
 namespace quor::api {
 
@@ -30,22 +31,35 @@ bool us_series_watched(const json::Value& record, const UsEpisodes& watched) {
 
 std::set<std::string> us_watched_series(const std::map<std::string, UsEpisodes>& series) {
   std::set<std::string> out;
-  if (series.empty()) return out;
-  std::string ids;
-  for (const auto& [id, episodes] : series) ids += (ids.empty() ? "" : ",") + id;
-  const QuorCacheReply reply = det_fetch_details(ids);
-  const auto doc = reply.ok() ? json::Doc::parse(*reply.body) : std::nullopt;
-  if (!doc) return out;
   const auto check = [&](const json::Value& record) {
     if (!record.IsObject()) return;
     const auto found = series.find(std::string(det_text(record, "imDbId", "IMDbId")));
     if (found != series.end() && us_series_watched(record, found->second)) out.insert(found->first);
   };
-  // One id asked gives its record; several, an array of the records found.
-  if (doc->root().IsArray())
-    for (const json::Value& record : doc->root().GetArray()) check(record);
-  else
-    check(doc->root());
+  const auto ask = [&](const std::string& ids) {
+    const QuorCacheReply reply = det_fetch_details(ids);
+    const auto doc = reply.ok() ? json::Doc::parse(*reply.body) : std::nullopt;
+    if (!doc) return;
+    // One id asked gives its record; several, an array of the records found.
+    if (doc->root().IsArray())
+      for (const json::Value& record : doc->root().GetArray()) check(record);
+    else
+      check(doc->root());
+  };
+  // Measured as they go into the address, encoded.
+  std::string ids;
+  std::size_t bytes = 0;
+  for (const auto& [id, episodes] : series) {
+    const std::size_t size = percent_encode(id, ",").size();
+    if (!ids.empty() && bytes + 1 + size > US_IDS_BYTES_MAX) {
+      ask(ids);
+      ids.clear();
+      bytes = 0;
+    }
+    bytes += size + (ids.empty() ? 0 : 1);
+    ids += (ids.empty() ? "" : ",") + id;
+  }
+  if (!ids.empty()) ask(ids);
   return out;
 }
 

@@ -12,6 +12,11 @@
 
 namespace quor::api {
 
+// Bytes of ids asked for in one details request. The list goes in the address, which the
+// upstream client cuts at 4,095 bytes; this leaves room for any catalogue base address, and
+// longer lists are asked for in several requests.
+inline constexpr std::size_t US_IDS_BYTES_MAX = 2000;
+
 // (season, episode) pairs.
 using UsEpisodes = std::set<std::pair<int, int>>;
 
@@ -23,7 +28,8 @@ UsEpisodes us_regular_episodes(const quor::json::Value& record);
 bool us_series_watched(const quor::json::Value& record, const UsEpisodes& watched);
 
 // The ids of `series` (id -> its watched episodes) watched to the end; a series whose
-// record cannot be fetched is not.
+// record cannot be fetched is not. The records come in requests of at most
+// US_IDS_BYTES_MAX bytes of ids each.
 std::set<std::string> us_watched_series(const std::map<std::string, UsEpisodes>& series);
 
 }  // namespace quor::api

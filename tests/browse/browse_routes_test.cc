@@ -408,3 +408,61 @@ TEST_F(BrowseRoutes, LeanSearchForSuggestions) {
   EXPECT_EQ(json::get(get("/search?q=the&limit=2").root(), "titles")->Size(), 2u);
   EXPECT_EQ(get("/search?q=&limit=8").num("total"), 0);
 }
+
+// A list far past one batch of cards: the demo at scale 5, whose "Complete Library" holds
+// 2,520 titles. A filter looks at every one of them and the pages still come one at a time.
+class LongBrowseList : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    demo = std::make_unique<quor::test::DemoProcess>(std::vector<std::string>{"--quiet", "--scale", "5"});
+  }
+  static void TearDownTestSuite() { demo.reset(); }
+
+  Answer get(const std::string& target) {
+    const auto reply = quor::test::http_request(server.port(), "GET", target, {{"X-Quor-Password", PASSWORD}});
+    Answer a{reply.status, json::Doc::parse(reply.body)};
+    EXPECT_TRUE(a.doc && a.doc->root().IsObject()) << target << ": " << reply.body.substr(0, 200);
+    return a;
+  }
+
+  static inline std::unique_ptr<quor::test::DemoProcess> demo;
+  quor::test::TempDir dir{"quor-long-list"};
+  bool dirs = std::filesystem::create_directories(dir.path() + "/cache");
+  quor::test::RouteServer server{QUOR_BIN_DIR "/dravel-server", QUOR_BIN_DIR "/api", api_settings(dir, demo->url())};
+};
+
+TEST_F(LongBrowseList, AFilterFindsTheLastTitleOfAListPastTwoThousand) {
+  const std::string list = "/playlists?kind=production&list=Complete%20Library";
+  const Answer last_page = get(list + "&page=1000000000");
+  ASSERT_EQ(last_page.status, 200);
+  ASSERT_EQ(last_page.num("total"), 2520);
+  const json::Value& last = json::get(last_page.root(), "cards")->GetArray()[last_page.cards() - 1];
+  const std::string id(json::get_str(last, "imDbId").value_or(""));
+  const std::int64_t year = json::get(last, "year")->GetInt64();
+  const int tenths = static_cast<int>(json::get(last, "rating")->GetDouble() * 10);
+  const bool series = json::get(last, "tv")->GetInt() == 1;
+
+  // The last title's own kind, year and rating: it passes, and so may a few others.
+  const std::string filter = list + "&sort=title&type=" + (series ? "series" : "movie") +
+                             "&from=" + std::to_string(year) + "&to=" + std::to_string(year) +
+                             "&min=" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+  const Answer first = get(filter);
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(first.num("listTotal"), 2520) << "every title is looked at";
+  ASSERT_GE(first.num("total"), 1);
+  bool found = false;
+  std::int64_t shown = 0;
+  for (std::int64_t page = 1; page <= first.num("pages"); ++page) {
+    const Answer a = get(filter + "&page=" + std::to_string(page));
+    ASSERT_EQ(a.num("page"), page);
+    EXPECT_LE(static_cast<std::int64_t>(a.cards()), a.num("pageSize"));
+    shown += static_cast<std::int64_t>(a.cards());
+    for (const json::Value& card : json::get(a.root(), "cards")->GetArray()) {
+      EXPECT_EQ(json::get(card, "year")->GetInt64(), year);
+      EXPECT_EQ(json::get(card, "tv")->GetInt(), series ? 1 : 0);
+      found = found || json::get_str(card, "imDbId") == id;
+    }
+  }
+  EXPECT_EQ(shown, first.num("total")) << "the pages hold every title that passes, once";
+  EXPECT_TRUE(found) << id << ", number 2,520 of the list, passes the filter";
+}

@@ -18,6 +18,8 @@ TEST(DemoCommandLine, BadArgumentsAreRefusedWithExitCode2) {
       {{"--seed", "-1"}, "--seed must be a whole number"},
       {{"--public-url", "ftp://x"}, "--public-url must be an http:// or https:// address"},
       {{"--user", "nobody"}, "--user must be an e-mail address"},
+      {{"--scale", "0"}, "--scale must be a number from 1 to 100"},
+      {{"--scale", "101"}, "--scale must be a number from 1 to 100"},
   };
   for (const Case& c : cases) {
     const auto [code, output] = run_demo(c.args);

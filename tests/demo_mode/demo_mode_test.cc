@@ -129,6 +129,21 @@ TEST_F(DemoMode, TheHomePageIsPreparedBeforeTheFirstVisit) {
   EXPECT_EQ(q.wait_exit(), 0);
 }
 
+// --scale and --chaos go on to the demo, which the banner names.
+TEST_F(DemoMode, ScaleAndChaosGoToTheDemo) {
+  QuorProcess q({.args = args({"--scale", "2", "--chaos", "3"}), .env = env()});
+  ASSERT_TRUE(q.wait_for_output(kReady)) << q.out() << q.err();
+  EXPECT_NE(q.out().find("  scale:       2 times the demo catalogue\n"), std::string::npos) << q.out();
+  ASSERT_TRUE(
+      q.wait_for_output("[demo] dravel-demo: listening on " + demo_url() + " (seed 1, chaos 3, scale 2: 840 movies"))
+      << q.out();
+  const auto info = json_ok(http_request(demo_, "GET", "/_demo/info"));
+  EXPECT_EQ(json::get(info.root(), "scale")->GetInt(), 2);
+  EXPECT_EQ(json::get(*json::get(info.root(), "counts"), "movies")->GetInt(), 840);
+  q.signal(SIGTERM);
+  EXPECT_EQ(q.wait_exit(), 0);
+}
+
 TEST_F(DemoMode, NothingOutlivesAKilledLauncher) {
   QuorProcess q({.args = args(), .env = env()});
   ASSERT_TRUE(q.wait_for_output(kReady)) << q.out() << q.err();
