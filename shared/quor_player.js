@@ -153,6 +153,62 @@
   $('keysClose').addEventListener('click', toggleKeys);
   $('volume').addEventListener('input', function (e) { setVolume(parseFloat(e.target.value)); });
   seek.addEventListener('input', function () { video.currentTime = parseFloat(seek.value) || 0; });
+
+  // Seek previews: a picture of the moment under the pointer, or of the one a drag or a key
+  // seeks to, once the file's previews are made (the server makes them after a first play;
+  // a map that is not there yet is asked for again at most every 30 s).
+  var previewCues = null, previewAsked = 0, preview = null;
+  function loadPreviews() {
+    if (previewCues || !d.thumbs || !window.fetch || Date.now() - previewAsked < 30000) return;
+    previewAsked = Date.now();
+    fetch(d.thumbs + '&part=vtt', { credentials: 'same-origin' }).then(function (r) { return r.ok ? r.text() : ''; })
+      .then(function (text) {
+        var list = [], m, re = /(\d+):(\d+):([\d.]+) --> (\d+):(\d+):([\d.]+)\s*\n[^\n#]*#xywh=(\d+),(\d+),(\d+),(\d+)/g;
+        while ((m = re.exec(text)))
+          list.push({ start: m[1] * 3600 + m[2] * 60 + +m[3], end: m[4] * 3600 + m[5] * 60 + +m[6],
+                      x: +m[7], y: +m[8], w: +m[9], h: +m[10] });
+        if (list.length) previewCues = list;
+      }).catch(function () {});
+  }
+  function showPreview(at, x) {
+    loadPreviews();
+    if (!previewCues) return;
+    var cue = previewCues.filter(function (c) { return at >= c.start && at < c.end; })[0] || previewCues[previewCues.length - 1];
+    if (!preview) {
+      preview = document.createElement('div');
+      preview.className = 'player-preview';
+      preview.id = 'seekPreview';
+      preview.setAttribute('aria-hidden', 'true');
+      preview.appendChild(document.createElement('span'));
+      $('bar').appendChild(preview);
+      preview.style.backgroundImage = 'url("' + d.thumbs + '&part=jpg")';
+    }
+    var bar = $('bar').getBoundingClientRect(), rail = seek.getBoundingClientRect();
+    preview.style.width = cue.w + 'px';
+    preview.style.height = cue.h + 'px';
+    preview.style.backgroundPosition = '-' + cue.x + 'px -' + cue.y + 'px';
+    preview.style.left = Math.max(0, Math.min(bar.width - cue.w, rail.left - bar.left + x - cue.w / 2)) + 'px';
+    preview.firstChild.textContent = clock(at);
+    preview.hidden = false;
+  }
+  function hidePreview() { if (preview) preview.hidden = true; }
+  function railPoint(fraction) {
+    var rail = seek.getBoundingClientRect(), end = parseFloat(seek.max) || 0;
+    fraction = Math.max(0, Math.min(1, fraction));
+    return { at: fraction * end, x: fraction * rail.width };
+  }
+  seek.addEventListener('pointerenter', loadPreviews);
+  seek.addEventListener('pointermove', function (e) {
+    var rail = seek.getBoundingClientRect(), p = railPoint((e.clientX - rail.left) / rail.width);
+    showPreview(p.at, p.x);
+  });
+  seek.addEventListener('input', function () {
+    var end = parseFloat(seek.max) || 0, p = railPoint(end > 0 ? parseFloat(seek.value) / end : 0);
+    showPreview(p.at, p.x);
+  });
+  seek.addEventListener('pointerleave', hidePreview);
+  seek.addEventListener('blur', hidePreview);
+  seek.addEventListener('change', function () { if (document.activeElement !== seek) hidePreview(); });
   video.addEventListener('click', toggle);
   // A double click toggles full screen; its two clicks leave play or pause as it was.
   video.addEventListener('dblclick', function () { toggle(); fullscreen(); });

@@ -9,6 +9,7 @@
 #include "api/core/request.h"
 #include "api/core/upstream.h"
 #include "api/user/stream_record.h"
+#include "api/user/thumbs.h"
 #include "api/user/util.h"
 #include "common/text_codec.h"
 
@@ -205,6 +206,8 @@ UwResult uw_build(const UwQuery& query, uw_watch& w, std::string_view user, int 
     return job;
   }
   quor_write_file_atomic(play_path, uw_play_record(w));
+  // The file's first play: its seek previews are made behind it.
+  uw_thumbs_start(file, w.files.link, static_cast<double>(w.duration));
   return {};
 }
 

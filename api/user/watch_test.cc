@@ -7,6 +7,7 @@
 
 #include "api/user/probe.h"
 #include "api/user/probe_hosts.h"
+#include "api/user/thumbs.h"
 #include "api/user/user_test.h"
 
 using namespace quor::api;
@@ -276,4 +277,27 @@ TEST_F(Watch, FfprobeGivesUpAfterItsTimeLimit) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(uw_ffprobe(up.url() + "/slow.mp4"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(WatchThumbs, OnePreviewEveryFewSecondsAtMostFourHundred) {
+  const struct {
+    double duration;
+    int every;
+    int cues;
+    const char* last;
+  } cases[] = {
+      {60, 10, 6, "00:00:50.000 --> 00:01:00.000\nsprite.jpg#xywh=800,0,160,90\n"},
+      {5, 10, 1, "00:00:00.000 --> 00:00:05.000\nsprite.jpg#xywh=0,0,160,90\n"},
+      {125, 10, 13, "00:02:00.000 --> 00:02:05.000\nsprite.jpg#xywh=320,90,160,90\n"},
+      {7200, 18, 400, "01:59:42.000 --> 02:00:00.000\nsprite.jpg#xywh=1440,3510,160,90\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(uw_thumb_every(c.duration), c.every) << c.duration;
+    const std::string map = uw_thumb_map(c.duration);
+    EXPECT_TRUE(map.starts_with("WEBVTT\n")) << c.duration;
+    std::size_t cues = 0;
+    for (std::size_t at = map.find(" --> "); at != std::string::npos; at = map.find(" --> ", at + 1)) ++cues;
+    EXPECT_EQ(cues, static_cast<std::size_t>(c.cues)) << c.duration;
+    EXPECT_TRUE(map.ends_with(c.last)) << c.duration << ": " << map.substr(map.size() - 80);
+  }
 }

@@ -265,6 +265,38 @@ describe('watching with the direct file', { skip: missing ?? false }, () => {
     await page.context().close();
   });
 
+  test('the seek bar shows the picture of the moment under the pointer once the previews are made', async () => {
+    const page = await demo.page();
+    await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.directMovie}&t=0`);
+    await playing(page, 1);
+    await page.$eval('#video', (v) => v.pause());
+    // The file's first play started the maker behind its answer.
+    const thumbs = new URL(await page.$eval('#player', (el) => el.dataset.thumbs), page.url()).toString();
+    let map = null;
+    for (let i = 0; i < 150 && (!map || map.status() !== 200); i++) {
+      map = await page.request.get(`${thumbs}&part=vtt`);
+      if (map.status() !== 200) await new Promise((r) => setTimeout(r, 200));
+    }
+    assert.equal(map.status(), 200);
+    const sprite = await page.request.get(`${thumbs}&part=jpg`);
+    assert.equal(sprite.headers()['content-type'], 'image/jpeg');
+
+    const rail = await page.locator('#seek').boundingBox();
+    const preview = page.locator('#seekPreview');
+    // 55% of the 60 s file is 0:33, the fourth picture of the sprite's first row.
+    for (let i = 0; i < 50 && !(await preview.isVisible()); i++) {
+      await page.mouse.move(rail.x + rail.width * 0.55 + (i % 2), rail.y + rail.height / 2);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.equal(await preview.isVisible(), true);
+    assert.equal(await preview.evaluate((el) => el.style.backgroundPosition), '-480px 0px');
+    assert.match(await preview.evaluate((el) => el.style.backgroundImage), /\/thumbs\?id=.*part=jpg/);
+    assert.equal(await preview.innerText(), '0:33');
+    await page.mouse.move(rail.x + rail.width / 2, rail.y - 200);
+    assert.equal(await preview.isVisible(), false);
+    await page.context().close();
+  });
+
   test('the keys: double click for full screen, "?" gives the focus back, media session named', async () => {
     const page = await demo.page();
     await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.directMovie}&t=0`);

@@ -472,3 +472,31 @@ TEST_F(WatchOverDemo, ADirectFileHasItsTracks) {
     }
   }
 }
+
+// A file's first play makes its seek previews behind the answer: a sprite of key frames
+// and a WebVTT map of where each picture sits.
+TEST_F(WatchOverDemo, AFirstPlayMakesTheSeekPreviews) {
+  const std::string id = sample("directMovie");
+  const std::string target = "/thumbs?id=" + id + "&part=";
+  EXPECT_EQ(call("GET", target + "vtt").status, 404) << "nothing before the first play";
+  watch("id=" + id);
+  quor::test::HttpResult map;
+  for (int i = 0; i < 300 && map.status != 200; ++i) {
+    map = call("GET", target + "vtt");
+    if (map.status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(map.status, 200) << map.body;
+  EXPECT_EQ(map.header("Content-Type"), "text/vtt; charset=utf-8");
+  EXPECT_NE(map.body.find("00:00:50.000 --> 00:01:00.000\nsprite.jpg#xywh=800,0,160,90"), std::string::npos)
+      << map.body;
+  const auto sprite = call("GET", target + "jpg");
+  ASSERT_EQ(sprite.status, 200);
+  EXPECT_EQ(sprite.header("Content-Type"), "image/jpeg");
+  // The frame header (SOF0) gives the sprite's size: six previews of 160x90 in one row.
+  const auto sof = sprite.body.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(sprite.body[sof + at]); };
+  EXPECT_EQ(byte(5) * 256 + byte(6), 90);
+  EXPECT_EQ(byte(7) * 256 + byte(8), 1600);
+  EXPECT_EQ(call("GET", target + "gif").status, 400);
+}

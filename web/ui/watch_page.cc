@@ -222,6 +222,13 @@ void player_attributes(sbuf& sb, const WatchView& v) {
     if (v.version >= 0) path += "&v=" + std::to_string(v.version);
     attr(sb, "data-stream", quor_link(path + "&stream=1"));
   }
+  {
+    // The file's seek previews (made after its first play; the script asks when it needs them).
+    std::string thumbs = "/thumbs?id=" + percent_encode(v.id);
+    if (v.season >= 0 && v.is_tv) thumbs += "&s=" + std::to_string(v.season) + "&e=" + std::to_string(v.episode);
+    if (v.version >= 0) thumbs += "&v=" + std::to_string(v.version);
+    attr(sb, "data-thumbs", quor_link(thumbs));
+  }
   if (v.next && v.credits > 0) sb_printf(sb, " data-credits='%.3f'", v.credits);
   if (v.next)
     attr(sb, "data-next", watch_href(v.id, v.next->season, v.next->episode));
