@@ -23,11 +23,15 @@ struct ConfigFile {
 
 // Reads one file. A file that does not exist gives no entries and no error.
 //
-// Lines: blank lines and lines whose first non-blank byte is "#" are comments; every other
-// line is KEY=VALUE with blanks around both trimmed. A key is upper-case ASCII letters,
-// digits and "_", beginning with a letter. The launcher's own numbers and switches must be
-// valid, and QUOR_PASSWORD is refused: a password belongs in a file of its own
-// (QUOR_PASSWORD_FILE), never in a file of settings.
+// Lines are read as the web routes read them (common/conf_line.h): blank lines and lines
+// whose first non-blank byte is "#" are comments; every other line is KEY=VALUE with blanks
+// around both, and double quotes around the value, dropped. A key is upper-case ASCII
+// letters, digits and "_", beginning with a letter, and must be a setting of dravel-quor;
+// every value must be of its setting's kind (a comment after a value is an error, not a
+// comment). QUOR_PASSWORD is refused: a password belongs in a file of its own
+// (QUOR_PASSWORD_FILE), never in a file of settings. A file, or a program it names
+// (QUOR_SERVER_BIN, QUOR_FFPROBE_BIN), that someone other than its owner or root may write
+// is refused as a whole.
 ConfigFile read_config_file(const std::string& path);
 
 // QUOR_SYSTEM_CONFIG when set and not empty (tests, and machines that keep it elsewhere),

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -42,6 +43,26 @@ bool has_line(const std::string& text, const std::string& line) {
   return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
 }
 
+std::vector<std::string> check_lines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    const auto end = out.find('\n', at);
+    lines.push_back(out.substr(at, end - at));
+    at = end == std::string::npos ? out.size() : end + 1;
+  }
+  return lines;
+}
+
+// The row of `what`: its first line, or "" when there is none.
+std::string row(const std::string& out, const std::string& what) {
+  for (const auto& line : check_lines(out)) {
+    if (line.find(" " + what + " ") != std::string::npos && (line.starts_with("\u2713") || line.starts_with("\u2717")))
+      return line;
+  }
+  return "";
+}
+
 TEST_F(Config, CommandLineBeatsEnvironmentBeatsUserFileBeatsSystemFile) {
   const auto system = write("system.conf",
                             "# the machine's\n"
@@ -70,6 +91,20 @@ TEST_F(Config, CommandLineBeatsEnvironmentBeatsUserFileBeatsSystemFile) {
   EXPECT_TRUE(has_line(files_only.out, "QUOR_API_PORT=9102  # " + user + ":1")) << files_only.out;
   EXPECT_TRUE(has_line(files_only.out, "QUOR_WEB_PORT=9001  # " + system + ":2")) << files_only.out;
   EXPECT_TRUE(has_line(files_only.out, "QUOR_COUNTRY=DE  # " + user + ":2")) << files_only.out;
+}
+
+// Values are read as the routes read them: blanks and double quotes around them go, so a
+// quoted address reaches the web as the address itself.
+TEST_F(Config, QuotesAndBlanksAroundAValueAreDropped) {
+  const auto system = write("system.conf",
+                            "QUOR_SITE_URL = \"http://host:8154\"\n"
+                            "\tQUOR_LANGUAGE=\"de-DE\"  \n"
+                            "QUOR_TIMEOUT=\"20\"\n");
+  const auto result = run_quor({.args = {"config"}, .env = env(system)});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(has_line(result.out, "QUOR_SITE_URL=http://host:8154  # " + system + ":1")) << result.out;
+  EXPECT_TRUE(has_line(result.out, "QUOR_LANGUAGE=de-DE  # " + system + ":2")) << result.out;
+  EXPECT_TRUE(has_line(result.out, "QUOR_TIMEOUT=20  # " + system + ":3")) << result.out;
 }
 
 TEST_F(Config, ThePasswordIsNeverShown) {
@@ -121,6 +156,20 @@ TEST_F(Config, ABadLineIsAnErrorNamingFileAndLine) {
       {"SERVER_LISTEN=::\n", "1: SERVER_LISTEN is set with QUOR_WEB_LISTEN"},
       {"SERVER_TRUSTED_PROXIES=::1\n", "1: SERVER_TRUSTED_PROXIES is set with QUOR_TRUSTED_PROXIES"},
       {"SERVER_THREADS=4\n", "1: SERVER_THREADS is not a setting of dravel-server that quor.conf may give"},
+      {"QUOR_TIMOUT=5\n", "1: QUOR_TIMOUT is not a setting of dravel-quor (a typing error?)"},
+      {"FOO=bar\n", "1: FOO is not a setting of dravel-quor (a typing error?)"},
+      {"QUOR_TIMEOUT=abc\n", "1: QUOR_TIMEOUT must be a whole number of seconds, 1 or more, not 'abc'"},
+      {"QUOR_TIMEOUT=-5\n", "1: QUOR_TIMEOUT must be a whole number of seconds, 1 or more, not '-5'"},
+      {"QUOR_CACHE_MAX_BYTES=lots\n", "1: QUOR_CACHE_MAX_BYTES must be a number of bytes, 1 or more, not 'lots'"},
+      {"QUOR_UPSTREAM_RETRY=1.5\n", "1: QUOR_UPSTREAM_RETRY must be a whole number, 0 or more, not '1.5'"},
+      {"QUOR_WEB_PORT=9000 # comment\n", "1: QUOR_WEB_PORT must be a port from 1 to 65535, not '9000 # comment'"},
+      {"QUOR_COUNTRY=DE # Germany\n",
+       "1: QUOR_COUNTRY: a comment stands on a line of its own, not after a value ('DE # Germany')"},
+      {"QUOR_SITE_URL=host:8154\n", "1: QUOR_SITE_URL must be an http:// or https:// address, not 'host:8154'"},
+      {"QUOR_LOGOUT_URL=javascript:alert(1)\n",
+       "1: QUOR_LOGOUT_URL must be an http:// or https:// address, or a path beginning with /, not "
+       "'javascript:alert(1)'"},
+      {"QUOR_API_URL=http://127.0.0.1:1\n", "1: QUOR_API_URL is dravel-quor's own to set, not a setting of quor.conf"},
       {"QUOR_PASSWORD=hunter2\n",
        "1: QUOR_PASSWORD does not belong in a settings file; put the password in a file only its owner may "
        "read and name that file with QUOR_PASSWORD_FILE"},
@@ -138,6 +187,48 @@ TEST_F(Config, ABadLineIsAnErrorNamingFileAndLine) {
   const auto result = run_quor({.args = {"config"}, .env = env("/dev/null", "QUOR_DEMO=1\noops\n")});
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.err, "dravel-quor: " + user_file() + ":2: expected KEY=VALUE, found 'oops'\n");
+}
+
+// A settings file names the programs that run with the password in their environment: one
+// that others may write, or that names a program others may write, is refused.
+TEST_F(Config, AFileOrProgramOthersMayWriteIsRefused) {
+  const auto script = write("server.sh", "#!/bin/sh\nexit 0\n");
+  struct row {
+    std::string text;
+    mode_t conf_mode;
+    mode_t script_mode;
+    std::string why;  // after "<file>"
+  };
+  const row rows[] = {
+      {"QUOR_WEB_PORT=9000\n", 0666, 0755,
+       ": may be written by every user; a settings file names the programs that run, so only its owner or root may "
+       "write it (chmod go-w)"},
+      {"QUOR_WEB_PORT=9000\n", 0664, 0755,
+       ": may be written by the group (gid " + std::to_string(::getegid()) +
+           "); a settings file names the programs that run, so only its owner or root may write it (chmod go-w)"},
+      {"QUOR_SERVER_BIN=" + script + "\n", 0644, 0777,
+       ":1: QUOR_SERVER_BIN names " + script +
+           ", which may be written by every user; only its owner or root may write a program dravel-quor runs"},
+      {"QUOR_FFPROBE_BIN=" + script + "\n", 0600, 0775,
+       ":1: QUOR_FFPROBE_BIN names " + script + ", which may be written by the group (gid " +
+           std::to_string(::getegid()) + "); only its owner or root may write a program dravel-quor runs"},
+  };
+  for (const auto& r : rows) {
+    const auto system = write("quor.conf", r.text);
+    ::chmod(system.c_str(), r.conf_mode);
+    ::chmod(script.c_str(), r.script_mode);
+    const auto run = run_quor({.args = {"-P", "pw"}, .env = env(system)});
+    EXPECT_EQ(run.exit_code, 2) << r.text;
+    EXPECT_EQ(run.err, "dravel-quor: " + system + r.why + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+  // Owner-only files and programs are fine.
+  const auto system = write("quor.conf", "QUOR_SERVER_BIN=" + script + "\n");
+  ::chmod(system.c_str(), 0644);
+  ::chmod(script.c_str(), 0755);
+  const auto config = run_quor({.args = {"config"}, .env = env(system)});
+  EXPECT_EQ(config.exit_code, 0) << config.err;
+  EXPECT_TRUE(has_line(config.out, "QUOR_SERVER_BIN=" + script + "  # " + system + ":1")) << config.out;
 }
 
 TEST_F(Config, AnInvalidPortInTheEnvironmentIsRefused) {
@@ -244,26 +335,6 @@ TEST_F(Config, HealthzWithoutAnApiIsUnavailable) {
 }
 
 class Check : public Config {};
-
-std::vector<std::string> check_lines(const std::string& out) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < out.size()) {
-    const auto end = out.find('\n', at);
-    lines.push_back(out.substr(at, end - at));
-    at = end == std::string::npos ? out.size() : end + 1;
-  }
-  return lines;
-}
-
-// The row of `what`: its first line, or "" when there is none.
-std::string row(const std::string& out, const std::string& what) {
-  for (const auto& line : check_lines(out)) {
-    if (line.find(" " + what + " ") != std::string::npos && (line.starts_with("\u2713") || line.starts_with("\u2717")))
-      return line;
-  }
-  return "";
-}
 
 TEST_F(Check, AllGoodWithTheDemoAndFreePorts) {
   const int api = free_port();
