@@ -210,6 +210,7 @@ std::string system_config_path() {
 }
 
 std::optional<std::string> user_config_path() {
+  if (env_text("QUOR_SERVICE") == "system") return std::nullopt;
   if (auto xdg = env_text("XDG_CONFIG_HOME"); !xdg.empty()) return xdg + "/dravel-quor/quor.conf";
   if (auto home = env_text("HOME"); !home.empty()) return home + "/.config/dravel-quor/quor.conf";
   return std::nullopt;

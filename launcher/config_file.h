@@ -38,7 +38,9 @@ ConfigFile read_config_file(const std::string& path);
 // else /etc/dravel-quor/quor.conf.
 std::string system_config_path();
 // $XDG_CONFIG_HOME/dravel-quor/quor.conf, else $HOME/.config/dravel-quor/quor.conf; none
-// without either.
+// without either, and none for the machine's service (QUOR_SERVICE=system, which the system
+// unit sets): its HOME is its own writable state directory, and only the machine's file
+// may configure it.
 std::optional<std::string> user_config_path();
 
 // Why `value` cannot be `key`, one of the web daemon's settings that the launcher passes on

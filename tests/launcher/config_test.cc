@@ -133,6 +133,43 @@ TEST_F(Config, ThePasswordIsNeverShown) {
   }
 }
 
+// systemd 254 and later hand a credential root-owned, mode 0400, with an ACL for the
+// service's user, which shows as a group read bit: that is a credential's layout, not a
+// password file's.
+TEST_F(Config, ACredentialMayBeReadableThroughItsAcl) {
+  const auto credentials = dir_ / "credentials";
+  std::filesystem::create_directories(credentials);
+  const std::string password = credentials + "/password";
+  std::ofstream(password) << "credential-secret\n";
+  ::chmod(password.c_str(), 0440);
+  auto e = env("/dev/null");
+  e.push_back("CREDENTIALS_DIRECTORY=" + credentials);
+  const auto as_credential = run_quor({.args = {"config"}, .env = e});
+  EXPECT_EQ(as_credential.exit_code, 0) << as_credential.err;
+  EXPECT_TRUE(has_line(as_credential.out, "# password: set, from systemd credential (" + password + ") (never shown)"))
+      << as_credential.out;
+  // The same file named as a password file is too open, and so is a credential others may read.
+  const auto as_file = run_quor({.args = {"check", "--password-file", password}, .env = env("/dev/null")});
+  EXPECT_NE(row(as_file.out, "password").find("may be read by other users"), std::string::npos) << as_file.out;
+  ::chmod(password.c_str(), 0444);
+  const auto open_credential = run_quor({.args = {"check"}, .env = e});
+  EXPECT_NE(row(open_credential.out, "password").find("may be read by other users"), std::string::npos)
+      << open_credential.out;
+}
+
+// The machine's service (QUOR_SERVICE=system in its unit) reads the machine's file only: its
+// HOME is its own state directory, which it may write.
+TEST_F(Config, TheSystemServiceReadsOnlyTheMachinesFile) {
+  const auto system = write("system.conf", "QUOR_WEB_PORT=9001\n");
+  auto e = env(system, "QUOR_WEB_PORT=9002\nQUOR_SERVER_BIN=/tmp/anything\n");
+  e.push_back("QUOR_SERVICE=system");
+  const auto result = run_quor({.args = {"config"}, .env = e});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(has_line(result.out, "QUOR_WEB_PORT=9001  # " + system + ":1")) << result.out;
+  EXPECT_EQ(result.out.find("/tmp/anything"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("QUOR_SERVICE"), std::string::npos) << result.out;
+}
+
 TEST_F(Config, ABadLineIsAnErrorNamingFileAndLine) {
   struct row {
     std::string text;
@@ -405,6 +442,58 @@ TEST_F(Check, EachProblemIsAFailedRowWithItsFix) {
   EXPECT_NE(row(out, "sign-in service").find("answers HTTP 503"), std::string::npos) << out;
   EXPECT_NE(row(out, "link service").find("DNS: getlink.quor-check.invalid does not resolve"), std::string::npos)
       << out;
+}
+
+// check looks and changes nothing: a missing directory is judged by the one it would be
+// made in, and stays missing.
+TEST_F(Check, ChangesNothing) {
+  auto e = env("/dev/null");
+  e.push_back("QUOR_CACHE_DIR=" + dir_ / "new/cache");
+  const auto result = run_quor({.args = {"check", "--demo"}, .env = e});
+  EXPECT_TRUE(row(result.out, "data directory").find(dir_ / "data will be created") != std::string::npos) << result.out;
+  EXPECT_TRUE(row(result.out, "cache directory").starts_with("\u2713")) << result.out;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "new"));
+}
+
+// check --service sees what the unit gives the service: the machine's file only, its
+// credential, its directories as its user may use them, and none of the caller's settings.
+TEST_F(Check, AsTheServiceSeesIt) {
+  const auto system = write("system.conf", "QUOR_DEMO=1\n");
+  const auto credentials = dir_ / "etc";
+  std::filesystem::create_directories(credentials);
+  std::ofstream(credentials + "/password") << "service-secret\n";
+  ::chmod((credentials + "/password").c_str(), 0600);
+  std::filesystem::create_directories(dir_ / "cache");
+  ::chmod((dir_ / "cache").c_str(), 0700);  // root's, not the service user's
+  auto e = env(system, "this line would fail the user's file\n");
+  e.push_back("QUOR_PASSWORD=callers-secret");
+  e.push_back("QUOR_WEB_PORT=1");  // the caller's environment is not the service's
+  e.push_back("STATE_DIRECTORY=" + dir_ / "state");
+  e.push_back("CACHE_DIRECTORY=" + dir_ / "cache");
+  e.push_back("CREDENTIALS_DIRECTORY=" + credentials);
+  e.push_back("QUOR_SERVICE_USER=nobody");
+  const auto result = run_quor({.args = {"check", "--service"}, .env = e});
+  const auto& out = result.out;
+  EXPECT_TRUE(row(out, "service user").starts_with("\u2713 service user       nobody (uid ")) << out;
+  EXPECT_TRUE(row(out, "settings").starts_with("\u2713")) << out;
+  EXPECT_NE(row(out, "password").find("systemd credential (" + credentials + "/password)"), std::string::npos) << out;
+  EXPECT_NE(row(out, "web port").find(":8154 "), std::string::npos) << out;
+  EXPECT_NE(row(out, "data directory").find(dir_ / "state will be made by systemd at start"), std::string::npos) << out;
+  if (::geteuid() == 0) {  // only root's directories keep nobody out
+    EXPECT_TRUE(row(out, "cache directory").starts_with("\u2717 cache directory    " + dir_ / "cache is not writable"))
+        << out;
+    EXPECT_NE(out.find("fix: give the service's user (nobody) write access to it"), std::string::npos) << out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "state"));
+  EXPECT_EQ(out.find("secret"), std::string::npos) << out;
+
+  e.back() = "QUOR_SERVICE_USER=quor-no-such-user";
+  const auto no_user = run_quor({.args = {"check", "--service"}, .env = e});
+  EXPECT_EQ(no_user.exit_code, 1);
+  EXPECT_TRUE(
+      row(no_user.out, "service user").starts_with("\u2717 service user       quor-no-such-user does not exist"))
+      << no_user.out;
 }
 
 }  // namespace

@@ -115,6 +115,14 @@ TEST_F(Installed, TheSystemUnitVerifiesAndIsRatedOkOffline) {
   EXPECT_EQ(verify_user.exit_code, 0) << verify_user.output;
   EXPECT_EQ(verify_user.output, "");
 
+  // A settings error (exit 2) stops the unit instead of restarting it every few seconds, and
+  // the service reads the machine's settings only.
+  for (const auto& path : {unit, user_unit}) {
+    const auto text = sh("cat " + shell_quoted(path)).output;
+    EXPECT_NE(text.find("\nRestartPreventExitStatus=2\n"), std::string::npos) << path;
+  }
+  EXPECT_NE(sh("cat " + shell_quoted(unit)).output.find("\nEnvironment=QUOR_SERVICE=system\n"), std::string::npos);
+
   // 2.0 or lower: "OK" or better. The threshold counts tenths.
   const auto security = sh("systemd-analyze security --offline=true --threshold=20 " + shell_quoted(unit));
   EXPECT_EQ(security.exit_code, 0) << security.output;
