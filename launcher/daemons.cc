@@ -41,13 +41,13 @@ std::vector<std::string> web_server_settings() {
   return settings;
 }
 
-void LiveDaemons::add(std::vector<std::string> argv, std::string name) {
-  slots_.push_back({std::move(argv), std::move(name), std::nullopt, nullptr});
+void LiveDaemons::add(std::vector<std::string> argv, std::string name, std::vector<std::string> hidden) {
+  slots_.push_back({std::move(argv), std::move(name), std::move(hidden), std::nullopt, nullptr});
 }
 
 bool LiveDaemons::launch(std::size_t i, int& error, const DaemonAnnounce& announce) {
   slot& s = slots_[i];
-  auto process = DaemonProcess::spawn(s.argv, error);
+  auto process = DaemonProcess::spawn(s.argv, error, s.hidden);
   if (!process) return false;
   announce(s.name, process->pid());
   try {

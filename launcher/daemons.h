@@ -38,7 +38,8 @@ class LiveDaemons : public DaemonControl {
  public:
   // `on_restart` announces the restarts supervision asks for.
   explicit LiveDaemons(DaemonAnnounce on_restart) : on_restart_(std::move(on_restart)) {}
-  void add(std::vector<std::string> argv, std::string name);
+  // `hidden`: variables of the launcher's environment the daemon does not get.
+  void add(std::vector<std::string> argv, std::string name, std::vector<std::string> hidden = {});
 
   // Starts daemon `i`, calls `announce`, then starts its output pump; `error` receives
   // errno when the daemon cannot be started.
@@ -52,6 +53,7 @@ class LiveDaemons : public DaemonControl {
   struct slot {
     std::vector<std::string> argv;
     std::string name;
+    std::vector<std::string> hidden;
     std::optional<DaemonProcess> process;
     std::unique_ptr<OutputPump> pump;
   };

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <thread>
 
+extern char** environ;
+
 namespace {
 
 // Daemons the stop handler signals. Lock-free atomics are safe to read in a handler.
@@ -53,7 +55,7 @@ void on_stop_signal(int) {
 }
 
 // Runs in the forked child: only async-signal-safe calls until exec.
-[[noreturn]] void exec_child(char* const argv[], int output_fd, int error_fd, pid_t parent) {
+[[noreturn]] void exec_child(char* const argv[], char* const envp[], int output_fd, int error_fd, pid_t parent) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);  // the launcher died before the line above
   ::setpgid(0, 0);
@@ -64,7 +66,7 @@ void on_stop_signal(int) {
   if (::dup2(output_fd, STDOUT_FILENO) >= 0 && ::dup2(output_fd, STDERR_FILENO) >= 0) {
     // Descriptors the launcher inherited from whoever started it stay out of the daemon.
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    ::execvp(argv[0], argv);
+    ::execvpe(argv[0], argv, envp);
   }
   const int e = errno;
   [[maybe_unused]] ssize_t n = ::write(error_fd, &e, sizeof e);
@@ -78,11 +80,20 @@ void reap(pid_t pid) {
 
 }  // namespace
 
-std::optional<DaemonProcess> DaemonProcess::spawn(const std::vector<std::string>& argv, int& error) {
+std::optional<DaemonProcess> DaemonProcess::spawn(const std::vector<std::string>& argv, int& error,
+                                                  const std::vector<std::string>& hidden) {
   error = 0;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // Made before the fork: the child may only make async-signal-safe calls.
+  std::vector<char*> envp;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view entry = *e;
+    const std::string_view name = entry.substr(0, entry.find('='));
+    if (std::find(hidden.begin(), hidden.end(), name) == hidden.end()) envp.push_back(*e);
+  }
+  envp.push_back(nullptr);
 
   int out[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -102,7 +113,7 @@ std::optional<DaemonProcess> DaemonProcess::spawn(const std::vector<std::string>
   ::pthread_sigmask(SIG_SETMASK, &all, &previous);
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
-  if (pid == 0) exec_child(args.data(), out_write.get(), err_write.get(), parent);
+  if (pid == 0) exec_child(args.data(), envp.data(), out_write.get(), err_write.get(), parent);
   const int fork_errno = errno;
   if (pid > 0) register_daemon(pid);
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);

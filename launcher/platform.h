@@ -21,8 +21,10 @@ class DaemonProcess {
   // Starts argv[0] (looked up in PATH when it holds no "/") with `argv`, the launcher's
   // environment, working directory and standard input, in a process group of its own so
   // that a Ctrl+C on the terminal reaches only the launcher. `error` receives errno when
-  // the program cannot be started.
-  static std::optional<DaemonProcess> spawn(const std::vector<std::string>& argv, int& error);
+  // the program cannot be started. The variables named in `hidden` are left out of its
+  // environment.
+  static std::optional<DaemonProcess> spawn(const std::vector<std::string>& argv, int& error,
+                                            const std::vector<std::string>& hidden = {});
 
   DaemonProcess(DaemonProcess&& o) noexcept;
   DaemonProcess& operator=(DaemonProcess&&) = delete;

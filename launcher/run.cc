@@ -185,7 +185,8 @@ ResolvedRun resolve_run(const RunOptions& o) {
 std::vector<DaemonRecord> add_daemons(LiveDaemons& daemons, const RunOptions& o, const RunSetup& setup) {
   std::vector<DaemonRecord> records;
   if (setup.demo) {
-    daemons.add(demo_command(*setup.demo, o.demo_port, setup.data_dir, o.chaos), "demo");
+    // The demo checks no password: only the gates of the routes get it.
+    daemons.add(demo_command(*setup.demo, o.demo_port, setup.data_dir, o.chaos), "demo", {"QUOR_PASSWORD"});
     records.push_back({.name = "demo"});
   }
   if (!o.web_only) {

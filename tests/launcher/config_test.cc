@@ -310,9 +310,20 @@ TEST_F(Config, ARunTakesItsSettingsFromTheFileAndHealthzFollowsTheApi) {
   EXPECT_EQ(http_request(web, "GET", "/settings", {{"X-Quor-Password", "from-a-file"}}).status, 200);
   EXPECT_EQ(http_request(web, "GET", "/settings", {{"X-Quor-Password", "wrong"}}).status, 302);
 
-  // The API gone (and kept down while it restarts): the web says why.
+  // The password goes only where a gate checks it: the route servers, not the demo.
   const pid_t api_pid = daemon_pid(q.out(), "api");
   ASSERT_GT(api_pid, 0);
+  const pid_t demo_pid = daemon_pid(q.out(), "demo");
+  ASSERT_GT(demo_pid, 0);
+  auto environment = [](pid_t pid) {  // every entry between two NUL bytes
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    return std::string(1, '\0') + std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string entry = std::string(1, '\0') + "QUOR_PASSWORD=from-a-file" + std::string(1, '\0');
+  EXPECT_NE(environment(api_pid).find(entry), std::string::npos);
+  EXPECT_EQ(environment(demo_pid).find(std::string(1, '\0') + "QUOR_PASSWORD="), std::string::npos);
+
+  // The API gone (and kept down while it restarts): the web says why.
   ::kill(api_pid, SIGKILL);
   const auto down = http_request(web, "GET", "/healthz");
   if (down.status == 503) {
