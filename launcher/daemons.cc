@@ -1,6 +1,7 @@
 #include "launcher/daemons.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -42,7 +43,7 @@ std::vector<std::string> web_server_settings() {
 }
 
 void LiveDaemons::add(std::vector<std::string> argv, std::string name, std::vector<std::string> hidden) {
-  slots_.push_back({std::move(argv), std::move(name), std::move(hidden), std::nullopt, nullptr});
+  slots_.push_back({std::move(argv), std::move(name), std::move(hidden), std::nullopt, nullptr, nullptr});
 }
 
 bool LiveDaemons::launch(std::size_t i, int& error, const DaemonAnnounce& announce) {
@@ -52,6 +53,7 @@ bool LiveDaemons::launch(std::size_t i, int& error, const DaemonAnnounce& announ
   announce(s.name, process->pid());
   try {
     s.pump = std::make_unique<OutputPump>(s.name, process->take_output());
+    s.error_pump = std::make_unique<OutputPump>(s.name, process->take_errors(), stdout, '3');
   } catch (const std::system_error&) {
     // No thread for the output: the pipe closes and the daemon runs on without it.
   }
@@ -67,7 +69,12 @@ bool LiveDaemons::start(std::size_t i) {
 bool LiveDaemons::exited(std::size_t i) {
   slot& s = slots_[i];
   if (s.process && !s.process->exited()) return false;
-  release(s);
+  const std::string ending = s.process ? s.process->ending() : "";
+  release(s);  // its last lines first
+  if (!ending.empty()) {
+    std::fprintf(stderr, "[quor] %s daemon ended (%s)\n", s.name.c_str(), ending.c_str());
+    std::fflush(stderr);
+  }
   return true;
 }
 
@@ -79,7 +86,9 @@ void LiveDaemons::stop(std::size_t i) {
 }
 
 void LiveDaemons::release(slot& s) {
-  if (s.pump) s.pump->wait_done(kPumpGrace);
-  s.pump.reset();
+  for (auto* pump : {&s.pump, &s.error_pump}) {
+    if (*pump) (*pump)->wait_done(kPumpGrace);
+    pump->reset();
+  }
   s.process.reset();
 }

@@ -45,6 +45,8 @@ class LiveDaemons : public DaemonControl {
   // errno when the daemon cannot be started.
   bool launch(std::size_t i, int& error, const DaemonAnnounce& announce);
   bool start(std::size_t i) override;
+  // True when daemon `i` is not running; a daemon found ended is logged with its exit code
+  // or signal.
   bool exited(std::size_t i) override;
   // Stops daemon `i` (SIGTERM, then SIGKILL after 2 s) when it runs.
   void stop(std::size_t i);
@@ -55,7 +57,8 @@ class LiveDaemons : public DaemonControl {
     std::string name;
     std::vector<std::string> hidden;
     std::optional<DaemonProcess> process;
-    std::unique_ptr<OutputPump> pump;
+    std::unique_ptr<OutputPump> pump;        // its standard output
+    std::unique_ptr<OutputPump> error_pump;  // its standard error, at error priority
   };
   static void release(slot& s);
 
