@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/utc_time.h"
+#include "server/request_log.h"
 
 namespace {
 
@@ -40,11 +41,13 @@ void access_log_write(const AccessLogEntry& entry) {
   line.append(entry.peer).append(" \"");
   append_escaped(line, entry.method.empty() ? "-" : entry.method);
   line += ' ';
-  append_escaped(line, entry.target);
+  append_escaped(line, loggable_target(entry.target));
   char tail[96];
   const double ms = std::chrono::duration<double, std::milli>(entry.took).count();
-  std::snprintf(tail, sizeof tail, "\" %d %zu %.1fms\n", entry.status, entry.bytes, ms);
+  std::snprintf(tail, sizeof tail, "\" %d %zu %.1fms", entry.status, entry.bytes, ms);
   line += tail;
+  line.append(" id=").append(entry.request_id.empty() ? "-" : entry.request_id);
+  line.append(1, ' ').append(entry.route_end.empty() ? "-" : entry.route_end).append(1, '\n');
 
   const char* p = line.data();
   std::size_t left = line.size();
