@@ -5,17 +5,19 @@
 namespace {
 
 enum class Kind {
-  seconds,   // a whole number of seconds, 1 or more
-  count,     // a whole number, 1 or more
-  count0,    // a whole number, 0 or more
-  bytes,     // a size in bytes, 1 or more
-  url,       // an http:// or https:// address
-  link,      // an address, or a path on this site beginning with "/"
-  host,      // a host name or an address, without blanks
-  id,        // an id, without blanks or quotes
-  path,      // a file or directory
-  word,      // a short word: letters, digits, "-", "_", "."
-  launcher,  // set by dravel-quor itself
+  seconds,     // a whole number of seconds, 1 or more
+  count,       // a whole number, 1 or more
+  count0,      // a whole number, 0 or more
+  bytes,       // a size in bytes, 1 or more
+  url,         // an http:// or https:// address
+  link,        // an address, or a path on this site beginning with "/"
+  host,        // a host name or an address, without blanks
+  id,          // an id, without blanks or quotes
+  path,        // a file or directory
+  word,        // a short word: letters, digits, "-", "_", "."
+  log_format,  // text or json
+  on_off,      // on or off
+  launcher,    // set by dravel-quor itself
 };
 
 struct Key {
@@ -108,6 +110,9 @@ constexpr Key kKeys[] = {
     {"QUOR_STREAM_CRF", Kind::count0},
     {"QUOR_STREAM_SEGDUR", Kind::count},
     {"QUOR_WEB_ASSETS_DIR", Kind::path},
+    // The daemons' access logs.
+    {"QUOR_ACCESS_LOG", Kind::log_format},
+    {"QUOR_ACCESS_LOG_HEALTH", Kind::on_off},
     {"QUOR_SPECIMEN_SOURCE", Kind::path},
 };
 
@@ -167,6 +172,8 @@ std::optional<std::string_view> kind_problem(Kind kind, std::string_view value) 
         if (static_cast<unsigned char>(c) < ' ') return "a file or directory name";
       return std::nullopt;
     case Kind::word: return is_word(value) ? std::nullopt : std::optional("a word (letters, digits, -, _ and .)");
+    case Kind::log_format: return value == "text" || value == "json" ? std::nullopt : std::optional("text or json");
+    case Kind::on_off: return value == "on" || value == "off" ? std::nullopt : std::optional("on or off");
     case Kind::launcher: return std::nullopt;
   }
   return std::nullopt;

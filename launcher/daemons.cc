@@ -33,8 +33,18 @@ std::vector<std::string> server_command(const std::string& server, int port, con
   return argv;
 }
 
+std::vector<std::string> access_log_settings() {
+  std::vector<std::string> settings;
+  for (auto [ours, servers] : {std::pair{"QUOR_ACCESS_LOG", "SERVER_ACCESS_LOG"},
+                               std::pair{"QUOR_ACCESS_LOG_HEALTH", "SERVER_ACCESS_LOG_HEALTH"}}) {
+    if (const char* value = std::getenv(ours); value && *value) settings.push_back(std::string(servers) + "=" + value);
+  }
+  return settings;
+}
+
 std::vector<std::string> web_server_settings() {
   std::vector<std::string> settings = owner_server_settings();
+  for (auto& setting : access_log_settings()) settings.push_back(std::move(setting));
   for (auto [ours, servers] :
        {std::pair{"QUOR_TRUSTED_PROXIES", "SERVER_TRUSTED_PROXIES"}, std::pair{"QUOR_WEB_LISTEN", "SERVER_LISTEN"}}) {
     if (const char* value = std::getenv(ours); value && *value) settings.push_back(std::string(servers) + "=" + value);

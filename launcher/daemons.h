@@ -30,6 +30,9 @@ std::vector<std::string> server_command(const std::string& server, int port, con
 // files' settings are by now): QUOR_TRUSTED_PROXIES as SERVER_TRUSTED_PROXIES and
 // QUOR_WEB_LISTEN as SERVER_LISTEN, and the SERVER_ limits an owner may set.
 std::vector<std::string> web_server_settings();
+// Both daemons' access-log settings from the launcher's environment: QUOR_ACCESS_LOG as
+// SERVER_ACCESS_LOG and QUOR_ACCESS_LOG_HEALTH as SERVER_ACCESS_LOG_HEALTH.
+std::vector<std::string> access_log_settings();
 
 // Told when a daemon has started, before any of its output is printed.
 using DaemonAnnounce = std::function<void(const std::string& name, pid_t pid)>;

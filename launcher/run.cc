@@ -190,7 +190,8 @@ std::vector<DaemonRecord> add_daemons(LiveDaemons& daemons, const RunOptions& o,
     records.push_back({.name = "demo"});
   }
   if (!o.web_only) {
-    daemons.add(server_command(setup.server, o.api_port, setup.api_dir, true, kApiRouteSeconds), "api");
+    daemons.add(server_command(setup.server, o.api_port, setup.api_dir, true, kApiRouteSeconds, access_log_settings()),
+                "api");
     records.push_back({.name = "api"});
   }
   if (!o.api_only) {

@@ -77,6 +77,11 @@ void route_failed(const std::string& why, int status) {
   [[maybe_unused]] auto ignored = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
+// The answers a monitor asks for every few seconds: the liveness probes and the metrics.
+bool is_health_route(std::string_view route) {
+  return route == "healthz" || route == "api/ping" || route == "(metrics)";
+}
+
 bool is_chunked(const httplib::Request& req) {
   return req.has_header("Transfer-Encoding");  // anything but "chunked" is refused early
 }
@@ -380,7 +385,8 @@ void RouteServer::log(const httplib::Request& req, const httplib::Response& res)
                     .bytes = res.body.size(),
                     .took = took,
                     .request_id = t_request ? std::string_view(t_request->request_id) : std::string_view(),
-                    .route_end = t_request ? std::string_view(t_request->route_end) : std::string_view()});
+                    .route_end = t_request ? std::string_view(t_request->route_end) : std::string_view(),
+                    .health = t_request && is_health_route(t_request->route)});
   ServerMetrics::instance().count_request(t_request ? t_request->route : std::string(), res.status,
                                           res.get_header_value("Content-Encoding"), res.body.size());
 }

@@ -206,6 +206,8 @@ TEST_F(Config, ABadLineIsAnErrorNamingFileAndLine) {
       {"QUOR_LOGOUT_URL=javascript:alert(1)\n",
        "1: QUOR_LOGOUT_URL must be an http:// or https:// address, or a path beginning with /, not "
        "'javascript:alert(1)'"},
+      {"QUOR_ACCESS_LOG=xml\n", "1: QUOR_ACCESS_LOG must be text or json, not 'xml'"},
+      {"QUOR_ACCESS_LOG_HEALTH=no\n", "1: QUOR_ACCESS_LOG_HEALTH must be on or off, not 'no'"},
       {"QUOR_API_URL=http://127.0.0.1:1\n", "1: QUOR_API_URL is dravel-quor's own to set, not a setting of quor.conf"},
       {"QUOR_PASSWORD=hunter2\n",
        "1: QUOR_PASSWORD does not belong in a settings file; put the password in a file only its owner may "
@@ -297,7 +299,7 @@ TEST_F(Config, ARunTakesItsSettingsFromTheFileAndHealthzFollowsTheApi) {
   const auto system =
       write("quor.conf", "QUOR_API_PORT=" + std::to_string(api) + "\nQUOR_WEB_PORT=" + std::to_string(web) +
                              "\nQUOR_DEMO=yes\nQUOR_DEMO_PORT=" + std::to_string(demo) +
-                             "\nQUOR_PASSWORD_FILE=" + password + "\n");
+                             "\nQUOR_PASSWORD_FILE=" + password + "\nQUOR_ACCESS_LOG=json\n");
   QuorProcess q({.args = {}, .env = env(system)});
   ASSERT_TRUE(q.wait_for_output("[quor] Press Ctrl+C to stop.")) << q.out() << q.err();
   ASSERT_TRUE(eventually([&] { return http_request(web, "GET", "/healthz").status == 200; }, std::chrono::seconds(20)))
@@ -309,6 +311,10 @@ TEST_F(Config, ARunTakesItsSettingsFromTheFileAndHealthzFollowsTheApi) {
   // The password from the file opens the site.
   EXPECT_EQ(http_request(web, "GET", "/settings", {{"X-Quor-Password", "from-a-file"}}).status, 200);
   EXPECT_EQ(http_request(web, "GET", "/settings", {{"X-Quor-Password", "wrong"}}).status, 302);
+  // Both daemons log JSON lines, as the file says.
+  EXPECT_TRUE(q.wait_for_output("[web] {\"time\":")) << q.out();
+  EXPECT_TRUE(q.wait_for_output("\"path\":\"/settings\",\"status\":302,")) << q.out();
+  EXPECT_TRUE(q.wait_for_output("[api] {\"time\":")) << q.out();
 
   // The password goes only where a gate checks it: the route servers, not the demo.
   const pid_t api_pid = daemon_pid(q.out(), "api");

@@ -265,6 +265,26 @@ TEST_F(RoutesTest, RequestIdsAndRouteEndsAreLogged) {
   EXPECT_TRUE(server.wait_for_log(" id=" + missing->get_header_value("X-Request-Id") + " -\n")) << server.log();
 }
 
+// SERVER_ACCESS_LOG=json writes one JSON object a line; SERVER_ACCESS_LOG_HEALTH=off leaves
+// the answered health checks out.
+TEST_F(RoutesTest, TheAccessLogCanBeJsonWithoutHealthChecks) {
+  write_script(root_ / "routes/healthz", "printf 'Content-Type: text/plain\\r\\n\\r\\nok'\n");
+  ServerProcess server({root_ / "routes", {"SERVER_ACCESS_LOG=json", "SERVER_ACCESS_LOG_HEALTH=off"}}, root_ / "log");
+  auto c = client(server);
+  ASSERT_EQ(c.Get("/healthz")->status, 200);
+  const auto res = c.Get("/api/deep?token=t%22&q=%C3%A9");
+  ASSERT_TRUE(res);
+  const std::string id = res->get_header_value("X-Request-Id");
+  EXPECT_TRUE(server.wait_for_log("{\"time\":\"")) << server.log();
+  EXPECT_TRUE(
+      server.wait_for_log("\",\"id\":\"" + id +
+                          "\",\"client\":\"127.0.0.1\",\"method\":\"GET\",\"path\":\"/api/deep?token=***&q=%C3%A9\","
+                          "\"status\":200,\"bytes\":4,\"ms\":"))
+      << server.log();
+  EXPECT_TRUE(server.wait_for_log(",\"route\":\"exit:0\"}\n")) << server.log();
+  EXPECT_EQ(server.log().find("healthz"), std::string::npos) << server.log();
+}
+
 TEST(PingRoute, AnswersThroughTheServer) {
   TempDir dir;
   ServerProcess server({std::string(QUOR_BIN_DIR) + "/api",
