@@ -323,8 +323,11 @@ void RouteServer::answer(const httplib::Request& req, httplib::Response& res, co
 
 void RouteServer::run(const httplib::Request& req, httplib::Response& res, const std::string& executable,
                       const std::string& body, bool has_body) {
+  const auto wait_began = Clock::now();
   const auto permit = slots_.acquire(kSlotWait);
+  ServerMetrics::instance().observe_slot_wait(Clock::now() - wait_began);
   if (!permit) {
+    ServerMetrics::instance().route_exit(RouteExit::SlotWait);
     t_request->route_end = "no-slot";
     route_failed("found no free route slot", 503);
     ServerMetrics::instance().refused(Refusal::SlotsFull);
@@ -345,26 +348,30 @@ void RouteServer::run(const httplib::Request& req, httplib::Response& res, const
   auto result = run_route(executable, envp.data(), body, deadline, kMaxAnswer);
   ServerMetrics::instance().observe_route_time(t_request->route, Clock::now() - started);
 
-  auto fail = [&](std::string end, const std::string& why, int status) {
+  auto fail = [&](RouteExit how, std::string end, const std::string& why, int status) {
+    ServerMetrics::instance().route_exit(how);
     t_request->route_end = std::move(end);
     route_failed(why, status);
     set_error(res, status);
   };
   switch (result.outcome) {
-    case RouteRun::Outcome::SpawnFailed: return fail("not-started", "could not be started", 500);
+    case RouteRun::Outcome::SpawnFailed: return fail(RouteExit::NotStarted, "not-started", "could not be started", 500);
     case RouteRun::Outcome::TimedOut:
       ServerMetrics::instance().refused(Refusal::RouteTimeout);
-      return fail("timeout",
+      return fail(RouteExit::Timeout, "timeout",
                   "ran past its time limit of " + std::to_string(options_.script_timeout) + " s and was killed", 504);
-    case RouteRun::Outcome::TooLarge: return fail("too-large", "wrote more than the answer limit and was killed", 502);
+    case RouteRun::Outcome::TooLarge:
+      return fail(RouteExit::TooLarge, "too-large", "wrote more than the answer limit and was killed", 502);
     case RouteRun::Outcome::Exited: break;
   }
   t_request->route_end = route_end_token(result.wait_status);
   if (!WIFEXITED(result.wait_status) || WEXITSTATUS(result.wait_status) != 0) {
-    return fail(t_request->route_end, route_end_text(result.wait_status), 502);
+    const RouteExit how = WIFSIGNALED(result.wait_status) ? RouteExit::Signal : RouteExit::ExitCode;
+    return fail(how, t_request->route_end, route_end_text(result.wait_status), 502);
   }
   auto answer = parse_route_answer(std::move(result.output));
-  if (!answer) return fail(t_request->route_end, "wrote no valid answer head", 502);
+  if (!answer) return fail(RouteExit::BadHead, t_request->route_end, "wrote no valid answer head", 502);
+  ServerMetrics::instance().route_exit(RouteExit::Answered);
 
   res.status = answer->status;
   for (auto& [name, value] : answer->headers) res.set_header(name, value);
