@@ -351,7 +351,8 @@ void RouteServer::run(const httplib::Request& req, httplib::Response& res, const
   auto fail = [&](RouteExit how, std::string end, const std::string& why, int status) {
     ServerMetrics::instance().route_exit(how);
     t_request->route_end = std::move(end);
-    route_failed(why, status);
+    // A stopping server kills the routes that still run itself: no fault of theirs.
+    if (!stopping_) route_failed(why, status);
     set_error(res, status);
   };
   switch (result.outcome) {
