@@ -6,12 +6,14 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <tuple>
 
 #include "common/env.h"
 #include "common/files.h"
@@ -126,26 +128,50 @@ CheckRow check_port(const std::string& what, const std::string& address, int por
   return bad(what, where + " is taken by another program", "stop that program, or choose another port with " + setting);
 }
 
+namespace {
+
+// May `who` (none: this process) create and remove files in the directory `st` describes?
+bool may_write(const std::string& dir, const struct stat& st, const std::optional<ServiceUser>& who) {
+  if (!who) return ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  if (who->uid == 0) return true;
+  if (st.st_uid == who->uid) return (st.st_mode & S_IWUSR) && (st.st_mode & S_IXUSR);
+  if (st.st_gid == who->gid) return (st.st_mode & S_IWGRP) && (st.st_mode & S_IXGRP);
+  return (st.st_mode & S_IWOTH) && (st.st_mode & S_IXOTH);
+}
+
+}  // namespace
+
 CheckRow check_writable_dir(const std::string& what, const std::string& dir, unsigned long long min_free,
-                            const std::string& setting) {
-  quor_mkdir_p(dir);
-  if (!quor_isdir(dir)) {
+                            const std::string& setting, const std::optional<ServiceUser>& who) {
+  // Nothing is created: a missing directory is judged by the nearest one that exists.
+  std::string existing = dir;
+  while (::access(existing.c_str(), F_OK) != 0) {
+    const auto slash = existing.find_last_of('/');
+    if (slash == std::string::npos || existing == "/") break;
+    existing = slash == 0 ? "/" : existing.substr(0, slash);
+  }
+  struct stat st {};
+  const bool missing = existing != dir;
+  if (::stat(existing.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     return bad(what, dir + " cannot be created", "create it for this user, or choose another with " + setting);
   }
-  const std::string probe = dir + "/.quor-check-" + std::to_string(::getpid());
-  {
-    const UniqueFd fd(::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!fd) return bad(what, dir + " is not writable", "give this user write access to it, or set " + setting);
+  const std::string user = who ? "the service's user (" + who->name + ")" : "this user";
+  if (!may_write(existing, st, who)) {
+    if (missing) {
+      return bad(what, dir + " cannot be created (" + existing + " is not writable)",
+                 "create it for " + user + ", or choose another with " + setting);
+    }
+    return bad(what, dir + " is not writable", "give " + user + " write access to it, or set " + setting);
   }
-  ::unlink(probe.c_str());
+  const std::string state = missing ? dir + " will be created" : dir + " is writable";
   struct statvfs fs {};
-  if (::statvfs(dir.c_str(), &fs) != 0) return good(what, dir + " is writable");
+  if (::statvfs(existing.c_str(), &fs) != 0) return good(what, state);
   const unsigned long long free_bytes = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
   if (free_bytes < min_free) {
     return bad(what, dir + " has only " + size_text(free_bytes) + " free",
                "free at least " + size_text(min_free) + " there, or choose another place with " + setting);
   }
-  return good(what, dir + " is writable, " + size_text(free_bytes) + " free");
+  return good(what, state + ", " + size_text(free_bytes) + " free");
 }
 
 CheckRow check_service(const std::string& what, const std::optional<std::string>& url, const std::string& setting) {
@@ -232,8 +258,16 @@ CheckRow check_identity() {
 
 }  // namespace
 
-int cmd_check(const LauncherSettings& settings) {
+int cmd_check(const LauncherSettings& settings, const std::optional<ServiceView>& service) {
   std::vector<CheckRow> rows;
+  if (service) {
+    if (service->user) {
+      rows.push_back(good("service user", service->user_name + " (uid " + std::to_string(service->user->uid) + ")"));
+    } else {
+      rows.push_back(bad("service user", service->user_name + " does not exist",
+                         "install the package (its sysusers file makes the user), or run systemd-sysusers"));
+    }
+  }
   if (settings.error) {
     rows.push_back(bad("settings", *settings.error, "correct that line or value"));
   } else {
@@ -282,8 +316,16 @@ int cmd_check(const LauncherSettings& settings) {
 
   const std::string data_dir = launcher_data_dir(o.data_dir);
   const std::string cache_dir = launcher_cache_dir(o.cache_dir);
-  rows.push_back(check_writable_dir("data directory", data_dir, kDataMinFree, "--data-dir or QUOR_DATA_DIR"));
-  rows.push_back(check_writable_dir("cache directory", cache_dir, kCacheMinFree, "--cache-dir or QUOR_CACHE_DIR"));
+  const std::optional<ServiceUser> who = service ? service->user : std::nullopt;
+  for (const auto& [what, dir, min_free, setting] :
+       {std::tuple{"data directory", data_dir, kDataMinFree, "--data-dir or QUOR_DATA_DIR"},
+        std::tuple{"cache directory", cache_dir, kCacheMinFree, "--cache-dir or QUOR_CACHE_DIR"}}) {
+    if (service && ::access(dir.c_str(), F_OK) != 0) {
+      rows.push_back(good(what, dir + " will be made by systemd at start"));
+    } else {
+      rows.push_back(check_writable_dir(what, dir, min_free, setting, who));
+    }
+  }
   rows.push_back(check_signed_out(data_dir));
 
   if (o.demo) {

@@ -21,10 +21,17 @@ std::string check_table(const std::vector<CheckRow>& rows);
 CheckRow check_port(const std::string& what, const std::string& address, int port, const char* ping_path,
                     const std::string& setting);
 
-// A directory a run writes to: created when missing, writable, and with `min_free` bytes
-// free on its file system.
+// The user the machine's service runs as, when `check --service` looks on its behalf.
+struct ServiceUser {
+  std::string name;
+  unsigned uid = 0;
+  unsigned gid = 0;
+};
+
+// A directory a run writes to: writable (or, when missing, one a run can create) by this
+// process or by `who`, and with `min_free` bytes free on its file system. Changes nothing.
 CheckRow check_writable_dir(const std::string& what, const std::string& dir, unsigned long long min_free,
-                            const std::string& setting);
+                            const std::string& setting, const std::optional<ServiceUser>& who = std::nullopt);
 
 // An upstream service at `url`: its host resolves (DNS), a connection and TLS handshake
 // succeed, and it answers with a status below 500. None for `url` means not configured.

@@ -1,20 +1,28 @@
 #include "launcher/config_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "common/conf_line.h"
 #include "common/env.h"
+#include "common/fd_io.h"
 #include "common/ip_address.h"
 #include "common/trusted_proxies.h"
+#include "common/unique_fd.h"
+#include "launcher/config_keys.h"
+#include "launcher/file_trust.h"
 #include "launcher/options.h"
 
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
+constexpr std::size_t kConfigFileMax = 1024 * 1024;
 
 std::string_view trimmed(std::string_view s) {
   const auto first = s.find_first_not_of(kBlanks);
@@ -37,13 +45,17 @@ std::optional<std::string> value_problem(std::string_view key, std::string_view 
         "QUOR_PASSWORD does not belong in a settings file; put the password in a file "
         "only its owner may read and name that file with QUOR_PASSWORD_FILE");
   }
-  if (is_port_key(key) && !port_valid(parse_port(value))) {
+  if (is_port_key(key) &&
+      (value.find_first_not_of("0123456789") != std::string_view::npos || !port_valid(parse_port(value)))) {
     return std::string(key) + " must be a port from 1 to 65535, not '" + std::string(value) + "'";
   }
   if (key == "QUOR_DEMO" && !parse_switch(value)) {
     return std::string("QUOR_DEMO must be 1 or 0 (yes/no, true/false, on/off), not '") + std::string(value) + "'";
   }
-  return web_setting_problem(key, value);
+  if (is_port_key(key) || key == "QUOR_DEMO" || key.starts_with("SERVER_") || key == "QUOR_TRUSTED_PROXIES" ||
+      key == "QUOR_WEB_LISTEN")
+    return web_setting_problem(key, value);
+  return route_setting_problem(key, value);
 }
 
 }  // namespace
@@ -135,11 +147,31 @@ std::optional<bool> parse_switch(std::string_view value) {
 
 ConfigFile read_config_file(const std::string& path) {
   ConfigFile file{path, {}, std::nullopt};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
     if (errno != ENOENT) file.error = path + ": cannot be read (" + std::strerror(errno) + ")";
     return file;
   }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    file.error = path + ": cannot be read (" + std::strerror(errno) + ")";
+    return file;
+  }
+  // Root's own devices (/dev/null: no settings at all) are read as they are.
+  const bool root_device = S_ISCHR(st.st_mode) && st.st_uid == 0;
+  if (!root_device) {
+    if (!S_ISREG(st.st_mode)) {
+      file.error = path + ": is not a regular file";
+      return file;
+    }
+    if (auto why = others_may_write(st)) {
+      file.error = path + ": " + *why +
+                   "; a settings file names the programs that run, so only its owner or root "
+                   "may write it (chmod go-w)";
+      return file;
+    }
+  }
+  std::istringstream in(read_upto(fd.get(), kConfigFileMax));
   std::string text;
   int number = 0;
   while (std::getline(in, text)) {
@@ -151,14 +183,20 @@ ConfigFile read_config_file(const std::string& path) {
       file.error = path + ":" + std::to_string(number) + ": " + why;
       return file;
     };
-    const auto eq = line.find('=');
-    if (eq == std::string_view::npos) return fail("expected KEY=VALUE, found '" + std::string(line) + "'");
-    const std::string_view key = trimmed(line.substr(0, eq));
-    const std::string_view value = trimmed(line.substr(eq + 1));
+    const auto entry = conf_line_parse(line);
+    if (!entry) return fail("expected KEY=VALUE, found '" + std::string(line) + "'");
+    const std::string_view key = entry->key;
+    const std::string_view value = entry->value;
     if (!is_key(key)) {
       return fail("'" + std::string(key) + "' is not a setting name (upper-case letters, digits and _)");
     }
     if (auto why = value_problem(key, value)) return fail(*why);
+    if (key == "QUOR_SERVER_BIN" || key == "QUOR_FFPROBE_BIN" || key == "QUOR_FFMPEG_BIN") {
+      if (auto why = others_may_write(std::string(value))) {
+        return fail(std::string(key) + " names " + std::string(value) + ", which " + *why +
+                    "; only its owner or root may write a program dravel-quor runs");
+      }
+    }
     bool seen = false;
     for (const auto& e : file.entries) seen = seen || e.key == key;
     if (!seen) file.entries.push_back({std::string(key), std::string(value), number});
@@ -172,6 +210,7 @@ std::string system_config_path() {
 }
 
 std::optional<std::string> user_config_path() {
+  if (env_text("QUOR_SERVICE") == "system") return std::nullopt;
   if (auto xdg = env_text("XDG_CONFIG_HOME"); !xdg.empty()) return xdg + "/dravel-quor/quor.conf";
   if (auto home = env_text("HOME"); !home.empty()) return home + "/.config/dravel-quor/quor.conf";
   return std::nullopt;

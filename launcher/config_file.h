@@ -23,18 +23,24 @@ struct ConfigFile {
 
 // Reads one file. A file that does not exist gives no entries and no error.
 //
-// Lines: blank lines and lines whose first non-blank byte is "#" are comments; every other
-// line is KEY=VALUE with blanks around both trimmed. A key is upper-case ASCII letters,
-// digits and "_", beginning with a letter. The launcher's own numbers and switches must be
-// valid, and QUOR_PASSWORD is refused: a password belongs in a file of its own
-// (QUOR_PASSWORD_FILE), never in a file of settings.
+// Lines are read as the web routes read them (common/conf_line.h): blank lines and lines
+// whose first non-blank byte is "#" are comments; every other line is KEY=VALUE with blanks
+// around both, and double quotes around the value, dropped. A key is upper-case ASCII
+// letters, digits and "_", beginning with a letter, and must be a setting of dravel-quor;
+// every value must be of its setting's kind (a comment after a value is an error, not a
+// comment). QUOR_PASSWORD is refused: a password belongs in a file of its own
+// (QUOR_PASSWORD_FILE), never in a file of settings. A file, or a program it names
+// (QUOR_SERVER_BIN, QUOR_FFPROBE_BIN, QUOR_FFMPEG_BIN), that someone other than its owner or root may write
+// is refused as a whole.
 ConfigFile read_config_file(const std::string& path);
 
 // QUOR_SYSTEM_CONFIG when set and not empty (tests, and machines that keep it elsewhere),
 // else /etc/dravel-quor/quor.conf.
 std::string system_config_path();
 // $XDG_CONFIG_HOME/dravel-quor/quor.conf, else $HOME/.config/dravel-quor/quor.conf; none
-// without either.
+// without either, and none for the machine's service (QUOR_SERVICE=system, which the system
+// unit sets): its HOME is its own writable state directory, and only the machine's file
+// may configure it.
 std::optional<std::string> user_config_path();
 
 // Why `value` cannot be `key`, one of the web daemon's settings that the launcher passes on

@@ -30,6 +30,9 @@ std::vector<std::string> server_command(const std::string& server, int port, con
 // files' settings are by now): QUOR_TRUSTED_PROXIES as SERVER_TRUSTED_PROXIES and
 // QUOR_WEB_LISTEN as SERVER_LISTEN, and the SERVER_ limits an owner may set.
 std::vector<std::string> web_server_settings();
+// Both daemons' access-log settings from the launcher's environment: QUOR_ACCESS_LOG as
+// SERVER_ACCESS_LOG and QUOR_ACCESS_LOG_HEALTH as SERVER_ACCESS_LOG_HEALTH.
+std::vector<std::string> access_log_settings();
 
 // Told when a daemon has started, before any of its output is printed.
 using DaemonAnnounce = std::function<void(const std::string& name, pid_t pid)>;
@@ -38,12 +41,15 @@ class LiveDaemons : public DaemonControl {
  public:
   // `on_restart` announces the restarts supervision asks for.
   explicit LiveDaemons(DaemonAnnounce on_restart) : on_restart_(std::move(on_restart)) {}
-  void add(std::vector<std::string> argv, std::string name);
+  // `hidden`: variables of the launcher's environment the daemon does not get.
+  void add(std::vector<std::string> argv, std::string name, std::vector<std::string> hidden = {});
 
   // Starts daemon `i`, calls `announce`, then starts its output pump; `error` receives
   // errno when the daemon cannot be started.
   bool launch(std::size_t i, int& error, const DaemonAnnounce& announce);
   bool start(std::size_t i) override;
+  // True when daemon `i` is not running; a daemon found ended is logged with its exit code
+  // or signal.
   bool exited(std::size_t i) override;
   // Stops daemon `i` (SIGTERM, then SIGKILL after 2 s) when it runs.
   void stop(std::size_t i);
@@ -52,8 +58,10 @@ class LiveDaemons : public DaemonControl {
   struct slot {
     std::vector<std::string> argv;
     std::string name;
+    std::vector<std::string> hidden;
     std::optional<DaemonProcess> process;
-    std::unique_ptr<OutputPump> pump;
+    std::unique_ptr<OutputPump> pump;        // its standard output
+    std::unique_ptr<OutputPump> error_pump;  // its standard error, at error priority
   };
   static void release(slot& s);
 

@@ -37,7 +37,9 @@ ssize_t prefixed_write(void* cookie, const char* data, std::size_t size) {
   std::string out;
   out.reserve(size + 16);
   for (std::size_t i = 0; i < size; ++i) {
-    if (s->at_line_start) out += s->prefix;
+    const bool own_priority =
+        i + 2 < size && data[i] == '<' && data[i + 1] >= '0' && data[i + 1] <= '7' && data[i + 2] == '>';
+    if (s->at_line_start && !own_priority) out += s->prefix;
     out += data[i];
     s->at_line_start = data[i] == '\n';
   }
@@ -72,6 +74,8 @@ void use_journal_priorities() {
   if (std::FILE* err = prefixed(STDERR_FILENO, "<3>", _IOLBF)) stderr = err;
   journal_active = true;
 }
+
+bool journal_in_use() { return journal_active; }
 
 const char* journal_line(const char* plain, const char* prefixed_text) {
   return journal_active ? prefixed_text : plain;

@@ -11,8 +11,12 @@
 bool journal_attached();
 
 // From now on every line written through stdout gets "<6>" in front and every line written
-// through stderr "<3>". Call once, early, from the main thread.
+// through stderr "<3>", unless the line begins with a priority of its own ("<4>..."): so
+// the daemons' errors and warnings keep theirs. Call once, early, from the main thread.
 void use_journal_priorities();
+
+// True once use_journal_priorities() ran.
+bool journal_in_use();
 
 // `line` with the priority prefix in front when the journal is attached, as is otherwise.
 // For texts written without stdio (the stop signal's message).

@@ -1,5 +1,6 @@
 // dravel-quor: runs the self-hosted DRAVE+ front end (API and web daemons) and signs the
 // owner in to DRAVE+.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 #include "launcher/journal.h"
 #include "launcher/options.h"
 #include "launcher/platform.h"
+#include "launcher/service_view.h"
 #include "launcher/settings.h"
 
 namespace {
@@ -40,7 +42,16 @@ int main(int argc, char** argv) {
   const bool sub_command = command == "config" || command == "check";
   if (!sub_command) command = "";
 
-  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0) + (sub_command ? 1 : 0), argv + argc);
+  std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0) + (sub_command ? 1 : 0), argv + argc);
+  // check --service: look as the machine's service does (the default for root on an
+  // installed system).
+  std::optional<ServiceView> service;
+  if (command == "check") {
+    const auto flag = std::find(args.begin(), args.end(), "--service");
+    const bool asked = flag != args.end();
+    if (asked) args.erase(flag);
+    if (asked || installed_service_by_default()) service = enter_service_view();
+  }
   const ParseResult parsed = parse_run_args(args);  // copies the password before it is wiped
   wipe_password_arguments(argc, argv);
   switch (parsed.outcome) {
@@ -52,7 +63,7 @@ int main(int argc, char** argv) {
     case ParseOutcome::bad_port: std::fprintf(stderr, "dravel-quor: invalid port\n"); return 2;
     case ParseOutcome::ok: break;
   }
-  if (command == "check") return cmd_check(load_settings(parsed.options));
+  if (command == "check") return cmd_check(load_settings(parsed.options), service);
   const auto settings = settings_or_report(parsed.options);
   if (!settings) return 2;
   if (command == "config") {

@@ -134,7 +134,8 @@ std::string usage_text(std::string_view program) {
             "  %s whoami                    show the stored identity\n"
             "  %s logout                    forget the stored identity\n"
             "  %s config                    show each setting and where it comes from\n"
-            "  %s check                     can it run? (settings, ports, directories, upstream)\n\n"
+            "  %s check                     can it run? (settings, ports, directories, upstream)\n"
+            "  %s check --service           the same, as the system service sees it\n\n"
             "Options:\n"
             "  -P, --password <pw>   web login password (or QUOR_PASSWORD)\n"
             "  --password-file <f>   read it from a file only its owner may read\n"
@@ -153,6 +154,6 @@ std::string usage_text(std::string_view program) {
             "  -v, --version | -h, --help\n\n"
             "Settings also come from the environment, $XDG_CONFIG_HOME/dravel-quor/quor.conf\n"
             "and /etc/dravel-quor/quor.conf (KEY=VALUE), in that order after the command line.\n",
-            QUOR_VERSION, n, n, n, n, n, n, n, DEFAULT_API_PORT, DEFAULT_WEB_PORT, DEFAULT_DEMO_PORT);
+            QUOR_VERSION, n, n, n, n, n, n, n, n, DEFAULT_API_PORT, DEFAULT_WEB_PORT, DEFAULT_DEMO_PORT);
   return text.str();
 }

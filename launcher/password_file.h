@@ -10,4 +10,11 @@ struct PasswordFile {
   std::string error;                    // why there is none
 };
 
-PasswordFile read_password_file(const std::string& path);
+// A systemd credential ($CREDENTIALS_DIRECTORY/password) comes as systemd 254 and later
+// hand it: owned by root, mode 0400 with an ACL that lets the service's user read it (which
+// shows as a group read bit), in a directory only systemd writes. So a credential may also
+// belong to root and be readable through the group bits; nobody else may write it, and
+// other users may not read it, as for any password file.
+enum class PasswordFileKind { owner_only, systemd_credential };
+
+PasswordFile read_password_file(const std::string& path, PasswordFileKind kind = PasswordFileKind::owner_only);

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <thread>
 
+extern char** environ;
+
 namespace {
 
 // Daemons the stop handler signals. Lock-free atomics are safe to read in a handler.
@@ -53,7 +55,8 @@ void on_stop_signal(int) {
 }
 
 // Runs in the forked child: only async-signal-safe calls until exec.
-[[noreturn]] void exec_child(char* const argv[], int output_fd, int error_fd, pid_t parent) {
+[[noreturn]] void exec_child(char* const argv[], char* const envp[], int output_fd, int errors_fd, int error_fd,
+                             pid_t parent) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);  // the launcher died before the line above
   ::setpgid(0, 0);
@@ -61,10 +64,10 @@ void on_stop_signal(int) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (::dup2(output_fd, STDOUT_FILENO) >= 0 && ::dup2(output_fd, STDERR_FILENO) >= 0) {
+  if (::dup2(output_fd, STDOUT_FILENO) >= 0 && ::dup2(errors_fd, STDERR_FILENO) >= 0) {
     // Descriptors the launcher inherited from whoever started it stay out of the daemon.
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    ::execvp(argv[0], argv);
+    ::execvpe(argv[0], argv, envp);
   }
   const int e = errno;
   [[maybe_unused]] ssize_t n = ::write(error_fd, &e, sizeof e);
@@ -78,18 +81,32 @@ void reap(pid_t pid) {
 
 }  // namespace
 
-std::optional<DaemonProcess> DaemonProcess::spawn(const std::vector<std::string>& argv, int& error) {
+std::optional<DaemonProcess> DaemonProcess::spawn(const std::vector<std::string>& argv, int& error,
+                                                  const std::vector<std::string>& hidden) {
   error = 0;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // Made before the fork: the child may only make async-signal-safe calls.
+  std::vector<char*> envp;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view entry = *e;
+    const std::string_view name = entry.substr(0, entry.find('='));
+    if (std::find(hidden.begin(), hidden.end(), name) == hidden.end()) envp.push_back(*e);
+  }
+  envp.push_back(nullptr);
 
-  int out[2], err[2];
+  int out[2], errs[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0) {
     error = errno;
     return std::nullopt;
   }
   UniqueFd out_read(out[0]), out_write(out[1]);
+  if (::pipe2(errs, O_CLOEXEC) != 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  UniqueFd errs_read(errs[0]), errs_write(errs[1]);
   if (::pipe2(err, O_CLOEXEC) != 0) {
     error = errno;
     return std::nullopt;
@@ -102,7 +119,7 @@ std::optional<DaemonProcess> DaemonProcess::spawn(const std::vector<std::string>
   ::pthread_sigmask(SIG_SETMASK, &all, &previous);
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
-  if (pid == 0) exec_child(args.data(), out_write.get(), err_write.get(), parent);
+  if (pid == 0) exec_child(args.data(), envp.data(), out_write.get(), errs_write.get(), err_write.get(), parent);
   const int fork_errno = errno;
   if (pid > 0) register_daemon(pid);
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -112,6 +129,7 @@ std::optional<DaemonProcess> DaemonProcess::spawn(const std::vector<std::string>
   }
 
   out_write.reset();
+  errs_write.reset();
   err_write.reset();
   int exec_errno = 0;
   ssize_t n;
@@ -123,11 +141,15 @@ std::optional<DaemonProcess> DaemonProcess::spawn(const std::vector<std::string>
     error = exec_errno;
     return std::nullopt;
   }
-  return DaemonProcess(pid, std::move(out_read));
+  return DaemonProcess(pid, std::move(out_read), std::move(errs_read));
 }
 
 DaemonProcess::DaemonProcess(DaemonProcess&& o) noexcept
-    : pid_(std::exchange(o.pid_, -1)), output_(std::move(o.output_)), exit_code_(o.exit_code_) {}
+    : pid_(std::exchange(o.pid_, -1)),
+      output_(std::move(o.output_)),
+      errors_(std::move(o.errors_)),
+      exit_code_(o.exit_code_),
+      ending_(std::move(o.ending_)) {}
 
 DaemonProcess::~DaemonProcess() { stop(); }
 
@@ -138,7 +160,16 @@ bool DaemonProcess::exited() {
   while ((rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT)) < 0 && errno == EINTR) {
   }
   if (rc == 0 && info.si_pid == 0) return false;  // still running
-  if (rc == 0) exit_code_ = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+  if (rc == 0) {
+    const bool by_signal = info.si_code != CLD_EXITED;
+    exit_code_ = by_signal ? 128 + info.si_status : info.si_status;
+    if (by_signal) {
+      const char* name = ::sigabbrev_np(info.si_status);
+      ending_ = "killed by signal " + std::to_string(info.si_status) + (name ? std::string(" (SIG") + name + ")" : "");
+    } else {
+      ending_ = "exit code " + std::to_string(info.si_status);
+    }
+  }
   // Anything the daemon left behind in its process group goes with it; the group id
   // cannot be reused while the daemon is not yet reaped.
   ::kill(-pid_, SIGKILL);
@@ -170,6 +201,7 @@ std::optional<std::string> program_output(const std::vector<std::string>& argv, 
   auto process = DaemonProcess::spawn(argv, error);
   if (!process) return std::nullopt;
   const UniqueFd out = process->take_output();
+  const UniqueFd errors = process->take_errors();  // held open, unread: a helper says little there
   const auto deadline = std::chrono::steady_clock::now() + limit;
   auto left_ms = [&] {
     const auto left =

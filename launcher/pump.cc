@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "launcher/journal.h"
+
 void LineSplitter::feed(std::string_view bytes) {
   for (char c : bytes) {
     if (c == '\r') continue;
@@ -27,9 +29,21 @@ void LineSplitter::flush_line() {
   line_.clear();
 }
 
-OutputPump::OutputPump(std::string name, UniqueFd fd, std::FILE* out)
+std::string daemon_log_line(std::string_view name, std::string_view line, char priority, bool journal) {
+  if (line.size() >= 3 && line[0] == '<' && line[1] >= '0' && line[1] <= '7' && line[2] == '>') {
+    priority = line[1];
+    line.remove_prefix(3);
+  }
+  std::string text;
+  text.reserve(line.size() + name.size() + 8);
+  if (journal) text.append(1, '<').append(1, priority).append(1, '>');
+  text.append(1, '[').append(name).append("] ").append(line).append(1, '\n');
+  return text;
+}
+
+OutputPump::OutputPump(std::string name, UniqueFd fd, std::FILE* out, char priority)
     : fd_(std::move(fd)), wake_(::eventfd(0, EFD_CLOEXEC)), done_future_(done_.get_future()) {
-  thread_ = std::thread(&OutputPump::run, this, std::move(name), out);
+  thread_ = std::thread(&OutputPump::run, this, std::move(name), out, priority);
 }
 
 OutputPump::~OutputPump() {
@@ -44,17 +58,16 @@ bool OutputPump::wait_done(std::chrono::milliseconds limit) {
   return done_future_.wait_for(limit) == std::future_status::ready;
 }
 
-void OutputPump::run(std::string name, std::FILE* out) {
+void OutputPump::run(std::string name, std::FILE* out, char priority) {
   // Stop signals belong to the main thread.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop_signals, sig);
   ::pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  const std::string prefix = "[" + name + "] ";
-  std::string text;
+  const bool journal = journal_in_use();
   LineSplitter lines([&](std::string_view line) {
-    text.assign(prefix).append(line).push_back('\n');
+    const std::string text = daemon_log_line(name, line, priority, journal);
     std::fwrite(text.data(), 1, text.size(), out);
     std::fflush(out);
   });

@@ -32,10 +32,16 @@ class LineSplitter {
   std::string line_;
 };
 
+// One daemon line as the launcher prints it: "[name] line\n". A line may begin with an
+// sd-daemon priority ("<3>" error, "<4>" warning, ...), else it has `priority`. In the
+// journal the priority goes in front ("<3>[api] ..."); elsewhere it is left out.
+std::string daemon_log_line(std::string_view name, std::string_view line, char priority, bool journal);
+
 class OutputPump {
  public:
-  // Prints each line of `fd` as "[name] line\n" on `out`, one write per line.
-  OutputPump(std::string name, UniqueFd fd, std::FILE* out = stdout);
+  // Prints each line of `fd` as daemon_log_line does on `out`, one write per line; `priority`
+  // is the one of lines that carry none ('6' for standard output, '3' for standard error).
+  OutputPump(std::string name, UniqueFd fd, std::FILE* out = stdout, char priority = '6');
   OutputPump(const OutputPump&) = delete;
   OutputPump& operator=(const OutputPump&) = delete;
   // Abandons a pump that has not finished (something still holds the pipe) and joins it.
@@ -45,7 +51,7 @@ class OutputPump {
   bool wait_done(std::chrono::milliseconds limit);
 
  private:
-  void run(std::string name, std::FILE* out);
+  void run(std::string name, std::FILE* out, char priority);
   UniqueFd fd_;
   UniqueFd wake_;  // eventfd: written to abandon the pump
   std::promise<void> done_;

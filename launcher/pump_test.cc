@@ -16,6 +16,28 @@ std::vector<std::string> split(const std::vector<std::string>& chunks) {
   return lines;
 }
 
+// A daemon's own priority wins over its stream's; outside the journal none is shown.
+TEST(DaemonLogLine, CarriesThePriorityIntoTheJournalOnly) {
+  struct row {
+    std::string_view line;
+    char priority;
+    const char* journal;
+    const char* plain;
+  };
+  const row rows[] = {
+      {"listening", '6', "<6>[api] listening\n", "[api] listening\n"},
+      {"cannot listen", '3', "<3>[api] cannot listen\n", "[api] cannot listen\n"},
+      {"<4>slow upstream", '6', "<4>[api] slow upstream\n", "[api] slow upstream\n"},
+      {"<3>route ended", '3', "<3>[api] route ended\n", "[api] route ended\n"},
+      {"<9>not a priority", '6', "<6>[api] <9>not a priority\n", "[api] <9>not a priority\n"},
+      {"<4", '3', "<3>[api] <4\n", "[api] <4\n"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(daemon_log_line("api", r.line, r.priority, true), r.journal) << r.line;
+    EXPECT_EQ(daemon_log_line("api", r.line, r.priority, false), r.plain) << r.line;
+  }
+}
+
 TEST(LineSplitter, FollowsTheDaemonOutputRules) {
   struct row {
     const char* what;

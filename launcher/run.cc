@@ -186,11 +186,13 @@ ResolvedRun resolve_run(const RunOptions& o) {
 std::vector<DaemonRecord> add_daemons(LiveDaemons& daemons, const RunOptions& o, const RunSetup& setup) {
   std::vector<DaemonRecord> records;
   if (setup.demo) {
-    daemons.add(demo_command(*setup.demo, o.demo_port, setup.data_dir, o.chaos, o.scale), "demo");
+    // The demo checks no password: only the gates of the routes get it.
+    daemons.add(demo_command(*setup.demo, o.demo_port, setup.data_dir, o.chaos, o.scale), "demo", {"QUOR_PASSWORD"});
     records.push_back({.name = "demo"});
   }
   if (!o.web_only) {
-    daemons.add(server_command(setup.server, o.api_port, setup.api_dir, true, kApiRouteSeconds), "api");
+    daemons.add(server_command(setup.server, o.api_port, setup.api_dir, true, kApiRouteSeconds, access_log_settings()),
+                "api");
     records.push_back({.name = "api"});
   }
   if (!o.api_only) {

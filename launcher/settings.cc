@@ -25,8 +25,8 @@ constexpr const char* kLauncherKeys[] = {
     "QUOR_API_PORT", "QUOR_WEB_PORT",   "QUOR_DEMO",     "QUOR_DEMO_PORT", "QUOR_API_DIR",
     "QUOR_WEB_DIR",  "QUOR_SERVER_BIN", "QUOR_DATA_DIR", "QUOR_CACHE_DIR", "QUOR_PASSWORD_FILE",
 };
-// Never listed: the password, and where the machine's file lives.
-constexpr const char* kUnlisted[] = {"QUOR_PASSWORD", "QUOR_SYSTEM_CONFIG"};
+// Never listed: the password, where the machine's file lives, and whether this is its service.
+constexpr const char* kUnlisted[] = {"QUOR_PASSWORD", "QUOR_SYSTEM_CONFIG", "QUOR_SERVICE"};
 
 bool is_launcher_key(std::string_view key) {
   return std::find(std::begin(kLauncherKeys), std::end(kLauncherKeys), key) != std::end(kLauncherKeys);
@@ -186,8 +186,9 @@ LauncherSettings load_settings(const RunOptions& command_line) {
 }
 
 PasswordLookup find_password(const RunOptions& o) {
-  auto from_file = [](const std::string& path, std::string origin) -> PasswordLookup {
-    auto read = read_password_file(path);
+  auto from_file = [](const std::string& path, std::string origin,
+                      PasswordFileKind kind = PasswordFileKind::owner_only) -> PasswordLookup {
+    auto read = read_password_file(path, kind);
     if (!read.password) return {std::nullopt, std::move(origin), read.error};
     return {std::move(read.password), std::move(origin), {}};
   };
@@ -200,7 +201,8 @@ PasswordLookup find_password(const RunOptions& o) {
   }
   if (auto credentials = env_value("CREDENTIALS_DIRECTORY")) {
     const std::string path = *credentials + "/password";
-    if (::access(path.c_str(), F_OK) == 0) return from_file(path, "systemd credential (" + path + ")");
+    if (::access(path.c_str(), F_OK) == 0)
+      return from_file(path, "systemd credential (" + path + ")", PasswordFileKind::systemd_credential);
   }
   if (o.password_file) return from_file(*o.password_file, "QUOR_PASSWORD_FILE");
   return {std::string(), {}, {}};

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "server/access_log.h"
 #include "server/descriptor_budget.h"
 #include "server/listener.h"
 #include "server/metrics.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto options = cl.options;
+  access_log_configure(options.access_log_json, options.access_log_health);
 
   // Fit the limits to the descriptors we may open, so that overload shows as a refusal.
   const auto descriptors = raise_descriptor_limit();

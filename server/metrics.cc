@@ -1,9 +1,13 @@
 #include "server/metrics.h"
 
+#include "common/version.h"
+
 #include <cstdio>
 
 namespace {
 
+constexpr const char* kRouteExitNames[] = {"answered", "exit_code", "signal",      "bad_head",
+                                           "timeout",  "too_large", "not_started", "slot_wait"};
 constexpr const char* kRefusalNames[] = {"peer_cap", "connections_full", "slots_full",  "bad_framing",
                                          "timeout",  "too_large",        "not_allowed", "route_timeout"};
 
@@ -76,6 +80,21 @@ void ServerMetrics::observe_route_time(std::string_view route, std::chrono::stea
 
 void ServerMetrics::refused(Refusal why) { ++refusals_[static_cast<std::size_t>(why)]; }
 
+void ServerMetrics::route_exit(RouteExit how) { ++route_exits_[static_cast<std::size_t>(how)]; }
+
+void ServerMetrics::observe_slot_wait(std::chrono::steady_clock::duration waited) {
+  const double seconds = std::chrono::duration<double>(waited).count();
+  std::lock_guard lock(mu_);
+  for (std::size_t i = 0; i < kWaitBuckets.size(); ++i) {
+    if (seconds <= kWaitBuckets[i]) {
+      ++slot_wait_.counts[i];
+      break;
+    }
+  }
+  ++slot_wait_.count;
+  slot_wait_.sum += seconds;
+}
+
 void ServerMetrics::refused_with_status(int status) {
   switch (status) {
     case 403: return refused(Refusal::NotAllowed);
@@ -91,6 +110,8 @@ void ServerMetrics::refused_with_status(int status) {
 std::string ServerMetrics::text() const {
   std::lock_guard lock(mu_);
   std::string out;
+  family(out, "dravel_quor_build_info", "gauge", "The running build: always 1, its version in a label.");
+  out += "dravel_quor_build_info{version=" + metrics_label(QUOR_VERSION) + "} 1\n";
   family(out, "dravel_server_requests_total", "counter", "Requests answered, by route and status class.");
   for (const auto& [key, n] : requests_) {
     out += "dravel_server_requests_total{route=" + metrics_label(key.first) + ",class=\"" + std::to_string(key.second) +
@@ -109,6 +130,21 @@ std::string ServerMetrics::text() const {
     out += "dravel_server_route_duration_seconds_sum{" + label + "} " + number(h.sum) + "\n";
     out += "dravel_server_route_duration_seconds_count{" + label + "} " + std::to_string(h.count) + "\n";
   }
+  family(out, "dravel_server_route_exits_total", "counter", "Route runs by how they ended.");
+  for (std::size_t i = 0; i < route_exits_.size(); ++i) {
+    out += std::string("dravel_server_route_exits_total{reason=\"") + kRouteExitNames[i] + "\"} " +
+           std::to_string(route_exits_[i].load()) + "\n";
+  }
+  family(out, "dravel_server_route_slot_wait_seconds", "histogram", "Time a request waited for a route slot.");
+  std::uint64_t waited = 0;
+  for (std::size_t i = 0; i < kWaitBuckets.size(); ++i) {
+    waited += slot_wait_.counts[i];
+    out += "dravel_server_route_slot_wait_seconds_bucket{le=\"" + bound(kWaitBuckets[i]) + "\"} " +
+           std::to_string(waited) + "\n";
+  }
+  out += "dravel_server_route_slot_wait_seconds_bucket{le=\"+Inf\"} " + std::to_string(slot_wait_.count) + "\n";
+  out += "dravel_server_route_slot_wait_seconds_sum " + number(slot_wait_.sum) + "\n";
+  out += "dravel_server_route_slot_wait_seconds_count " + std::to_string(slot_wait_.count) + "\n";
   family(out, "dravel_server_route_slots_in_use", "gauge", "Route processes running now.");
   out += "dravel_server_route_slots_in_use " + std::to_string(slots_in_use_ ? slots_in_use_() : 0) + "\n";
   family(out, "dravel_server_route_slots", "gauge", "Route processes that may run at once.");

@@ -1,5 +1,6 @@
 // The route server's counters and gauges, written in the Prometheus text format for
-// GET /metrics: requests by route and status class, how long route runs take (a
+// GET /metrics: the build (dravel_quor_build_info), requests by route and status class, how
+// long route runs take (a histogram), how route runs ended, the wait for a route slot (a
 // histogram), route slots in use, open connections, refusals by reason and bytes sent by
 // content coding. One instance per process; every method is safe from any thread.
 #pragma once
@@ -27,10 +28,25 @@ enum class Refusal {
   RouteTimeout,     // a route ran past its time limit
 };
 
+// How a route run ended, for dravel_server_route_exits_total.
+enum class RouteExit {
+  Answered,    // exit code 0 with a well-formed head
+  ExitCode,    // a non-zero exit code
+  Signal,      // killed by a signal
+  BadHead,     // exit code 0 without a well-formed head
+  Timeout,     // ran past its time limit
+  TooLarge,    // wrote more than the answer limit
+  NotStarted,  // could not be started
+  SlotWait,    // found no free route slot in time, so never ran
+};
+
 class ServerMetrics {
  public:
   // Upper bounds of the route-time histogram's buckets, in seconds.
   static constexpr std::array<double, 13> kBuckets = {0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5, 10, 30, 60};
+  // Upper bounds of the slot-wait histogram's buckets, in seconds (a wait ends at 10 s).
+  static constexpr std::array<double, 13> kWaitBuckets = {0.0001, 0.0005, 0.001, 0.005, 0.01, 0.025, 0.05,
+                                                          0.1,    0.25,   0.5,   1,     2.5,  5};
 
   static ServerMetrics& instance();
 
@@ -43,6 +59,9 @@ class ServerMetrics {
   void count_request(std::string_view route, int status, std::string_view encoding, std::size_t bytes);
   void observe_route_time(std::string_view route, std::chrono::steady_clock::duration took);
   void refused(Refusal why);
+  void route_exit(RouteExit how);
+  // How long a request waited for a route slot (also when none came free).
+  void observe_slot_wait(std::chrono::steady_clock::duration waited);
   // A refusal the listener answered with `status` (400, 403, 408, 413, 414, 431, 503).
   void refused_with_status(int status);
 
@@ -60,6 +79,8 @@ class ServerMetrics {
   std::map<std::string, Histogram> route_times_;
   std::map<std::string, std::uint64_t> bytes_out_;  // by content coding
   std::array<std::atomic<std::uint64_t>, 8> refusals_{};
+  std::array<std::atomic<std::uint64_t>, 8> route_exits_{};
+  Histogram slot_wait_;
   std::function<std::size_t()> open_connections_, slots_in_use_;
   std::size_t slots_ = 0;
 };

@@ -29,6 +29,8 @@ const char* const kUsage =
     "  SERVER_MAX_PEER_REQUESTS     requests of one address served at once (default 16)\n"
     "  SERVER_COMPRESSION      on, off, gzip or br: compression of text answers (default on)\n"
     "  SERVER_COMPRESSION_LEVEL     gzip level and brotli quality, 1 to 9 (default gzip 1, br 3)\n"
+    "  SERVER_ACCESS_LOG       text or json: the access log's lines (default text)\n"
+    "  SERVER_ACCESS_LOG_HEALTH     off: leave answered health checks and metrics scrapes out\n"
     "Without SERVER_LISTEN, a whitelist of loopback addresses only listens on 127.0.0.1.\n"
     "-p 0 picks a free port; the start-up line names it.\n";
 
@@ -95,6 +97,12 @@ std::string apply_setting(ServerOptions& o, const std::string& key, const std::s
     return apply_compression_mode(o.compression, value);
   } else if (key == "SERVER_COMPRESSION_LEVEL") {
     return apply_compression_level(o.compression, value);
+  } else if (key == "SERVER_ACCESS_LOG") {
+    if (value != "text" && value != "json") return "SERVER_ACCESS_LOG must be text or json";
+    o.access_log_json = value == "json";
+  } else if (key == "SERVER_ACCESS_LOG_HEALTH") {
+    if (value != "on" && value != "off") return "SERVER_ACCESS_LOG_HEALTH must be on or off";
+    o.access_log_health = value == "on";
   }
   return {};
 }

@@ -27,6 +27,8 @@ struct ServerOptions {
   int max_peer_connections = 64;    // SERVER_MAX_PEER_CONNECTIONS: open from one address
   int max_peer_requests = 16;       // SERVER_MAX_PEER_REQUESTS: served at once for one address
   CompressionSettings compression;  // SERVER_COMPRESSION, SERVER_COMPRESSION_LEVEL
+  bool access_log_json = false;     // SERVER_ACCESS_LOG=json: JSON lines instead of text
+  bool access_log_health = true;    // SERVER_ACCESS_LOG_HEALTH=off leaves out health checks
 };
 
 struct CommandLine {

@@ -11,10 +11,11 @@ using quor::iequals;
 namespace {
 
 // Names of the request that a route reads from its environment; never inherited.
-constexpr std::array<std::string_view, 18> kRequestNames = {
-    "REQUEST_METHOD", "REQUEST_URI",    "QUERY_STRING",    "DVQ_QS_IS_RAW",   "REMOTE_ADDR",  "REMOTE_PORT",
-    "CONTENT_TYPE",   "CONTENT_LENGTH", "POST_BODY_FILE",  "SERVER_PROTOCOL", "SERVER_PORT",  "GATEWAY_INTERFACE",
-    "SCRIPT_NAME",    "PATH_INFO",      "X_AUTHENTICATED", "X_USER_ID",       "X_USER_EMAIL", "SERVER_SOFTWARE"};
+constexpr std::array<std::string_view, 19> kRequestNames = {
+    "REQUEST_ID",      "REQUEST_METHOD", "REQUEST_URI",       "QUERY_STRING",   "DVQ_QS_IS_RAW",
+    "REMOTE_ADDR",     "REMOTE_PORT",    "CONTENT_TYPE",      "CONTENT_LENGTH", "POST_BODY_FILE",
+    "SERVER_PROTOCOL", "SERVER_PORT",    "GATEWAY_INTERFACE", "SCRIPT_NAME",    "PATH_INFO",
+    "X_AUTHENTICATED", "X_USER_ID",      "X_USER_EMAIL",      "SERVER_SOFTWARE"};
 
 // Header names become HTTP_ variables only when made of letters, digits and "-": with "_"
 // allowed, "X-User_Id" and "X-User-Id" would land in the same variable.
@@ -78,6 +79,7 @@ std::vector<std::string> request_variables(const RequestFacts& facts) {
   out.push_back(variable("GATEWAY_INTERFACE", "CGI/1.1"));
   out.push_back(variable("SERVER_PROTOCOL", req.version));
   out.push_back(variable("SERVER_PORT", std::to_string(req.local_port)));
+  if (!facts.request_id.empty()) out.push_back(variable("REQUEST_ID", facts.request_id));
   out.push_back(variable("REQUEST_METHOD", req.method));
   out.push_back(variable("REQUEST_URI", req.target));
   out.push_back(variable("QUERY_STRING",

@@ -37,10 +37,13 @@ struct RequestFacts {
   // The peer is a trusted proxy. Only then do X-Forwarded-For, Forwarded, X-Forwarded-Host
   // and X-Forwarded-Proto reach the route: from anyone else they are claims of the client.
   bool proxied = false;
+  // The id of the request (REQUEST_ID), which the access log and the X-Request-Id header
+  // carry too, so that a route's own log lines can name it.
+  std::string_view request_id = {};
 };
 
-// The request's own variables: REQUEST_METHOD, REQUEST_URI, QUERY_STRING, DVQ_QS_IS_RAW,
-// REMOTE_ADDR, CONTENT_TYPE, CONTENT_LENGTH, HTTP_* for the request headers (without
+// The request's own variables: REQUEST_ID, REQUEST_METHOD, REQUEST_URI, QUERY_STRING,
+// DVQ_QS_IS_RAW, REMOTE_ADDR, CONTENT_TYPE, CONTENT_LENGTH, HTTP_* for the request headers (without
 // Proxy, without names a CGI variable could not tell apart, such as ones with "_", and
 // without the forwarding headers of a peer that is no trusted proxy).
 std::vector<std::string> request_variables(const RequestFacts& facts);

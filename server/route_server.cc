@@ -2,6 +2,7 @@
 
 #include <strings.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "server/error_headers.h"
 #include "server/listener.h"
 #include "server/metrics.h"
+#include "server/request_log.h"
 #include "server/route_answer.h"
 #include "server/route_process.h"
 
@@ -31,6 +33,8 @@ struct RequestState {
   bool route_answered = false;  // the response is the route's own, error statuses included
   std::string accept_encoding;  // taken out of the request: compression is ours to decide
   std::string route;            // the route's path in the route directory, for the metrics
+  std::string request_id;       // sent as X-Request-Id and handed to the route as REQUEST_ID
+  std::string route_end;        // how the route ended, for the access log
 };
 thread_local RequestState* t_request = nullptr;
 
@@ -61,6 +65,21 @@ void set_error(httplib::Response& res, int status) {
 void close_after(httplib::Response& res) {
   if (t_request) t_request->connection->close_after_answer();
   if (!res.has_header("Connection")) res.set_header("Connection", "close");
+}
+
+// A route that did not answer: one line on standard error (an error in the journal) with
+// the request id, the route and why, so a 502 or 504 in the access log has its reason.
+void route_failed(const std::string& why, int status) {
+  if (!t_request) return;
+  const std::string line = "dravel-server: request " + t_request->request_id + ": route " +
+                           (t_request->route.empty() ? std::string("-") : t_request->route) + " " + why +
+                           "; answered " + std::to_string(status) + "\n";
+  [[maybe_unused]] auto ignored = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// The answers a monitor asks for every few seconds: the liveness probes and the metrics.
+bool is_health_route(std::string_view route) {
+  return route == "healthz" || route == "api/ping" || route == "(metrics)";
 }
 
 bool is_chunked(const httplib::Request& req) {
@@ -225,6 +244,8 @@ bool RouteServer::serve(ClientConnection& connection, bool last) {
 }
 
 httplib::Server::HandlerResponse RouteServer::check_request(const httplib::Request& req, httplib::Response& res) {
+  t_request->request_id = new_request_id();
+  res.set_header("X-Request-Id", t_request->request_id);
   if (!options_.whitelist.allows(peer_of(req))) {
     set_error(res, 403);
     close_after(res);
@@ -302,8 +323,13 @@ void RouteServer::answer(const httplib::Request& req, httplib::Response& res, co
 
 void RouteServer::run(const httplib::Request& req, httplib::Response& res, const std::string& executable,
                       const std::string& body, bool has_body) {
+  const auto wait_began = Clock::now();
   const auto permit = slots_.acquire(kSlotWait);
+  ServerMetrics::instance().observe_slot_wait(Clock::now() - wait_began);
   if (!permit) {
+    ServerMetrics::instance().route_exit(RouteExit::SlotWait);
+    t_request->route_end = "no-slot";
+    route_failed("found no free route slot", 503);
     ServerMetrics::instance().refused(Refusal::SlotsFull);
     set_error(res, 503);
     res.set_header("Retry-After", "1");
@@ -314,26 +340,39 @@ void RouteServer::run(const httplib::Request& req, httplib::Response& res, const
                                       .has_body = has_body,
                                       .body_size = body.size(),
                                       .accept_encoding = t_request->accept_encoding,
-                                      .proxied = t_request->connection->proxied()});
+                                      .proxied = t_request->connection->proxied(),
+                                      .request_id = t_request->request_id});
   const auto envp = make_envp(env_, variables);
   const auto deadline = Clock::now() + std::chrono::seconds(options_.script_timeout);
   const auto started = Clock::now();
   auto result = run_route(executable, envp.data(), body, deadline, kMaxAnswer);
   ServerMetrics::instance().observe_route_time(t_request->route, Clock::now() - started);
 
+  auto fail = [&](RouteExit how, std::string end, const std::string& why, int status) {
+    ServerMetrics::instance().route_exit(how);
+    t_request->route_end = std::move(end);
+    // A stopping server kills the routes that still run itself: no fault of theirs.
+    if (!stopping_) route_failed(why, status);
+    set_error(res, status);
+  };
   switch (result.outcome) {
-    case RouteRun::Outcome::SpawnFailed: return set_error(res, 500);
+    case RouteRun::Outcome::SpawnFailed: return fail(RouteExit::NotStarted, "not-started", "could not be started", 500);
     case RouteRun::Outcome::TimedOut:
       ServerMetrics::instance().refused(Refusal::RouteTimeout);
-      return set_error(res, 504);
-    case RouteRun::Outcome::TooLarge: return set_error(res, 502);
+      return fail(RouteExit::Timeout, "timeout",
+                  "ran past its time limit of " + std::to_string(options_.script_timeout) + " s and was killed", 504);
+    case RouteRun::Outcome::TooLarge:
+      return fail(RouteExit::TooLarge, "too-large", "wrote more than the answer limit and was killed", 502);
     case RouteRun::Outcome::Exited: break;
   }
+  t_request->route_end = route_end_token(result.wait_status);
   if (!WIFEXITED(result.wait_status) || WEXITSTATUS(result.wait_status) != 0) {
-    return set_error(res, 502);
+    const RouteExit how = WIFSIGNALED(result.wait_status) ? RouteExit::Signal : RouteExit::ExitCode;
+    return fail(how, t_request->route_end, route_end_text(result.wait_status), 502);
   }
   auto answer = parse_route_answer(std::move(result.output));
-  if (!answer) return set_error(res, 502);
+  if (!answer) return fail(RouteExit::BadHead, t_request->route_end, "wrote no valid answer head", 502);
+  ServerMetrics::instance().route_exit(RouteExit::Answered);
 
   res.status = answer->status;
   for (auto& [name, value] : answer->headers) res.set_header(name, value);
@@ -347,7 +386,15 @@ void RouteServer::log(const httplib::Request& req, const httplib::Response& res)
   int port = 0;
   if (t_request) t_request->connection->get_remote_ip_and_port(peer, port);
   const auto took = t_request ? Clock::now() - t_request->connection->request_started() : Clock::duration::zero();
-  access_log_write({peer, req.method, req.target, res.status, res.body.size(), took});
+  access_log_write({.peer = peer,
+                    .method = req.method,
+                    .target = req.target,
+                    .status = res.status,
+                    .bytes = res.body.size(),
+                    .took = took,
+                    .request_id = t_request ? std::string_view(t_request->request_id) : std::string_view(),
+                    .route_end = t_request ? std::string_view(t_request->route_end) : std::string_view(),
+                    .health = t_request && is_health_route(t_request->route)});
   ServerMetrics::instance().count_request(t_request ? t_request->route : std::string(), res.status,
                                           res.get_header_value("Content-Encoding"), res.body.size());
 }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -42,6 +43,26 @@ bool has_line(const std::string& text, const std::string& line) {
   return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
 }
 
+std::vector<std::string> check_lines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    const auto end = out.find('\n', at);
+    lines.push_back(out.substr(at, end - at));
+    at = end == std::string::npos ? out.size() : end + 1;
+  }
+  return lines;
+}
+
+// The row of `what`: its first line, or "" when there is none.
+std::string row(const std::string& out, const std::string& what) {
+  for (const auto& line : check_lines(out)) {
+    if (line.find(" " + what + " ") != std::string::npos && (line.starts_with("\u2713") || line.starts_with("\u2717")))
+      return line;
+  }
+  return "";
+}
+
 TEST_F(Config, CommandLineBeatsEnvironmentBeatsUserFileBeatsSystemFile) {
   const auto system = write("system.conf",
                             "# the machine's\n"
@@ -72,6 +93,20 @@ TEST_F(Config, CommandLineBeatsEnvironmentBeatsUserFileBeatsSystemFile) {
   EXPECT_TRUE(has_line(files_only.out, "QUOR_COUNTRY=DE  # " + user + ":2")) << files_only.out;
 }
 
+// Values are read as the routes read them: blanks and double quotes around them go, so a
+// quoted address reaches the web as the address itself.
+TEST_F(Config, QuotesAndBlanksAroundAValueAreDropped) {
+  const auto system = write("system.conf",
+                            "QUOR_SITE_URL = \"http://host:8154\"\n"
+                            "\tQUOR_LANGUAGE=\"de-DE\"  \n"
+                            "QUOR_TIMEOUT=\"20\"\n");
+  const auto result = run_quor({.args = {"config"}, .env = env(system)});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(has_line(result.out, "QUOR_SITE_URL=http://host:8154  # " + system + ":1")) << result.out;
+  EXPECT_TRUE(has_line(result.out, "QUOR_LANGUAGE=de-DE  # " + system + ":2")) << result.out;
+  EXPECT_TRUE(has_line(result.out, "QUOR_TIMEOUT=20  # " + system + ":3")) << result.out;
+}
+
 TEST_F(Config, ThePasswordIsNeverShown) {
   const auto secret_file = write("pw", "file-secret\n");
   ::chmod(secret_file.c_str(), 0600);
@@ -98,6 +133,43 @@ TEST_F(Config, ThePasswordIsNeverShown) {
   }
 }
 
+// systemd 254 and later hand a credential root-owned, mode 0400, with an ACL for the
+// service's user, which shows as a group read bit: that is a credential's layout, not a
+// password file's.
+TEST_F(Config, ACredentialMayBeReadableThroughItsAcl) {
+  const auto credentials = dir_ / "credentials";
+  std::filesystem::create_directories(credentials);
+  const std::string password = credentials + "/password";
+  std::ofstream(password) << "credential-secret\n";
+  ::chmod(password.c_str(), 0440);
+  auto e = env("/dev/null");
+  e.push_back("CREDENTIALS_DIRECTORY=" + credentials);
+  const auto as_credential = run_quor({.args = {"config"}, .env = e});
+  EXPECT_EQ(as_credential.exit_code, 0) << as_credential.err;
+  EXPECT_TRUE(has_line(as_credential.out, "# password: set, from systemd credential (" + password + ") (never shown)"))
+      << as_credential.out;
+  // The same file named as a password file is too open, and so is a credential others may read.
+  const auto as_file = run_quor({.args = {"check", "--password-file", password}, .env = env("/dev/null")});
+  EXPECT_NE(row(as_file.out, "password").find("may be read by other users"), std::string::npos) << as_file.out;
+  ::chmod(password.c_str(), 0444);
+  const auto open_credential = run_quor({.args = {"check"}, .env = e});
+  EXPECT_NE(row(open_credential.out, "password").find("may be read by other users"), std::string::npos)
+      << open_credential.out;
+}
+
+// The machine's service (QUOR_SERVICE=system in its unit) reads the machine's file only: its
+// HOME is its own state directory, which it may write.
+TEST_F(Config, TheSystemServiceReadsOnlyTheMachinesFile) {
+  const auto system = write("system.conf", "QUOR_WEB_PORT=9001\n");
+  auto e = env(system, "QUOR_WEB_PORT=9002\nQUOR_SERVER_BIN=/tmp/anything\n");
+  e.push_back("QUOR_SERVICE=system");
+  const auto result = run_quor({.args = {"config"}, .env = e});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(has_line(result.out, "QUOR_WEB_PORT=9001  # " + system + ":1")) << result.out;
+  EXPECT_EQ(result.out.find("/tmp/anything"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("QUOR_SERVICE"), std::string::npos) << result.out;
+}
+
 TEST_F(Config, ABadLineIsAnErrorNamingFileAndLine) {
   struct row {
     std::string text;
@@ -121,6 +193,22 @@ TEST_F(Config, ABadLineIsAnErrorNamingFileAndLine) {
       {"SERVER_LISTEN=::\n", "1: SERVER_LISTEN is set with QUOR_WEB_LISTEN"},
       {"SERVER_TRUSTED_PROXIES=::1\n", "1: SERVER_TRUSTED_PROXIES is set with QUOR_TRUSTED_PROXIES"},
       {"SERVER_THREADS=4\n", "1: SERVER_THREADS is not a setting of dravel-server that quor.conf may give"},
+      {"QUOR_TIMOUT=5\n", "1: QUOR_TIMOUT is not a setting of dravel-quor (a typing error?)"},
+      {"FOO=bar\n", "1: FOO is not a setting of dravel-quor (a typing error?)"},
+      {"QUOR_TIMEOUT=abc\n", "1: QUOR_TIMEOUT must be a whole number of seconds, 1 or more, not 'abc'"},
+      {"QUOR_TIMEOUT=-5\n", "1: QUOR_TIMEOUT must be a whole number of seconds, 1 or more, not '-5'"},
+      {"QUOR_CACHE_MAX_BYTES=lots\n", "1: QUOR_CACHE_MAX_BYTES must be a number of bytes, 1 or more, not 'lots'"},
+      {"QUOR_UPSTREAM_RETRY=1.5\n", "1: QUOR_UPSTREAM_RETRY must be a whole number, 0 or more, not '1.5'"},
+      {"QUOR_WEB_PORT=9000 # comment\n", "1: QUOR_WEB_PORT must be a port from 1 to 65535, not '9000 # comment'"},
+      {"QUOR_COUNTRY=DE # Germany\n",
+       "1: QUOR_COUNTRY: a comment stands on a line of its own, not after a value ('DE # Germany')"},
+      {"QUOR_SITE_URL=host:8154\n", "1: QUOR_SITE_URL must be an http:// or https:// address, not 'host:8154'"},
+      {"QUOR_LOGOUT_URL=javascript:alert(1)\n",
+       "1: QUOR_LOGOUT_URL must be an http:// or https:// address, or a path beginning with /, not "
+       "'javascript:alert(1)'"},
+      {"QUOR_ACCESS_LOG=xml\n", "1: QUOR_ACCESS_LOG must be text or json, not 'xml'"},
+      {"QUOR_ACCESS_LOG_HEALTH=no\n", "1: QUOR_ACCESS_LOG_HEALTH must be on or off, not 'no'"},
+      {"QUOR_API_URL=http://127.0.0.1:1\n", "1: QUOR_API_URL is dravel-quor's own to set, not a setting of quor.conf"},
       {"QUOR_PASSWORD=hunter2\n",
        "1: QUOR_PASSWORD does not belong in a settings file; put the password in a file only its owner may "
        "read and name that file with QUOR_PASSWORD_FILE"},
@@ -138,6 +226,48 @@ TEST_F(Config, ABadLineIsAnErrorNamingFileAndLine) {
   const auto result = run_quor({.args = {"config"}, .env = env("/dev/null", "QUOR_DEMO=1\noops\n")});
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.err, "dravel-quor: " + user_file() + ":2: expected KEY=VALUE, found 'oops'\n");
+}
+
+// A settings file names the programs that run with the password in their environment: one
+// that others may write, or that names a program others may write, is refused.
+TEST_F(Config, AFileOrProgramOthersMayWriteIsRefused) {
+  const auto script = write("server.sh", "#!/bin/sh\nexit 0\n");
+  struct row {
+    std::string text;
+    mode_t conf_mode;
+    mode_t script_mode;
+    std::string why;  // after "<file>"
+  };
+  const row rows[] = {
+      {"QUOR_WEB_PORT=9000\n", 0666, 0755,
+       ": may be written by every user; a settings file names the programs that run, so only its owner or root may "
+       "write it (chmod go-w)"},
+      {"QUOR_WEB_PORT=9000\n", 0664, 0755,
+       ": may be written by the group (gid " + std::to_string(::getegid()) +
+           "); a settings file names the programs that run, so only its owner or root may write it (chmod go-w)"},
+      {"QUOR_SERVER_BIN=" + script + "\n", 0644, 0777,
+       ":1: QUOR_SERVER_BIN names " + script +
+           ", which may be written by every user; only its owner or root may write a program dravel-quor runs"},
+      {"QUOR_FFPROBE_BIN=" + script + "\n", 0600, 0775,
+       ":1: QUOR_FFPROBE_BIN names " + script + ", which may be written by the group (gid " +
+           std::to_string(::getegid()) + "); only its owner or root may write a program dravel-quor runs"},
+  };
+  for (const auto& r : rows) {
+    const auto system = write("quor.conf", r.text);
+    ::chmod(system.c_str(), r.conf_mode);
+    ::chmod(script.c_str(), r.script_mode);
+    const auto run = run_quor({.args = {"-P", "pw"}, .env = env(system)});
+    EXPECT_EQ(run.exit_code, 2) << r.text;
+    EXPECT_EQ(run.err, "dravel-quor: " + system + r.why + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+  // Owner-only files and programs are fine.
+  const auto system = write("quor.conf", "QUOR_SERVER_BIN=" + script + "\n");
+  ::chmod(system.c_str(), 0644);
+  ::chmod(script.c_str(), 0755);
+  const auto config = run_quor({.args = {"config"}, .env = env(system)});
+  EXPECT_EQ(config.exit_code, 0) << config.err;
+  EXPECT_TRUE(has_line(config.out, "QUOR_SERVER_BIN=" + script + "  # " + system + ":1")) << config.out;
 }
 
 TEST_F(Config, AnInvalidPortInTheEnvironmentIsRefused) {
@@ -169,7 +299,7 @@ TEST_F(Config, ARunTakesItsSettingsFromTheFileAndHealthzFollowsTheApi) {
   const auto system =
       write("quor.conf", "QUOR_API_PORT=" + std::to_string(api) + "\nQUOR_WEB_PORT=" + std::to_string(web) +
                              "\nQUOR_DEMO=yes\nQUOR_DEMO_PORT=" + std::to_string(demo) +
-                             "\nQUOR_PASSWORD_FILE=" + password + "\n");
+                             "\nQUOR_PASSWORD_FILE=" + password + "\nQUOR_ACCESS_LOG=json\n");
   QuorProcess q({.args = {}, .env = env(system)});
   ASSERT_TRUE(q.wait_for_output("[quor] Press Ctrl+C to stop.")) << q.out() << q.err();
   ASSERT_TRUE(eventually([&] { return http_request(web, "GET", "/healthz").status == 200; }, std::chrono::seconds(20)))
@@ -181,10 +311,25 @@ TEST_F(Config, ARunTakesItsSettingsFromTheFileAndHealthzFollowsTheApi) {
   // The password from the file opens the site.
   EXPECT_EQ(http_request(web, "GET", "/settings", {{"X-Quor-Password", "from-a-file"}}).status, 200);
   EXPECT_EQ(http_request(web, "GET", "/settings", {{"X-Quor-Password", "wrong"}}).status, 302);
+  // Both daemons log JSON lines, as the file says.
+  EXPECT_TRUE(q.wait_for_output("[web] {\"time\":")) << q.out();
+  EXPECT_TRUE(q.wait_for_output("\"path\":\"/settings\",\"status\":302,")) << q.out();
+  EXPECT_TRUE(q.wait_for_output("[api] {\"time\":")) << q.out();
 
-  // The API gone (and kept down while it restarts): the web says why.
+  // The password goes only where a gate checks it: the route servers, not the demo.
   const pid_t api_pid = daemon_pid(q.out(), "api");
   ASSERT_GT(api_pid, 0);
+  const pid_t demo_pid = daemon_pid(q.out(), "demo");
+  ASSERT_GT(demo_pid, 0);
+  auto environment = [](pid_t pid) {  // every entry between two NUL bytes
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    return std::string(1, '\0') + std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string entry = std::string(1, '\0') + "QUOR_PASSWORD=from-a-file" + std::string(1, '\0');
+  EXPECT_NE(environment(api_pid).find(entry), std::string::npos);
+  EXPECT_EQ(environment(demo_pid).find(std::string(1, '\0') + "QUOR_PASSWORD="), std::string::npos);
+
+  // The API gone (and kept down while it restarts): the web says why.
   ::kill(api_pid, SIGKILL);
   const auto down = http_request(web, "GET", "/healthz");
   if (down.status == 503) {
@@ -244,26 +389,6 @@ TEST_F(Config, HealthzWithoutAnApiIsUnavailable) {
 }
 
 class Check : public Config {};
-
-std::vector<std::string> check_lines(const std::string& out) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < out.size()) {
-    const auto end = out.find('\n', at);
-    lines.push_back(out.substr(at, end - at));
-    at = end == std::string::npos ? out.size() : end + 1;
-  }
-  return lines;
-}
-
-// The row of `what`: its first line, or "" when there is none.
-std::string row(const std::string& out, const std::string& what) {
-  for (const auto& line : check_lines(out)) {
-    if (line.find(" " + what + " ") != std::string::npos && (line.starts_with("\u2713") || line.starts_with("\u2717")))
-      return line;
-  }
-  return "";
-}
 
 TEST_F(Check, AllGoodWithTheDemoAndFreePorts) {
   const int api = free_port();
@@ -334,6 +459,58 @@ TEST_F(Check, EachProblemIsAFailedRowWithItsFix) {
   EXPECT_NE(row(out, "sign-in service").find("answers HTTP 503"), std::string::npos) << out;
   EXPECT_NE(row(out, "link service").find("DNS: getlink.quor-check.invalid does not resolve"), std::string::npos)
       << out;
+}
+
+// check looks and changes nothing: a missing directory is judged by the one it would be
+// made in, and stays missing.
+TEST_F(Check, ChangesNothing) {
+  auto e = env("/dev/null");
+  e.push_back("QUOR_CACHE_DIR=" + dir_ / "new/cache");
+  const auto result = run_quor({.args = {"check", "--demo"}, .env = e});
+  EXPECT_TRUE(row(result.out, "data directory").find(dir_ / "data will be created") != std::string::npos) << result.out;
+  EXPECT_TRUE(row(result.out, "cache directory").starts_with("\u2713")) << result.out;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "new"));
+}
+
+// check --service sees what the unit gives the service: the machine's file only, its
+// credential, its directories as its user may use them, and none of the caller's settings.
+TEST_F(Check, AsTheServiceSeesIt) {
+  const auto system = write("system.conf", "QUOR_DEMO=1\n");
+  const auto credentials = dir_ / "etc";
+  std::filesystem::create_directories(credentials);
+  std::ofstream(credentials + "/password") << "service-secret\n";
+  ::chmod((credentials + "/password").c_str(), 0600);
+  std::filesystem::create_directories(dir_ / "cache");
+  ::chmod((dir_ / "cache").c_str(), 0700);  // root's, not the service user's
+  auto e = env(system, "this line would fail the user's file\n");
+  e.push_back("QUOR_PASSWORD=callers-secret");
+  e.push_back("QUOR_WEB_PORT=1");  // the caller's environment is not the service's
+  e.push_back("STATE_DIRECTORY=" + dir_ / "state");
+  e.push_back("CACHE_DIRECTORY=" + dir_ / "cache");
+  e.push_back("CREDENTIALS_DIRECTORY=" + credentials);
+  e.push_back("QUOR_SERVICE_USER=nobody");
+  const auto result = run_quor({.args = {"check", "--service"}, .env = e});
+  const auto& out = result.out;
+  EXPECT_TRUE(row(out, "service user").starts_with("\u2713 service user       nobody (uid ")) << out;
+  EXPECT_TRUE(row(out, "settings").starts_with("\u2713")) << out;
+  EXPECT_NE(row(out, "password").find("systemd credential (" + credentials + "/password)"), std::string::npos) << out;
+  EXPECT_NE(row(out, "web port").find(":8154 "), std::string::npos) << out;
+  EXPECT_NE(row(out, "data directory").find(dir_ / "state will be made by systemd at start"), std::string::npos) << out;
+  if (::geteuid() == 0) {  // only root's directories keep nobody out
+    EXPECT_TRUE(row(out, "cache directory").starts_with("\u2717 cache directory    " + dir_ / "cache is not writable"))
+        << out;
+    EXPECT_NE(out.find("fix: give the service's user (nobody) write access to it"), std::string::npos) << out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "state"));
+  EXPECT_EQ(out.find("secret"), std::string::npos) << out;
+
+  e.back() = "QUOR_SERVICE_USER=quor-no-such-user";
+  const auto no_user = run_quor({.args = {"check", "--service"}, .env = e});
+  EXPECT_EQ(no_user.exit_code, 1);
+  EXPECT_TRUE(
+      row(no_user.out, "service user").starts_with("\u2717 service user       quor-no-such-user does not exist"))
+      << no_user.out;
 }
 
 }  // namespace

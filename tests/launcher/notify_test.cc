@@ -5,8 +5,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "common/unique_fd.h"
@@ -125,6 +128,45 @@ TEST_F(Notify, JournalLinesCarryPrioritiesAndNoTimeStamps) {
   const auto result = run_quor({.args = {"-c", refused}, .env = env(), .program = "/bin/sh"});
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_TRUE(result.err.starts_with("<3>dravel-quor: a password is required.\n<3>  dravel-quor -P")) << result.err;
+}
+
+// A daemon's errors keep their priority in the journal: its standard error is an error, a
+// line's own sd-daemon prefix wins; and its end is an error with its exit code or signal.
+TEST_F(Notify, DaemonErrorsAndEndsCarryTheirPriority) {
+  TempDir dir("launcher-journal");
+  const std::string server = dir / "standin";
+  std::ofstream(server) << "#!/bin/sh\n"
+                           "echo plain\n"
+                           "echo '<4>careful'\n"
+                           "echo oops >&2\n"
+                           "echo '<4>warned' >&2\n"
+                           "if [ -e \"$0.ran\" ]; then kill -KILL $$; fi\n"
+                           ": > \"$0.ran\"\n"
+                           "exit 3\n";
+  ::chmod(server.c_str(), 0755);
+  std::filesystem::create_directories(dir / "api");
+  const std::vector<std::string> run_args = {"-P",        "pw",        "--api-only", "--server-bin",      server,
+                                             "--api-dir", dir / "api", "--api-port", std::to_string(api_)};
+  for (const bool journal : {true, false}) {
+    std::filesystem::remove(server + ".ran");
+    std::string command = std::string(journal ? "JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/1) " : "") +
+                          "exec " QUOR_BIN_DIR "/dravel-quor";
+    for (const auto& a : run_args) command += " '" + a + "'";
+    QuorProcess q({.args = {"-c", command}, .env = env(), .program = "/bin/sh"});
+    ASSERT_TRUE(eventually([&] { return q.err().find("(killed by signal 9 (SIGKILL))\n") != std::string::npos; },
+                           std::chrono::seconds(20)))
+        << q.out() << q.err();
+    q.signal(SIGTERM);
+    EXPECT_EQ(q.wait_exit(), 0);
+    const std::string p = journal ? "<6>" : "", w = journal ? "<4>" : "", e = journal ? "<3>" : "";
+    for (const std::string& line :
+         {p + "[api] plain\n", w + "[api] careful\n", e + "[api] oops\n", w + "[api] warned\n"}) {
+      EXPECT_NE(q.out().find(line), std::string::npos) << line << q.out();
+    }
+    EXPECT_NE(q.err().find(e + "[quor] api daemon ended (exit code 3)\n"), std::string::npos) << q.err();
+    EXPECT_NE(q.err().find(e + "[quor] api daemon ended (killed by signal 9 (SIGKILL))\n"), std::string::npos)
+        << q.err();
+  }
 }
 
 }  // namespace

@@ -98,6 +98,35 @@ TEST_F(Installed, InstallPutsEachPartInItsPlaceAndUninstallRemovesExactlyThat) {
   EXPECT_EQ(files_under(root_), std::vector<std::string>{"opt/quor-test/bin/someone-elses"});
   EXPECT_FALSE(fs::exists(p + "/lib/dravel-quor"));
   EXPECT_FALSE(fs::exists(p + "/etc/dravel-quor"));
+
+  // After a first install, a configuration the owner changed stays when the rest goes.
+  ASSERT_EQ(stage(prefix).exit_code, 0);
+  std::ofstream(p + "/etc/dravel-quor/quor.conf", std::ios::app) << "QUOR_WEB_PORT=9999\n";
+  const auto kept =
+      sh("DESTDIR=" + shell_quoted(root_) + " " + kSource + "/packaging/uninstall " + shell_quoted(manifest_));
+  ASSERT_EQ(kept.exit_code, 0) << kept.output;
+  EXPECT_NE(kept.output.find("kept " + p + "/etc/dravel-quor/quor.conf (changed by its owner)"), std::string::npos)
+      << kept.output;
+  EXPECT_EQ(files_under(root_),
+            (std::vector<std::string>{"opt/quor-test/bin/someone-elses", "opt/quor-test/etc/dravel-quor/quor.conf"}));
+}
+
+// Purging the package takes away what it and its service made, and the web password the
+// owner put beside the configuration; the maintainer script is run against a throwaway root.
+TEST_F(Installed, PurgeRemovesThePasswordAndTheServicesFiles) {
+  for (const char* dir : {"etc/dravel-quor", "var/lib/dravel-quor", "var/cache/dravel-quor", "etc/other"})
+    fs::create_directories(root_ + "/" + dir);
+  std::ofstream(root_ + "/etc/dravel-quor/password") << "secret\n";
+  std::ofstream(root_ + "/var/lib/dravel-quor/identity.json") << "{}\n";
+  std::ofstream(root_ + "/etc/other/keep") << "keep\n";
+  const auto removed = sh("DPKG_ROOT=" + shell_quoted(root_) + " sh " + kSource + "/packaging/deb/postrm remove");
+  ASSERT_EQ(removed.exit_code, 0) << removed.output;
+  EXPECT_TRUE(fs::exists(root_ + "/etc/dravel-quor/password"));  // remove keeps the owner's files
+  const auto purged = sh("DPKG_ROOT=" + shell_quoted(root_) + " sh " + kSource + "/packaging/deb/postrm purge");
+  ASSERT_EQ(purged.exit_code, 0) << purged.output;
+  EXPECT_EQ(files_under(root_), std::vector<std::string>{"etc/other/keep"});
+  EXPECT_FALSE(fs::exists(root_ + "/etc/dravel-quor"));
+  EXPECT_FALSE(fs::exists(root_ + "/var/lib/dravel-quor"));
 }
 
 TEST_F(Installed, TheSystemUnitVerifiesAndIsRatedOkOffline) {
@@ -114,6 +143,14 @@ TEST_F(Installed, TheSystemUnitVerifiesAndIsRatedOkOffline) {
       sh("XDG_RUNTIME_DIR=" + shell_quoted(dir_.path()) + " systemd-analyze --user verify " + shell_quoted(user_unit));
   EXPECT_EQ(verify_user.exit_code, 0) << verify_user.output;
   EXPECT_EQ(verify_user.output, "");
+
+  // A settings error (exit 2) stops the unit instead of restarting it every few seconds, and
+  // the service reads the machine's settings only.
+  for (const auto& path : {unit, user_unit}) {
+    const auto text = sh("cat " + shell_quoted(path)).output;
+    EXPECT_NE(text.find("\nRestartPreventExitStatus=2\n"), std::string::npos) << path;
+  }
+  EXPECT_NE(sh("cat " + shell_quoted(unit)).output.find("\nEnvironment=QUOR_SERVICE=system\n"), std::string::npos);
 
   // 2.0 or lower: "OK" or better. The threshold counts tenths.
   const auto security = sh("systemd-analyze security --offline=true --threshold=20 " + shell_quoted(unit));
@@ -137,6 +174,13 @@ TEST_F(Installed, TheDebianPackagePassesLintianAndRunsUnpacked) {
   EXPECT_EQ(info.exit_code, 0) << info.output;
   EXPECT_NE(info.output.find("Package: dravel-quor\n"), std::string::npos) << info.output;
   EXPECT_NE(info.output.find("/etc/dravel-quor/quor.conf"), std::string::npos) << info.output;
+
+  // Every bundled work is listed with its licence.
+  const auto copyright =
+      sh("dpkg-deb --fsys-tarfile " + shell_quoted(deb) + " | tar -xOf - ./usr/share/doc/dravel-quor/copyright");
+  EXPECT_NE(copyright.output.find("Files: web/player/node_modules/hls.js/*\n"), std::string::npos) << copyright.output;
+  EXPECT_NE(copyright.output.find("Copyright: 2017 Dailymotion"), std::string::npos) << copyright.output;
+  EXPECT_NE(copyright.output.find("License: Apache-2.0\n"), std::string::npos) << copyright.output;
 
   const auto lint = sh("lintian --fail-on error --no-tag-display-limit " + shell_quoted(deb));
   EXPECT_EQ(lint.exit_code, 0) << lint.output;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "common/version.h"
 #include "tests/server/server_process.h"
 
 namespace server_test {
@@ -21,6 +22,8 @@ class MetricsTest : public ::testing::Test {
     write_script(root_ / "routes/page",
                  "printf 'Content-Type: text/html\\r\\n\\r\\n'\ni=0\nwhile [ $i -lt 200 ]; do printf '<p>row</p>'; "
                  "i=$((i+1)); done\n");
+    write_script(root_ / "routes/crash", "exit 3\n");
+    write_script(root_ / "routes/killed", "kill -KILL $$\n");
   }
 
   TempDir dir_;
@@ -41,6 +44,8 @@ TEST_F(MetricsTest, CountsRequestsAndPassesPromtool) {
   ASSERT_EQ(c.Get("/nothing-here")->status, 404);
   ASSERT_EQ(c.Get("/page", {{"Accept-Encoding", "gzip"}})->status, 200);
   ASSERT_EQ(c.Get("/a/../b")->status, 400);
+  ASSERT_EQ(c.Get("/crash")->status, 502);
+  ASSERT_EQ(c.Get("/killed")->status, 502);
 
   // A request is counted once its answer is on its way, so a scrape right after the answer
   // may come before the count: scrape until the last request is in (or a while has passed).
@@ -58,6 +63,14 @@ TEST_F(MetricsTest, CountsRequestsAndPassesPromtool) {
   EXPECT_TRUE(has_line(text, last_counted)) << text;
   EXPECT_TRUE(has_line(text, "dravel_server_route_duration_seconds_count{route=\"index\"} 2")) << text;
   EXPECT_TRUE(has_line(text, "dravel_server_route_slots 32")) << text;
+  EXPECT_TRUE(has_line(text, "dravel_quor_build_info{version=\"" QUOR_VERSION "\"} 1")) << text;
+  // Six route runs: four answered, one exited 3, one killed.
+  EXPECT_TRUE(has_line(text, "dravel_server_route_exits_total{reason=\"answered\"} 4")) << text;
+  EXPECT_TRUE(has_line(text, "dravel_server_route_exits_total{reason=\"exit_code\"} 1")) << text;
+  EXPECT_TRUE(has_line(text, "dravel_server_route_exits_total{reason=\"signal\"} 1")) << text;
+  EXPECT_TRUE(has_line(text, "dravel_server_route_exits_total{reason=\"slot_wait\"} 0")) << text;
+  EXPECT_TRUE(has_line(text, "dravel_server_route_slot_wait_seconds_count 6")) << text;
+  EXPECT_TRUE(has_line(text, "dravel_server_route_slot_wait_seconds_bucket{le=\"+Inf\"} 6")) << text;
   EXPECT_TRUE(has_line(text, "dravel_server_route_slots_in_use 0")) << text;
   // At least this request's own connection (others may still be closing).
   const auto open_at = text.find("\ndravel_server_open_connections ");

@@ -218,6 +218,73 @@ TEST_F(RoutesTest, EveryRequestIsLoggedOnOneLine) {
   EXPECT_TRUE(server.wait_for_log(" 127.0.0.1 \"GET /missing\" 404 ")) << server.log();
 }
 
+// Each request has an id: the client gets it as X-Request-Id, the route as REQUEST_ID, and
+// the access log line carries it with how the route ended. A route that fails is logged on
+// standard error with its reason; the query's secrets never reach the log.
+TEST_F(RoutesTest, RequestIdsAndRouteEndsAreLogged) {
+  write_script(root_ / "routes/id", "printf 'Content-Type: text/plain\\r\\n\\r\\n%s' \"$REQUEST_ID\"\n");
+  write_script(root_ / "routes/crash", "exit 3\n");
+  write_script(root_ / "routes/killed", "kill -KILL $$\n");
+  write_script(root_ / "routes/headless", "printf 'no head at all'\n");
+  ServerProcess server({root_ / "routes"}, root_ / "log");
+  auto c = client(server);
+  const auto res = c.Get("/id?q=film&password=hunter2&Token=abc&key=k1");
+  ASSERT_TRUE(res);
+  const std::string id = res->get_header_value("X-Request-Id");
+  ASSERT_EQ(id.size(), 16u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+  EXPECT_EQ(res->body, id);
+  EXPECT_TRUE(server.wait_for_log(" 127.0.0.1 \"GET /id?q=film&password=***&Token=***&key=***\" 200 16 "))
+      << server.log();
+  EXPECT_TRUE(server.wait_for_log("ms id=" + id + " exit:0\n")) << server.log();
+  EXPECT_EQ(server.log().find("hunter2"), std::string::npos);
+
+  struct row {
+    const char* path;
+    const char* end;
+    const char* why;
+  };
+  const row rows[] = {
+      {"/crash", "exit:3", "route crash exited with code 3; answered 502"},
+      {"/killed", "signal:9", "route killed was killed by signal 9 (SIGKILL); answered 502"},
+      {"/headless", "exit:0", "route headless wrote no valid answer head; answered 502"},
+  };
+  for (const auto& r : rows) {
+    const auto failed = c.Get(r.path);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, 502);
+    const std::string failed_id = failed->get_header_value("X-Request-Id");
+    EXPECT_NE(failed_id, id);
+    EXPECT_TRUE(server.wait_for_log("\"GET " + std::string(r.path) + "\" 502 ")) << server.log();
+    EXPECT_TRUE(server.wait_for_log(" id=" + failed_id + " " + r.end + "\n")) << server.log();
+    EXPECT_TRUE(server.wait_for_log("dravel-server: request " + failed_id + ": " + r.why + "\n")) << server.log();
+  }
+  // No route ran: no end to tell.
+  const auto missing = c.Get("/missing");
+  ASSERT_TRUE(missing);
+  EXPECT_TRUE(server.wait_for_log(" id=" + missing->get_header_value("X-Request-Id") + " -\n")) << server.log();
+}
+
+// SERVER_ACCESS_LOG=json writes one JSON object a line; SERVER_ACCESS_LOG_HEALTH=off leaves
+// the answered health checks out.
+TEST_F(RoutesTest, TheAccessLogCanBeJsonWithoutHealthChecks) {
+  write_script(root_ / "routes/healthz", "printf 'Content-Type: text/plain\\r\\n\\r\\nok'\n");
+  ServerProcess server({root_ / "routes", {"SERVER_ACCESS_LOG=json", "SERVER_ACCESS_LOG_HEALTH=off"}}, root_ / "log");
+  auto c = client(server);
+  ASSERT_EQ(c.Get("/healthz")->status, 200);
+  const auto res = c.Get("/api/deep?token=t%22&q=%C3%A9");
+  ASSERT_TRUE(res);
+  const std::string id = res->get_header_value("X-Request-Id");
+  EXPECT_TRUE(server.wait_for_log("{\"time\":\"")) << server.log();
+  EXPECT_TRUE(
+      server.wait_for_log("\",\"id\":\"" + id +
+                          "\",\"client\":\"127.0.0.1\",\"method\":\"GET\",\"path\":\"/api/deep?token=***&q=%C3%A9\","
+                          "\"status\":200,\"bytes\":4,\"ms\":"))
+      << server.log();
+  EXPECT_TRUE(server.wait_for_log(",\"route\":\"exit:0\"}\n")) << server.log();
+  EXPECT_EQ(server.log().find("healthz"), std::string::npos) << server.log();
+}
+
 TEST(PingRoute, AnswersThroughTheServer) {
   TempDir dir;
   ServerProcess server({std::string(QUOR_BIN_DIR) + "/api",

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "common/conf_line.h"
 #include "common/files.h"
 
 extern char** environ;
@@ -43,20 +44,9 @@ void add(std::string_view name, std::string_view value, bool always = false) {
   g_cfg.emplace_back(std::string(name), std::string(value));
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 void parse_line(std::string_view line) {
-  while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
-  if (line.empty() || line.front() == '#') return;
-  const auto eq = line.find('=');
-  if (eq == std::string_view::npos || eq == 0) return;
-  std::string_view name = line.substr(0, eq);
-  while (!name.empty() && is_blank(name.back())) name.remove_suffix(1);
-  std::string_view value = line.substr(eq + 1);
-  while (!value.empty() && is_blank(value.front())) value.remove_prefix(1);
-  while (!value.empty() && (is_blank(value.back()) || value.back() == '"')) value.remove_suffix(1);
-  if (!value.empty() && value.front() == '"') value.remove_prefix(1);
-  add(name, value);
+  const auto entry = conf_line_parse(line);
+  if (entry && !entry->key.empty()) add(entry->key, entry->value);
 }
 
 void parse_file(std::string_view text) {
