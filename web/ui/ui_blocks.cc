@@ -93,7 +93,9 @@ void quor_detail_hero_begin(sbuf& sb, std::string_view title, std::string_view b
     html_picture(sb, {.url = backdrop, .size = "w1280", .loading = "eager", .async = true});
     sb_puts(sb, "</div>");
   }
-  sb_puts(sb, "<div class='quor-wrap detail-body'><div class='detail-grid'>");
+  // Without a poster the text takes the whole width rather than a squeezed second column.
+  sb_puts(sb, poster.empty() ? "<div class='quor-wrap detail-body'><div class='detail-grid no-poster'>"
+                             : "<div class='quor-wrap detail-body'><div class='detail-grid'>");
   if (!poster.empty()) {
     sb_puts(sb, "<div class='detail-poster'>");
     html_picture(sb, {.url = poster, .size = "w500", .alt = std::string(title) + " poster"});
