@@ -99,10 +99,11 @@ constexpr const char* kPipIcon = "M3 5h18v14H3zM12 12h7v5h-7z";
 constexpr const char* kMenuIcon = "M4 7h10M18 7h2M4 17h2M10 17h10M14 5v4M6 15v4";
 
 constexpr std::pair<const char*, const char*> kKeys[] = {
-    {"Space or K", "Play or pause"},
+    {"Space, K or Enter", "Play or pause"},
     {"J / L", "Back or forward 10 seconds"},
-    {"\xE2\x86\x90 / \xE2\x86\x92", "Back or forward 5 seconds"},
-    {"\xE2\x86\x91 / \xE2\x86\x93", "Volume up or down"},
+    {"\xE2\x86\x90 / \xE2\x86\x92", "Back or forward 5 seconds; on the controls, the next control"},
+    {"\xE2\x86\x91 / \xE2\x86\x93", "Show the controls (volume on its slider)"},
+    {"Backspace", "Back to the title, at the place you left"},
     {"M", "Mute"},
     {"F", "Full screen (or a double click)"},
     {"C", "Captions, when there are any"},

@@ -49,7 +49,9 @@ TEST(WatchPage, EpisodeNamesItselfAndItsSuccessorAcrossSeasons) {
   EXPECT_EQ(p.attr("//main[@id='player']", "data-next"), "/watch?id=tt5&s=2&e=1");
   EXPECT_EQ(p.attr("//a[@id='back']", "href"), "/title?id=tt5");
   EXPECT_EQ(p.count("//video"), 1);
-  EXPECT_EQ(p.count("//div[@id='keys']//dt"), 8);
+  // The overview lists every key, Backspace (back to the title) included.
+  EXPECT_EQ(p.count("//div[@id='keys']//dt"), 9);
+  EXPECT_EQ(p.count("//div[@id='keys']//dt[.='Backspace']"), 1);
 
   const WatchView last = watch_view(watch->root(), nullptr);
   EXPECT_FALSE(last.next);
