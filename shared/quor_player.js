@@ -75,7 +75,7 @@
     video.addEventListener('loadedmetadata', start, { once: true });
     if (!isHls) {
       // The page names the file already (for playing without the script): no second load.
-      if (video.getAttribute('src') !== src) video.src = src;
+      if (video.getAttribute('src').split('#')[0] !== src) video.src = src;
       else if (video.readyState >= 1) start();
       return;
     }
@@ -153,7 +153,14 @@
   $('keysClose').addEventListener('click', toggleKeys);
   $('volume').addEventListener('input', function (e) { setVolume(parseFloat(e.target.value)); });
   seek.addEventListener('input', function () { video.currentTime = parseFloat(seek.value) || 0; });
-  video.addEventListener('click', toggle);
+  // A tap on a phone brings the controls; with them showing, it plays or pauses.
+  var tapped = false;
+  video.addEventListener('pointerdown', function (e) { tapped = e.pointerType === 'touch' && root.classList.contains('idle'); });
+  video.addEventListener('click', function () {
+    if (tapped) awake();
+    else toggle();
+    tapped = false;
+  });
   // A double click toggles full screen; its two clicks leave play or pause as it was.
   video.addEventListener('dblclick', function () { toggle(); fullscreen(); });
   video.addEventListener('play', syncPlay);
@@ -372,7 +379,7 @@
     list.textContent = '';
     var showing = textList().filter(function (t) { return t.track.mode === 'showing'; })[0];
     var text = [{ label: 'Off', lang: '', on: !showing }].concat(textList().map(function (t) {
-      return { label: t.label, lang: t.lang, on: showing === t.track };
+      return { label: t.label, lang: t.lang, on: !!showing && showing.track === t.track };
     }));
     var rates = [0.5, 0.75, 1, 1.25, 1.5, 2].map(function (r) { return { label: r + '\u00d7', rate: r, on: video.playbackRate === r }; });
     var versions = [].slice.call(document.querySelectorAll('#versions a')).map(function (a) {

@@ -2,7 +2,8 @@
 // plays and pauses, Up brings the controls with the focus on Play, Left and Right seek while
 // the controls are hidden and go from control to control while they show, the menu of
 // audio, subtitles and speed opens with Enter and is walked with the arrows, and Back
-// (Backspace) returns to the title page, which then offers to resume at the place left.
+// (Backspace) returns to the title page, which then offers to resume at the place left. On a
+// phone a tap on the video brings the controls rather than pausing.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { demoSiteMissing, useSignedInDemo } from './demo_site.mjs';
@@ -59,6 +60,17 @@ describe('the player by remote', { skip: missing ?? false }, () => {
     await Promise.all([page.waitForURL(new RegExp(`/title\\?id=${id}`)), page.keyboard.press('Backspace')]);
     const resume = await page.locator('.detail-actions .quor-btn').first().textContent();
     assert.match(resume.trim(), /^Resume/, `the title offers to resume: ${resume}`);
+    await page.context().close();
+  });
+
+  test('on a phone a tap brings the controls and keeps playing', async () => {
+    const page = await demo.page({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+    await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.directMovie}&t=0`);
+    await playing(page, 0.5);
+    await page.evaluate(() => document.getElementById('player').classList.add('idle'));
+    await page.tap('#video');
+    assert.equal(await page.evaluate(() => document.getElementById('player').classList.contains('idle')), false, 'the controls show');
+    assert.equal(await page.$eval('#video', (v) => v.paused), false, 'the tap did not pause');
     await page.context().close();
   });
 });

@@ -227,10 +227,18 @@ void video_element(sbuf& sb, const WatchView& v) {
   const bool direct = v.mode == "direct" && !v.stream_url.empty();
   sb_puts(sb, direct ? "<video id='video' controls playsinline preload='metadata'"
                      : "<video id='video' playsinline preload='auto'");
-  if (direct) attr(sb, "src", v.stream_url);
+  // Without the script the element starts at the place itself (a media fragment); the script
+  // seeks there on its own and sees the same address as the one it plays.
+  if (direct)
+    attr(sb, "src",
+         v.resume >= 1 ? v.stream_url + "#t=" + std::to_string(static_cast<long long>(v.resume)) : v.stream_url);
   sb_puts(sb, " aria-label='");
   sb_html(sb, v.title.empty() ? std::string_view("Video") : std::string_view(v.title));
   sb_puts(sb, "'></video>\n");
+  if (direct)
+    sb_puts(sb,
+            "<noscript><p class='player-note'>Without JavaScript your place in this title is not saved: turn it on "
+            "for this site to pick up where you left off next time.</p></noscript>\n");
   if (!direct) stream_without_script(sb, v);
 }
 
