@@ -1,9 +1,11 @@
 /* Couch mode: the site driven by the arrow keys alone, as with a TV remote. An arrow key moves
    the focus to the nearest focusable element in its direction (navigation, hero, shelves,
    grids, buttons, episode rows) and scrolls it into view; Backspace and Escape go back a page.
-   Keys that mean something where the focus is keep that meaning: text fields, selects,
-   sliders and media elements, open menus and dialogs, and the shelves' own arrow keys; in a
-   group of radio buttons the arrows move spatially and choose, so the group is no trap. */
+   Keys that mean something where the focus is keep that meaning: sliders and media elements,
+   Up and Down in lists and number fields (Left and Right leave them), the caret keys of
+   text fields (Up and Down leave them), open menus and dialogs, and the shelves' own arrow
+   keys. Along the navigation bar the arrows stay in it; in a group of radio buttons the
+   arrows move spatially and choose, so the group is no trap. */
 (function () {
   var CANDIDATES = 'a[href],button,input,select,textarea,summary,[tabindex]';
   var DIRS = { ArrowUp: 'up', ArrowDown: 'down', ArrowLeft: 'left', ArrowRight: 'right' };
@@ -20,6 +22,22 @@
     if (tag === 'INPUT') return KEYED_TYPES.test(el.type || 'text');
     var role = el.getAttribute('role');
     return role === 'slider' || role === 'spinbutton' || role === 'textbox' || role === 'combobox' || role === 'listbox';
+  }
+  // A text field keeps the arrows that move its caret: Left and Right until the caret is at
+  // that end of the text. Up and Down leave it, unless its list of suggestions is open. So a
+  // search box is walked through like any other control.
+  var TEXT_TYPES = /^(text|search|email|url|tel|password)$/;
+  function keepsArrow(el, dir) {
+    if (!ownsKeys(el)) return false;
+    var across = dir === 'left' || dir === 'right';
+    // A closed list and a number field choose with Up and Down; Left and Right leave them.
+    if (el.tagName === 'SELECT' || (el.tagName === 'INPUT' && el.type === 'number')) return !across;
+    var textual = el.tagName === 'INPUT' && TEXT_TYPES.test(el.type || 'text');
+    if (!textual) return true;
+    if (dir === 'up' || dir === 'down') return el.getAttribute('aria-expanded') === 'true';
+    var at = el.selectionStart, end = el.selectionEnd;
+    if (at === null || at !== end) return true;
+    return dir === 'left' ? at > 0 : at < el.value.length;
   }
   // An open menu or dialog handles its own keys (Escape closes it, arrows move inside it).
   function inOverlay(el) {
@@ -70,7 +88,12 @@
     // The navigation bars stay on screen over the page: from the content they are reached
     // only once nothing of the content is left that way.
     var all = candidates(except);
-    if (!(except && except.closest(BARS))) {
+    var bar = except && except.closest(BARS);
+    // Along a bar the arrows stay in it: Right from the brand is the first tab, not a
+    // button of the page under the bar.
+    if (bar && (dir === 'left' || dir === 'right'))
+      return nearestOf(all.filter(function (el) { return bar.contains(el); }), from, dir);
+    if (!bar) {
       var content = all.filter(function (el) { return !el.closest(BARS); });
       return nearestOf(content, from, dir) || nearestOf(all, from, dir);
     }
@@ -148,7 +171,7 @@
     var el = document.activeElement;
     var dir = DIRS[e.key];
     if (dir) {
-      if (ownsKeys(el) || (el && el.closest && el.closest('.player,[role=menu],[role=dialog],[role=listbox]'))) return;
+      if (keepsArrow(el, dir) || (el && el.closest && el.closest('.player,[role=menu],[role=dialog],[role=listbox]'))) return;
       var target;
       if (unfocused(el)) {
         // The focus was lost (the part of the page it was in was replaced): the key goes on

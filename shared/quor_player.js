@@ -75,7 +75,7 @@
     video.addEventListener('loadedmetadata', start, { once: true });
     if (!isHls) {
       // The page names the file already (for playing without the script): no second load.
-      if (video.getAttribute('src') !== src) video.src = src;
+      if (video.getAttribute('src').split('#')[0] !== src) video.src = src;
       else if (video.readyState >= 1) start();
       return;
     }
@@ -209,7 +209,14 @@
   seek.addEventListener('pointerleave', hidePreview);
   seek.addEventListener('blur', hidePreview);
   seek.addEventListener('change', function () { if (document.activeElement !== seek) hidePreview(); });
-  video.addEventListener('click', toggle);
+  // A tap on a phone brings the controls; with them showing, it plays or pauses.
+  var tapped = false;
+  video.addEventListener('pointerdown', function (e) { tapped = e.pointerType === 'touch' && root.classList.contains('idle'); });
+  video.addEventListener('click', function () {
+    if (tapped) awake();
+    else toggle();
+    tapped = false;
+  });
   // A double click toggles full screen; its two clicks leave play or pause as it was.
   video.addEventListener('dblclick', function () { toggle(); fullscreen(); });
   video.addEventListener('play', syncPlay);
@@ -231,7 +238,10 @@
   }
   syncCaptions();
   setInterval(function () { if (!video.paused && !video.ended) report(false); }, 15000);
+  // Leaving by the browser's Back, a typed address or a closed tab: the place is sent with a
+  // request that outlives the page.
   window.addEventListener('pagehide', function () { report(true); });
+  document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') report(true); });
 
   // The next episode, after a short countdown that can be cancelled.
   video.addEventListener('ended', function () {
@@ -273,6 +283,40 @@
   }
   ['mousemove', 'touchstart', 'keydown', 'focusin'].forEach(function (t) { root.addEventListener(t, awake); });
 
+  // A remote: Enter plays and pauses, Up and Down bring the bar (the focus on Play; Up from
+  // the controls to the position bar), Left and Right seek unless a control has the focus,
+  // then they go from control to control (the position and volume sliders keep their own);
+  // Back (Backspace, or Escape with nothing open) leaves for the title with the place saved.
+  function barControls() {
+    return [].slice.call(root.querySelectorAll('.player-top a,.player-top button,.player-bar button,.player-bar input'))
+      .filter(function (el) { return !el.hidden && el.getClientRects().length > 0; });
+  }
+  function inBar(el) { return !!(el && el.closest && el.closest('.player-top,.player-bar')); }
+  function leave() {
+    report(false);
+    location.href = $('back').href;
+  }
+  function remote(k, tag) {
+    var el = document.activeElement;
+    var onPlayer = !el || el === root || el === video || el === document.body;
+    var vertical = k === 'ArrowUp' || k === 'ArrowDown';
+    if (k === 'Backspace' || (k === 'Escape' && !document.fullscreenElement)) { leave(); return true; }
+    if (k === 'Enter' && onPlayer) { toggle(); return true; }
+    var volume = $('volume');
+    if (vertical && el !== volume) {
+      awake();
+      // From the controls Up goes to the position bar and Down back to Play.
+      (k === 'ArrowUp' && inBar(el) && el !== seek ? seek : $('playBtn')).focus();
+      return true;
+    }
+    if ((k === 'ArrowLeft' || k === 'ArrowRight') && inBar(el) && el !== seek) {
+      var list = barControls(), to = list[list.indexOf(el) + (k === 'ArrowRight' ? 1 : -1)];
+      if (to) to.focus();
+      return true;
+    }
+    return false;
+  }
+
   document.addEventListener('keydown', function (e) {
     if (e.ctrlKey || e.metaKey || e.altKey) return;
     var tag = e.target && e.target.tagName;
@@ -281,6 +325,10 @@
     if (k === '?') { toggleKeys(); e.preventDefault(); return; }
     if (k === 'Escape' && !keys.hidden) { toggleKeys(); return; }
     if (k === 'Escape' && menu && !menu.hidden) { closeMenu(); return; }
+    if (k === 'Backspace' && menu && !menu.hidden) { closeMenu(); e.preventDefault(); return; }
+    if (k === 'Backspace' && !keys.hidden) { toggleKeys(); e.preventDefault(); return; }
+    if ((menu && !menu.hidden) || !keys.hidden) { if (k.indexOf('Arrow') === 0) return; }
+    else if (remote(k, tag)) { e.preventDefault(); return; }
     if ((k === ' ' && !onControl) || k === 'k' || k === 'K') { toggle(); e.preventDefault(); }
     else if (k === 'j' || k === 'J') skip(-10);
     else if (k === 'l' || k === 'L') skip(10);
@@ -401,7 +449,7 @@
     list.textContent = '';
     var showing = textList().filter(function (t) { return t.track.mode === 'showing'; })[0];
     var text = [{ label: 'Off', lang: '', on: !showing }].concat(textList().map(function (t) {
-      return { label: t.label, lang: t.lang, on: showing === t.track };
+      return { label: t.label, lang: t.lang, on: !!showing && showing.track === t.track };
     }));
     var rates = [0.5, 0.75, 1, 1.25, 1.5, 2].map(function (r) { return { label: r + '\u00d7', rate: r, on: video.playbackRate === r }; });
     var versions = [].slice.call(document.querySelectorAll('#versions a')).map(function (a) {

@@ -44,6 +44,20 @@ describe('account features in a browser', { skip: missing ?? false }, () => {
     await page.context().close();
   });
 
+  test('My List toggled with the keyboard keeps the focus on its button', async () => {
+    const page = await demo.page();
+    await page.goto(`${demo.site.base}/title?id=${demo.info.samples.movie}`);
+    const button = page.locator('.detail-actions form.wl-toggle button');
+    for (let i = 0; i < 2; i++) {
+      const was = await button.getAttribute('aria-pressed');
+      await button.focus();
+      await page.keyboard.press('Enter');
+      await page.waitForFunction((w) => document.querySelector('.detail-actions form.wl-toggle button').getAttribute('aria-pressed') !== w, was);
+      assert.equal(await button.evaluate((b) => document.activeElement === b), true, 'the focus stayed on My List');
+    }
+    await page.context().close();
+  });
+
   test('a title added from its own page shows on /account', async () => {
     const page = await demo.page();
     await page.goto(`${demo.site.base}/`);

@@ -1,9 +1,9 @@
 // The site from the sofa: a full-HD screen driven by a remote's arrow keys, Enter and Back
 // (Backspace or Escape), over the demo catalogue. From the navigation the arrows travel down
 // every shelf of the home page to its end and back up to the navigation; a card opens its
-// title, where Play is the first stop after the skip link; Back returns home. Keys keep
-// their own meaning in text fields; on settings they choose within a group of options; the
-// focused card carries a thick ring and grows.
+// title, where Play is the first stop after the skip link; Back returns home. The caret
+// keys keep their meaning in text fields, Up and Down leave them; on settings the arrows
+// choose within a group of options; the focused card carries a thick ring and grows.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { demoSiteMissing, useSignedInDemo } from './demo_site.mjs';
@@ -134,7 +134,7 @@ describe('couch mode', { skip: missing ?? false }, () => {
     await page.context().close();
   });
 
-  test('text fields keep their keys; Escape there does not leave the page', async () => {
+  test('text fields keep their caret keys, Down leaves them; Escape there does not leave the page', async () => {
     const page = await demo.page(tv);
     await page.goto(`${demo.site.base}/`);
     await page.goto(`${demo.site.base}/search?q=the`);
@@ -145,8 +145,11 @@ describe('couch mode', { skip: missing ?? false }, () => {
     const at = await caret();
     await page.keyboard.press('ArrowLeft');
     assert.equal(await caret(), at - 1, 'ArrowLeft moved the caret');
+    // Up and Down are not the field's: Down goes on to the results, Up comes back.
     await page.keyboard.press('ArrowDown');
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'quorSearchPage');
+    assert.notEqual(await page.evaluate(() => document.activeElement.id), 'quorSearchPage', 'Down left the field');
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'quorSearchPage', 'Up came back to it');
     await page.keyboard.press('Escape');
     await page.keyboard.press('Backspace');
     await page.waitForTimeout(200);

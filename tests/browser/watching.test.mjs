@@ -327,6 +327,15 @@ describe('watching with the direct file', { skip: missing ?? false }, () => {
     for (const until = Date.now() + 20000; played <= 0.5 && Date.now() < until; await page.waitForTimeout(100))
       played = await video.evaluate((v) => v.currentTime);
     assert.ok(played > 0.5, `the file plays (at ${played})`);
+    // From a place: the file starts there, and the page says the place is not kept.
+    await page.goto(`${demo.site.base}/watch?id=${demo.info.samples.directMovie}&t=20`);
+    assert.match(await video.getAttribute('src'), /#t=20$/);
+    assert.match(await page.locator('.player-note').innerText(), /place in this title is not saved/);
+    // Before playing, the element already stands at the place.
+    let at = 0;
+    for (const until = Date.now() + 20000; at < 19.5 && Date.now() < until; await page.waitForTimeout(100))
+      at = await video.evaluate((v) => v.currentTime);
+    assert.ok(at >= 19.5 && at < 21, `the file starts at the place (at ${at})`);
     await page.context().close();
   });
 });
@@ -367,8 +376,10 @@ describe('watching a stream with tracks', { skip: missing ?? false }, () => {
     await advancing(page, await now(page));
 
     before = await now(page);
+    assert.equal(await pressed(page, 'Subtitles'), 'Off', 'the menu marks "Off" while no subtitle is on');
     await pick(page, 'Subtitles', 'English');
     await page.waitForFunction(() => [...document.getElementById('video').textTracks].some((t) => t.mode === 'showing'));
+    assert.equal(await pressed(page, 'Subtitles'), 'English', 'the menu marks the subtitle that is on');
     assert.ok(Math.abs(await now(page) - before) < 1);
     await advancing(page, await now(page));
     await pick(page, 'Subtitles', 'Off');

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/none_text.h"
 #include "common/text_codec.h"
 #include "web/core/links.h"
 #include "web/ui/assets.h"
@@ -24,7 +25,8 @@ const Value* two_key(const Value& obj, std::string_view first, std::string_view 
 
 std::string text_of(const Value& obj, std::string_view first, std::string_view second) {
   const Value* v = two_key(obj, first, second);
-  return v && v->IsString() ? std::string(quor::json::as_view(*v)) : std::string();
+  if (!v || !v->IsString() || quor_text_is_none(quor::json::as_view(*v))) return std::string();
+  return std::string(quor::json::as_view(*v));
 }
 
 int int_of(const Value& obj, std::string_view first, std::string_view second) {
@@ -73,7 +75,8 @@ bool card_info_load(card_view& view, const Value& card) {
   if (const Value* g = two_key(card, "genres", "Genres"); g && g->IsArray()) {
     for (const Value& item : g->GetArray()) {
       if (view.genres.size() >= 8) break;
-      if (item.IsString() && item.GetStringLength() > 0) view.genres.emplace_back(quor::json::as_view(item));
+      if (item.IsString() && !quor_text_is_none(quor::json::as_view(item)))
+        view.genres.emplace_back(quor::json::as_view(item));
     }
   }
   const Value* ratings = two_key(card, "ratings", "Ratings");

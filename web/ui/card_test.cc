@@ -129,4 +129,16 @@ TEST(CardCss, PlaceholdersAreFilled) {
   EXPECT_NE(css.find("url(\"" + card_brand_rotten() + "\")"), std::string_view::npos);
 }
 
+// A card titled "N/A" or blank (a continue-watching card of a messy record) has no title:
+// the title falls back to what the card does know, and "N/A" never reaches the page.
+TEST(CardInfo, AValueThatMeansNothingIsMissing) {
+  card_view v;
+  ASSERT_TRUE(
+      card_info_load(v, parse(R"({"imDbId":"tt9","title":"N/A","posterUrl":" ","genres":["n/a","Drama"]})").root()));
+  EXPECT_EQ(v.title, "");
+  EXPECT_EQ(v.poster, "");
+  EXPECT_EQ(v.genres, (std::vector<std::string>{"Drama"}));
+  EXPECT_FALSE(card_info_load(v, parse(R"({"imDbId":"","title":"N/A"})").root()));
+}
+
 }  // namespace quor::web

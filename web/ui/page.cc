@@ -182,7 +182,7 @@ void user_menu(sbuf& sb) {
   sb_puts(sb, "</summary><div class='user-drop' id='quorUserDrop'><div class='user-drop-head'><div class='ud-name'>");
   sb_html(sb, name);
   sb_puts(sb, "</div><div class='ud-email'>");
-  sb_html(sb, password ? "self-hosted" : "signed in");
+  sb_html(sb, password ? "Signed in with the password" : "Signed in");
   sb_puts(sb, "</div></div><div class='user-drop-sep'></div>");
   menu_item(sb, "user-item", quor_link("/settings"),
             "<circle cx='12' cy='12' r='3'/><path d='M12 2.5v3M12 18.5v3M2.5 12h3M18.5 12h3M5.3 5.3l2.1 2.1M16.6 "

@@ -137,7 +137,8 @@ TEST(UserMenu, ModesAndNames) {
     const HtmlProbe p(page("t", ""));
     EXPECT_EQ(p.text("//span[@class='user-avatar']"), "O");
     EXPECT_EQ(p.text("//span[@class='user-email']"), "Owner") << "never the raw user id";
-    EXPECT_EQ(p.text("//div[@class='ud-email']"), "self-hosted");
+    // Words for a viewer, not how the site is run.
+    EXPECT_EQ(p.text("//div[@class='ud-email']"), "Signed in with the password");
     EXPECT_EQ(p.attr("//form[@class='user-form']", "method"), "post") << "signing out changes state";
     EXPECT_EQ(p.attr("//form[@class='user-form']", "action"), "/logout");
     EXPECT_EQ(p.text("//form/button[@class='user-item danger']"), "Sign out");
@@ -154,7 +155,7 @@ TEST(UserMenu, ModesAndNames) {
     env.set("X_AUTHENTICATED", "1").set("X_USER_EMAIL", "viewer@example.org").set("QUOR_ACCOUNT_URL", "/account");
     const HtmlProbe p(page("t", ""));
     EXPECT_EQ(p.text("//span[@class='user-email']"), "viewer@example.org");
-    EXPECT_EQ(p.text("//div[@class='ud-email']"), "signed in");
+    EXPECT_EQ(p.text("//div[@class='ud-email']"), "Signed in");
     EXPECT_EQ(p.text("//span[@class='user-avatar']"), "V");
     EXPECT_EQ(p.texts("//a[contains(@class,'user-item')]"),
               (std::vector<std::string>{"Settings", "Account", "Profiles"}));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/none_text.h"
 #include "common/text_codec.h"
 #include "web/core/links.h"
 #include "web/core/out.h"
@@ -91,7 +92,7 @@ void genre_chips(sbuf& sb, const json::Value& m) {
   if (!genres) return;
   std::vector<quor_label> labels;
   for (const json::Value& g : genres->GetArray())
-    if (g.IsString() && g.GetStringLength() > 0) labels.push_back({std::string(json::as_view(g)), ""});
+    if (g.IsString() && !quor_text_is_none(json::as_view(g))) labels.push_back({std::string(json::as_view(g)), ""});
   quor_chips(sb, &labels, -1);
 }
 
@@ -155,19 +156,23 @@ void facts(sbuf& sb, const json::Value& m) {
   quor_info_grid(sb, &list);
 }
 
+// Drawn only when one provider has a name: a heading over nothing tells a viewer nothing.
 void providers(sbuf& sb, const json::Value& m) {
   const json::Value* list = jget_items(m, "providers");
   if (!list) return;
-  open_section(sb, "Where to watch");
-  sb_puts(sb, "<div class='chips providers'>");
+  sbuf chips;
   for (const json::Value& p : list->GetArray()) {
     const std::string_view name = text(p, "name");
     if (name.empty()) continue;
-    sb_puts(sb, "<span class='chip provider'>");
-    html_picture(sb, {.url = text(p, "logo"), .size = "w92", .loading = "lazy", .async = true});
-    sb_html(sb, name);
-    sb_puts(sb, "</span>");
+    sb_puts(chips, "<span class='chip provider'>");
+    html_picture(chips, {.url = text(p, "logo"), .size = "w92", .loading = "lazy", .async = true});
+    sb_html(chips, name);
+    sb_puts(chips, "</span>");
   }
+  if (chips.view().empty()) return;
+  open_section(sb, "Where to watch");
+  sb_puts(sb, "<div class='chips providers'>");
+  sb_puts(sb, chips.view());
   sb_puts(sb, "</div>");
   close_section(sb);
 }
@@ -189,8 +194,13 @@ void overview(sbuf& sb, const json::Value& m) {
 void cast_shelf(sbuf& sb, const json::Value& m) {
   const json::Value* cast = jget_items(m, "cast");
   if (!cast) return;
+  // A person is shown by name: an entry without one is left out, and so is the shelf when
+  // no entry has one.
+  const auto named = [](const json::Value& member) { return !text(member, "name").empty(); };
+  if (std::none_of(cast->Begin(), cast->End(), named)) return;
   quor_shelf_begin(sb, "Cast & crew", "", QUOR_SHELF_PERSON, "");
   for (const json::Value& member : cast->GetArray()) {
+    if (!named(member)) continue;
     const std::string_view name = text(member, "name");
     const std::string_view id = text(member, "id");
     json::Doc person;
@@ -208,7 +218,9 @@ void cast_shelf(sbuf& sb, const json::Value& m) {
 
 void gallery(sbuf& sb, const json::Value& m) {
   const json::Value* pictures = jget_items(m, "gallery");
-  if (!pictures) return;
+  if (!pictures ||
+      std::none_of(pictures->Begin(), pictures->End(), [](const json::Value& p) { return !text(p, "url").empty(); }))
+    return;
   open_section(sb, "Gallery");
   sb_puts(sb, "<div class='gallery'>");
   for (const json::Value& p : pictures->GetArray()) {
@@ -226,7 +238,9 @@ void card_shelf(sbuf& sb, std::string_view title, const json::Value* cards) {
 }
 
 void related(sbuf& sb, const json::Value& m) {
-  card_shelf(sb, text(m, "similarTitle"), jget_items(m, "similar"));
+  // "Similar to – <title>" names the title; without a title to name it is just similar titles.
+  const std::string_view similar = text(m, "title").empty() ? "" : text(m, "similarTitle");
+  card_shelf(sb, similar.empty() ? "Similar titles" : similar, jget_items(m, "similar"));
   if (const json::Value* collection = object(m, "collection"))
     card_shelf(sb, jget_str(*collection, "name").value_or("Collection"), jget_items(*collection, "items"));
 }

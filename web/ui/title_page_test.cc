@@ -273,3 +273,30 @@ TEST(TitlePage, PlayIsTheFirstStopAfterTheSkipLink) {
     EXPECT_EQ(p.count("//main/following-sibling::nav[@class='quor-nav']"), 1) << model;
   }
 }
+
+// Catalogues send "N/A" and blanks for what they do not know: such a value is missing, and a
+// section left with nothing to show is not drawn.
+TEST(TitlePage, ValuesThatMeanNothingAreMissing) {
+  WebEnv env;
+  const std::string page = content(R"({"ok":true,"imdb":"tt1","title":"N/A","plot":" n/a ","tagline":"N/A",
+    "genreList":["N/A",""],"providers":[{"name":"N/A","logo":""},{"name":"  "}],
+    "cast":[{"name":"N/A","id":"nm1","character":"N/A"},{"name":"","id":"nm2"}],
+    "gallery":[{"url":"N/A"}],"info":[{"key":"Director","value":"N/A"},{"key":"Writer","value":"Jo Ray"}],
+    "spec":{"rated":"N/A","awards":"N/A","country":"Peru"},
+    "similar":[{"imDbId":"tt2","title":"N/A"}],"similarTitle":"Similar to \u2013 N/A"})");
+  const HtmlProbe p(page);
+  EXPECT_EQ(page.find("N/A"), std::string::npos) << page;
+  EXPECT_EQ(p.count("//h2[normalize-space()='Where to watch']"), 0);
+  EXPECT_EQ(p.count("//h2[normalize-space()='Cast & crew']"), 0);
+  EXPECT_EQ(p.count("//h2[normalize-space()='Gallery']"), 0);
+  EXPECT_EQ(p.count("//p[@class='plot']"), 0);
+  EXPECT_EQ(p.count("//h2[normalize-space()='Similar titles']"), 1);
+  EXPECT_EQ(p.texts("//dl[@class='info-grid']//dt"), (std::vector<std::string>{"Writer", "Country"}));
+  // With one real provider and one real name the sections are drawn with only those.
+  const HtmlProbe some(content(R"({"ok":true,"imdb":"tt1","title":"One","providers":[{"name":"N/A"},{"name":"Flix"}],
+    "cast":[{"name":"N/A","id":"nm1"},{"name":"Ann","id":"nm2"}]})"));
+  EXPECT_EQ(some.texts("//span[@class='chip provider']"), (std::vector<std::string>{"Flix"}));
+  EXPECT_EQ(some.count("//h2[normalize-space()='Where to watch']"), 1);
+  EXPECT_EQ(some.count("//a[contains(@href,'/person?id=')]"), 1);
+  EXPECT_EQ(some.count("//dl"), 0);  // no facts, no empty list
+}

@@ -23,7 +23,8 @@ struct quor_label {
   std::string href;
 };
 
-// The string value of `key` when it is a non-empty string (exact key, null is absent).
+// The string value of `key` when it is a string that means something (exact key; null,
+// blank and "N/A" are absent, quor_text_is_none).
 std::optional<std::string_view> jget_str(const quor::json::Value& obj, std::string_view key);
 // The value of `key` when it is a non-empty array.
 const quor::json::Value* jget_items(const quor::json::Value& obj, std::string_view key);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/none_text.h"
 #include "common/text_codec.h"
 #include "web/core/links.h"
 #include "web/ui/card.h"
@@ -15,7 +16,7 @@ using quor::json::Value;
 
 std::optional<std::string_view> jget_str(const Value& obj, std::string_view key) {
   const Value* v = quor::json::get_present(obj, key);
-  if (!v || !v->IsString() || v->GetStringLength() == 0) return std::nullopt;
+  if (!v || !v->IsString() || quor_text_is_none(quor::json::as_view(*v))) return std::nullopt;
   return quor::json::as_view(*v);
 }
 
@@ -92,7 +93,9 @@ void quor_detail_hero_begin(sbuf& sb, std::string_view title, std::string_view b
     html_picture(sb, {.url = backdrop, .size = "w1280", .loading = "eager", .async = true});
     sb_puts(sb, "</div>");
   }
-  sb_puts(sb, "<div class='quor-wrap detail-body'><div class='detail-grid'>");
+  // Without a poster the text takes the whole width rather than a squeezed second column.
+  sb_puts(sb, poster.empty() ? "<div class='quor-wrap detail-body'><div class='detail-grid no-poster'>"
+                             : "<div class='quor-wrap detail-body'><div class='detail-grid'>");
   if (!poster.empty()) {
     sb_puts(sb, "<div class='detail-poster'>");
     html_picture(sb, {.url = poster, .size = "w500", .alt = std::string(title) + " poster"});
@@ -186,17 +189,25 @@ void info_row(sbuf& sb, std::string_view key, std::string_view value) {
   sb_puts(sb, "</dd></div>");
 }
 
+// The rows as a list; no list at all when there is no row.
+void info_list(sbuf& sb, const sbuf& rows) {
+  if (rows.view().empty()) return;
+  sb_puts(sb, "<dl class='info-grid'>");
+  sb_puts(sb, rows.view());
+  sb_puts(sb, "</dl>");
+}
+
 }  // namespace
 
 void quor_info_grid(sbuf& sb, const Value* rows) {
   if (!rows || !rows->IsArray() || rows->Empty()) return;
-  sb_puts(sb, "<dl class='info-grid'>");
+  sbuf list;
   for (const Value& row : rows->GetArray()) {
     const auto key = jget_str(row, "key");
     const auto value = jget_str(row, "value");
-    if (key && value) info_row(sb, *key, *value);
+    if (key && value) info_row(list, *key, *value);
   }
-  sb_puts(sb, "</dl>");
+  info_list(sb, list);
 }
 
 void quor_info_grid_obj(sbuf& sb, const Value* facts) {
@@ -204,10 +215,10 @@ void quor_info_grid_obj(sbuf& sb, const Value* facts) {
   static constexpr std::pair<std::string_view, std::string_view> kRows[] = {
       {"rated", "Rated"},   {"released", "Released"},    {"actors", "Actors"},
       {"awards", "Awards"}, {"boxOffice", "Box office"}, {"country", "Country"}};
-  sb_puts(sb, "<dl class='info-grid'>");
+  sbuf list;
   for (const auto& [key, label] : kRows)
-    if (const auto value = jget_str(*facts, key)) info_row(sb, label, *value);
-  sb_puts(sb, "</dl>");
+    if (const auto value = jget_str(*facts, key)) info_row(list, label, *value);
+  info_list(sb, list);
 }
 
 void quor_episode_row(sbuf& sb, const Value& episode, std::string_view play_href, const EpisodeState& state) {

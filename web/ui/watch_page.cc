@@ -116,10 +116,11 @@ constexpr const char* kPipIcon = "M3 5h18v14H3zM12 12h7v5h-7z";
 constexpr const char* kMenuIcon = "M4 7h10M18 7h2M4 17h2M10 17h10M14 5v4M6 15v4";
 
 constexpr std::pair<const char*, const char*> kKeys[] = {
-    {"Space or K", "Play or pause"},
+    {"Space, K or Enter", "Play or pause"},
     {"J / L", "Back or forward 10 seconds"},
-    {"\xE2\x86\x90 / \xE2\x86\x92", "Back or forward 5 seconds"},
-    {"\xE2\x86\x91 / \xE2\x86\x93", "Volume up or down"},
+    {"\xE2\x86\x90 / \xE2\x86\x92", "Back or forward 5 seconds; on the controls, the next control"},
+    {"\xE2\x86\x91 / \xE2\x86\x93", "Show the controls (volume on its slider)"},
+    {"Backspace", "Back to the title, at the place you left"},
     {"M", "Mute"},
     {"F", "Full screen (or a double click)"},
     {"C", "Captions, when there are any"},
@@ -281,12 +282,20 @@ void video_element(sbuf& sb, const WatchView& v) {
   const bool direct = v.mode == "direct" && !v.stream_url.empty();
   sb_puts(sb, direct ? "<video id='video' controls playsinline preload='metadata'"
                      : "<video id='video' playsinline preload='auto'");
-  if (direct) attr(sb, "src", v.stream_url);
+  // Without the script the element starts at the place itself (a media fragment); the script
+  // seeks there on its own and sees the same address as the one it plays.
+  if (direct)
+    attr(sb, "src",
+         v.resume >= 1 ? v.stream_url + "#t=" + std::to_string(static_cast<long long>(v.resume)) : v.stream_url);
   sb_puts(sb, " aria-label='");
   sb_html(sb, v.title.empty() ? std::string_view("Video") : std::string_view(v.title));
   sb_puts(sb, "'>");
   if (direct) subtitle_tracks(sb, v);
   sb_puts(sb, "</video>\n");
+  if (direct)
+    sb_puts(sb,
+            "<noscript><p class='player-note'>Without JavaScript your place in this title is not saved: turn it on "
+            "for this site to pick up where you left off next time.</p></noscript>\n");
   if (!direct) stream_without_script(sb, v);
 }
 

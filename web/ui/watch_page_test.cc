@@ -49,7 +49,9 @@ TEST(WatchPage, EpisodeNamesItselfAndItsSuccessorAcrossSeasons) {
   EXPECT_EQ(p.attr("//main[@id='player']", "data-next"), "/watch?id=tt5&s=2&e=1");
   EXPECT_EQ(p.attr("//a[@id='back']", "href"), "/title?id=tt5");
   EXPECT_EQ(p.count("//video"), 1);
-  EXPECT_EQ(p.count("//div[@id='keys']//dt"), 8);
+  // The overview lists every key, Backspace (back to the title) included.
+  EXPECT_EQ(p.count("//div[@id='keys']//dt"), 9);
+  EXPECT_EQ(p.count("//div[@id='keys']//dt[.='Backspace']"), 1);
 
   const WatchView last = watch_view(watch->root(), nullptr);
   EXPECT_FALSE(last.next);
@@ -88,7 +90,13 @@ TEST(WatchPage, WithoutTheScriptADirectFilePlaysInTheElementsOwnControls) {
   const HtmlProbe d(page(watch_view(direct->root(), nullptr)));
   EXPECT_EQ(d.attr("//video", "src"), "https://f/2.mp4?a=1&b=2");
   EXPECT_EQ(d.count("//video[@controls]"), 1);
-  EXPECT_EQ(d.count("//main//noscript"), 0) << "a direct file needs no word about the script";
+  // Without the script the file plays, but the place is not kept: the page says so.
+  EXPECT_EQ(d.count("//main//noscript"), 1);
+  EXPECT_NE(d.text("//main//noscript").find("not saved"), std::string::npos);
+  // From a place the element starts there itself (a media fragment of whole seconds).
+  const auto placed = quor::json::Doc::parse(
+      R"({"id":"tt2","title":"T","mode":"direct","stream_url":"https://f/2.mp4?a=1","resume":20.7})");
+  EXPECT_EQ(HtmlProbe(page(watch_view(placed->root(), nullptr))).attr("//video", "src"), "https://f/2.mp4?a=1#t=20");
   EXPECT_EQ(d.attr("//main[@id='player']", "data-stream"), "/watch?id=tt2&stream=1")
       << "its languages come with the stream";
 
