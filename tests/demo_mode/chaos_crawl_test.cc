@@ -144,10 +144,12 @@ class ChaosCrawl : public ::testing::TestWithParam<int> {
 
 TEST_P(ChaosCrawl, EveryPageHoldsItsGround) {
   const std::string seed = std::to_string(GetParam());
-  QuorProcess q(
-      {.args = {"-P", "pw", "--api-port", std::to_string(api_), "-p", std::to_string(web_), "--demo", "--demo-port",
-                std::to_string(demo_), "--chaos", seed},
-       .env = {"no_proxy", "NO_PROXY", "QUOR_DATA_DIR=" + dir_ / "data", "QUOR_CACHE_DIR=" + dir_ / "cache"}});
+  QuorProcess q({.args = {"-P", "pw", "--api-port", std::to_string(api_), "-p", std::to_string(web_), "--demo",
+                          "--demo-port", std::to_string(demo_), "--chaos", seed},
+                 // The crawl opens hundreds of players; the seek previews each first play starts behind
+                 // its answer would only add minutes of ffmpeg to it (their own tests are in tests/watch).
+                 .env = {"no_proxy", "NO_PROXY", "QUOR_DATA_DIR=" + dir_ / "data", "QUOR_CACHE_DIR=" + dir_ / "cache",
+                         "QUOR_THUMBNAILS=0"}});
   ASSERT_TRUE(q.wait_for_output(kReady)) << q.out() << q.err();
   // Every daemon answers before the crawl begins.
   ASSERT_TRUE(q.wait_for_output("dravel-demo: listening on")) << q.out();
