@@ -288,10 +288,12 @@
   // then they go from control to control (the position and volume sliders keep their own);
   // Back (Backspace, or Escape with nothing open) leaves for the title with the place saved.
   function barControls() {
-    return [].slice.call(root.querySelectorAll('.player-top a,.player-top button,.player-bar button,.player-bar input'))
+    return [].slice.call(root.querySelectorAll(
+      '.player-top a,.player-top button,.player-bar button,.player-bar input,.player-credits-next'))
       .filter(function (el) { return !el.hidden && el.getClientRects().length > 0; });
   }
-  function inBar(el) { return !!(el && el.closest && el.closest('.player-top,.player-bar')); }
+  // The credits' "Next episode" is walked with the bar's controls, after the last of them.
+  function inBar(el) { return !!(el && el.closest && el.closest('.player-top,.player-bar,.player-credits-next')); }
   function leave() {
     report(false);
     location.href = $('back').href;

@@ -75,6 +75,11 @@ describe('playback in a browser', { skip: missing ?? false }, () => {
     await p.locator('#creditsNext').waitFor({ state: 'visible' });
     assert.match(await p.locator('#creditsNext').getAttribute('href'), /s=1&e=2/);
     assert.equal(await p.locator('#next').isVisible(), false, 'no countdown yet');
+    // A remote reaches it: from Play, Right walks the controls to it.
+    await p.locator('#playBtn').focus();
+    for (let i = 0; i < 20 && await p.evaluate(() => document.activeElement.id) !== 'creditsNext'; i++)
+      await p.keyboard.press('ArrowRight');
+    assert.equal(await p.evaluate(() => document.activeElement.id), 'creditsNext');
     await p.$eval('#video', (v) => { v.currentTime = 5; });
     await p.locator('#creditsNext').waitFor({ state: 'hidden' });
     await p.$eval('#video', (v) => { v.currentTime = v.duration - 0.3; });
